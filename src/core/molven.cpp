@@ -1,0 +1,33 @@
+#include "core/molven.h"
+
+namespace molven::core {
+
+Molven::Molven(platform::Platform& platform)
+    : platform_(platform), startFolder_(platform.currentDirectory()) {}
+
+StartResult Molven::startUp() {
+    // 1. Every band is accepted until the configuration rejects some.
+    settings_.bandEnabled.fill(true);
+    settings_.bandEnabled[0] = false;
+    // 2. The operator texts.
+    if (auto fatal = config::loadMessageTable(startFolder_, messages_)) return fatal;
+    // 3. The settings.
+    if (auto fatal = config::readConfiguration(startFolder_, messages_, settings_)) return fatal;
+    return std::nullopt;
+}
+
+int Molven::stopWithFatal(const FatalLine& fatal) {
+    if (screenTaken_) {
+        platform_.endScreen();
+        screenTaken_ = false;
+    }
+    platform_.printLine(fatal.text);
+    return exitFatal;
+}
+
+int Molven::run() {
+    if (auto fatal = startUp()) return stopWithFatal(*fatal);
+    return exitNormal;
+}
+
+}  // namespace molven::core

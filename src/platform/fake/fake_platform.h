@@ -1,0 +1,150 @@
+// A scripted stand-in for the machine, for tests.
+//
+// In: keys and mouse events (they arrive through the keyboard hook at the
+// next delivery point, as keystrokes do), actions run one per idle wait
+// (so a test can send node bytes between passes of the main loop), the
+// clock, the printer status and the program runner's result.
+// Out: everything the logic did, for the test to inspect: printed lines,
+// tones, delays, printed characters, mouse requests, the video memory.
+//
+// Time moves only when the logic waits: an idle wait is one timer tick
+// (55 ms), a delay or tone its own duration. When the script is exhausted
+// and the logic keeps waiting, the fake throws `ScriptExhausted` so that a
+// test never hangs.
+#pragma once
+
+#include "platform/pc_machine.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace molven::platform {
+
+class FakePlatform final : public Platform {
+public:
+    struct Tone {
+        std::uint16_t hertz;
+        std::uint16_t milliseconds;
+        bool operator==(const Tone&) const = default;
+    };
+    struct ScriptExhausted : std::runtime_error {
+        ScriptExhausted() : std::runtime_error("fake platform: the script ran out while the program waits") {}
+    };
+
+    explicit FakePlatform(std::string directory = ".") : directory_(std::move(directory)) {}
+
+    // --- script ---
+    void pushKey(KeyCode key) { arrivingKeys_.push_back(key); }
+    // Ordinary characters, each with character code only (scan code 0).
+    void pushText(std::string_view text);
+    void pushMouse(MouseEvent event) { mouseEvents_.push_back(event); }
+    // Runs at the next idle wait (one action per wait).
+    void atIdle(std::function<void()> action) { idleActions_.push_back(std::move(action)); }
+    void setNow(DateTime time) { now_ = time; elapsedMs_ = 0; }
+    void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
+    void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
+    void setProgramResult(int result) { programResult_ = result; }
+    void setEnvironment(std::string name, std::string value);
+    // How many idle waits with nothing scripted are allowed before the fake throws.
+    void setIdleLimit(int waits) { idleLimit_ = waits; }
+    bool scriptDone() const { return arrivingKeys_.empty() && keys_.empty() && mouseEvents_.empty() && idleActions_.empty(); }
+
+    // --- what the logic did ---
+    const std::vector<std::string>& printedLines() const { return printedLines_; }
+    const std::vector<Tone>& tones() const { return tones_; }
+    const std::vector<std::uint16_t>& delays() const { return delays_; }
+    const std::string& printerOutput() const { return printerOutput_; }
+    const std::vector<std::string>& programsRun() const { return programsRun_; }
+    bool screenStarted() const { return screenStarted_; }
+    bool mouseStarted() const { return mouseStarted_; }
+    bool mousePointerShown() const { return mousePointerShown_; }
+    std::uint16_t mouseX() const { return mouseX_; }
+    std::uint16_t mouseY() const { return mouseY_; }
+    const VideoMemory* video() const { return video_; }
+    bool hasKeyboardHook() const { return static_cast<bool>(keyboardHook_); }
+    bool hasTimerHook() const { return static_cast<bool>(timerHook_); }
+    PcMachine& machine() { return machine_; }
+    // Milliseconds of fake time since the last setNow.
+    std::uint64_t elapsedMilliseconds() const { return elapsedMs_; }
+
+    // --- Platform ---
+    void printLine(std::string_view line) override { printedLines_.emplace_back(line); }
+    std::string currentDirectory() override { return directory_; }
+    std::optional<std::string> environmentVariable(std::string_view name) override;
+    int runProgram(const std::string& path) override;
+    std::uint32_t randomNumber(std::uint32_t range) override;
+
+    std::uint16_t equipmentWord() override { return equipmentWord_; }
+    void startScreen(const VideoMemory& video) override;
+    void endScreen() override { screenStarted_ = false; }
+
+    std::optional<KeyCode> takeKey() override;
+    std::optional<MouseEvent> takeMouseEvent() override;
+    void startMouse() override;
+    void stopMouse() override;
+    void showMousePointer() override { mousePointerShown_ = true; }
+    void hideMousePointer() override { mousePointerShown_ = false; }
+    void setMousePosition(std::uint16_t x, std::uint16_t y) override;
+    void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
+    void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
+
+    DateTime now() override;
+    void waitForEvent() override;
+    void delay(std::uint16_t milliseconds) override;
+    void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
+
+    std::uint8_t printerStatus() override { return printerStatus_; }
+    std::uint8_t printCharacter(std::uint8_t c) override;
+
+    std::uint8_t inByte(std::uint16_t port) override { return machine_.inByte(port); }
+    void outByte(std::uint16_t port, std::uint8_t value) override { machine_.outByte(port, value); }
+    InterruptHandler interruptVector(std::uint8_t vector) override { return machine_.interruptVector(vector); }
+    void setInterruptVector(std::uint8_t vector, InterruptHandler handler) override {
+        machine_.setInterruptVector(vector, std::move(handler));
+    }
+    void disableInterrupts() override { machine_.disableInterrupts(); }
+    void enableInterrupts() override { machine_.enableInterrupts(); }
+
+private:
+    // Keys arrive, hardware interrupts run; called at every poll and wait.
+    void deliver();
+    void advance(std::uint64_t milliseconds);
+
+    std::string directory_;
+    std::deque<KeyCode> arrivingKeys_;
+    std::deque<KeyCode> keys_;
+    std::deque<MouseEvent> mouseEvents_;
+    std::deque<std::function<void()>> idleActions_;
+    std::vector<std::pair<std::string, std::string>> environment_;
+    DateTime now_{};
+    std::uint64_t elapsedMs_ = 0;
+    std::uint64_t tickRemainderMs_ = 0;
+    std::uint16_t equipmentWord_ = 0x0020;  // colour display
+    std::uint8_t printerStatus_ = printerReady;
+    int programResult_ = 0;
+    int idleLimit_ = 1000;
+    int idleWaits_ = 0;
+    std::uint32_t randomState_ = 12345;
+
+    std::vector<std::string> printedLines_;
+    std::vector<Tone> tones_;
+    std::vector<std::uint16_t> delays_;
+    std::string printerOutput_;
+    std::vector<std::string> programsRun_;
+    bool screenStarted_ = false;
+    bool mouseStarted_ = false;
+    bool mousePointerShown_ = false;
+    std::uint16_t mouseX_ = 0;
+    std::uint16_t mouseY_ = 0;
+    const VideoMemory* video_ = nullptr;
+    KeyboardHook keyboardHook_;
+    TimerHook timerHook_;
+    PcMachine machine_;
+};
+
+}  // namespace molven::platform

@@ -1,0 +1,79 @@
+// The real machine: a Linux terminal, clock, speaker, printer and the
+// emulated PC hardware (UARTs bound to host links) of `PcMachine`.
+//
+// Waiting: `waitForEvent` sleeps in poll() on the terminal and on every
+// host link until input arrives or the next 18.2 Hz timer tick is due, so
+// the program sits idle while nothing happens.
+#pragma once
+
+#include "platform/pc_machine.h"
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstdint>
+#include <random>
+
+namespace molven::platform {
+
+class LinuxPlatform final : public Platform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform() override;
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    PcMachine& machine() { return machine_; }
+
+    void printLine(std::string_view line) override;
+    std::string currentDirectory() override;
+    std::optional<std::string> environmentVariable(std::string_view name) override;
+    int runProgram(const std::string& path) override;
+    std::uint32_t randomNumber(std::uint32_t range) override;
+
+    std::uint16_t equipmentWord() override;
+    void startScreen(const VideoMemory& video) override;
+    void endScreen() override;
+
+    std::optional<KeyCode> takeKey() override;
+    std::optional<MouseEvent> takeMouseEvent() override;
+    void startMouse() override;
+    void stopMouse() override;
+    void showMousePointer() override;
+    void hideMousePointer() override;
+    void setMousePosition(std::uint16_t x, std::uint16_t y) override;
+    void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
+    void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
+
+    DateTime now() override;
+    void waitForEvent() override;
+    void delay(std::uint16_t milliseconds) override;
+    void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
+
+    std::uint8_t printerStatus() override;
+    std::uint8_t printCharacter(std::uint8_t c) override;
+
+    std::uint8_t inByte(std::uint16_t port) override { return machine_.inByte(port); }
+    void outByte(std::uint16_t port, std::uint8_t value) override { machine_.outByte(port, value); }
+    InterruptHandler interruptVector(std::uint8_t vector) override { return machine_.interruptVector(vector); }
+    void setInterruptVector(std::uint8_t vector, InterruptHandler handler) override {
+        machine_.setInterruptVector(vector, std::move(handler));
+    }
+    void disableInterrupts() override { machine_.disableInterrupts(); }
+    void enableInterrupts() override { machine_.enableInterrupts(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // Runs due timer ticks and device interrupts; called at every poll and wait.
+    void deliver();
+    // Sleeps until input or `deadline`, delivering on the way.
+    void sleepUntil(Clock::time_point deadline);
+
+    PcMachine machine_;
+    KeyboardHook keyboardHook_;
+    TimerHook timerHook_;
+    Clock::time_point nextTick_;
+    std::mt19937 random_;
+};
+
+}  // namespace molven::platform

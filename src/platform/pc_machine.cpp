@@ -1,0 +1,40 @@
+#include "platform/pc_machine.h"
+
+namespace molven::platform {
+
+PortDevice* PcMachine::deviceAt(std::uint16_t port) const {
+    for (const auto& device : devices_) {
+        if (device->claims(port)) return device.get();
+    }
+    return nullptr;
+}
+
+std::uint8_t PcMachine::inByte(std::uint16_t port) {
+    PortDevice* device = deviceAt(port);
+    return device ? device->read(port) : 0xFF;
+}
+
+void PcMachine::outByte(std::uint16_t port, std::uint8_t value) {
+    if (PortDevice* device = deviceAt(port)) device->write(port, value);
+}
+
+void PcMachine::setInterruptVector(std::uint8_t vector, InterruptHandler handler) {
+    vectors_[vector] = std::move(handler);
+}
+
+bool PcMachine::raiseInterrupt(std::uint8_t vector) {
+    if (!interruptsEnabled_) return false;
+    interruptsEnabled_ = false;
+    // A copy: the handler may replace its own vector.
+    InterruptHandler handler = vectors_[vector];
+    if (handler) handler();
+    interruptsEnabled_ = true;
+    return true;
+}
+
+void PcMachine::deliverInterrupts() {
+    if (!interruptsEnabled_) return;
+    for (const auto& device : devices_) device->service(*this);
+}
+
+}  // namespace molven::platform

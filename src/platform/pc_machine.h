@@ -1,0 +1,64 @@
+// The emulated part of the PC that both platforms share: the I/O port bus
+// with its devices, the interrupt vector table and the processor's
+// interrupt flag.
+//
+// A port that no device claims reads FFh, as an empty ISA slot does.
+// Devices raise interrupts by asking the machine to run a vector; the
+// machine runs it at once when interrupts are enabled, else when they are
+// next enabled at a delivery point (`deliverInterrupts`).
+#pragma once
+
+#include "platform/platform.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace molven::platform {
+
+class PcMachine;
+
+// A device on the I/O bus (a UART, the interrupt controller).
+class PortDevice {
+public:
+    virtual ~PortDevice() = default;
+    virtual bool claims(std::uint16_t port) const = 0;
+    virtual std::uint8_t read(std::uint16_t port) = 0;
+    virtual void write(std::uint16_t port, std::uint8_t value) = 0;
+    // Called at every delivery point: take input from the host side and
+    // raise interrupts.
+    virtual void service(PcMachine& machine) { (void)machine; }
+};
+
+class PcMachine {
+public:
+    std::uint8_t inByte(std::uint16_t port);
+    void outByte(std::uint16_t port, std::uint8_t value);
+
+    InterruptHandler interruptVector(std::uint8_t vector) const { return vectors_[vector]; }
+    void setInterruptVector(std::uint8_t vector, InterruptHandler handler);
+
+    void disableInterrupts() { interruptsEnabled_ = false; }
+    void enableInterrupts() { interruptsEnabled_ = true; }
+    bool interruptsEnabled() const { return interruptsEnabled_; }
+
+    // Runs a hardware interrupt through its vector as the processor would:
+    // with interrupts disabled on entry and enabled again after the handler.
+    // Returns false (and does nothing) while interrupts are disabled.
+    bool raiseInterrupt(std::uint8_t vector);
+
+    // Lets every device take host input and raise its interrupts.
+    void deliverInterrupts();
+
+    void attach(std::shared_ptr<PortDevice> device) { devices_.push_back(std::move(device)); }
+
+private:
+    PortDevice* deviceAt(std::uint16_t port) const;
+
+    std::array<InterruptHandler, 256> vectors_{};
+    std::vector<std::shared_ptr<PortDevice>> devices_;
+    bool interruptsEnabled_ = true;
+};
+
+}  // namespace molven::platform

@@ -1,0 +1,128 @@
+// The machine as the logic sees it.
+//
+// Every piece of logic reaches the computer only through `Platform`: the
+// text screen (a video memory the logic writes and the platform shows), the
+// keyboard and mouse, the clock and its 18.2 Hz tick, the speaker, the
+// printer, byte-wide port I/O with interrupt vectors and the interrupt flag,
+// the environment, running a program and random numbers.
+//
+// There is one thread. "Interrupts" (a received byte, a timer tick, a key
+// for the keyboard hook) are delivered by the platform only inside its own
+// calls that poll or wait (takeKey, takeMouseEvent, waitForEvent, delay,
+// tone), and only while interrupts are enabled, in the order they happened.
+// The logic therefore needs no locks and tests are deterministic.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace molven::platform {
+
+// The text-mode video memory and the CRT controller's cursor registers.
+// The logic owns it (ui::Screen) and writes it directly; the platform shows
+// whatever it holds at its next poll or wait.
+struct VideoMemory {
+    static constexpr int columns = 80;
+    static constexpr int rows = 25;
+    static constexpr int bytes = columns * rows * 2;
+    // Cell (c, r), counted from 1, is bytes (r-1)*160 + (c-1)*2: character
+    // (code page 437), then attribute (background * 16 + foreground).
+    std::array<std::uint8_t, bytes> cells{};
+    std::uint8_t cursorColumn = 1;  // absolute, from 1
+    std::uint8_t cursorRow = 1;     // absolute, from 1
+    std::uint8_t cursorStart = 6;   // scan lines; bit 5 of the start hides it
+    std::uint8_t cursorEnd = 7;
+};
+
+struct DateTime {
+    std::uint16_t year = 1980;
+    std::uint16_t month = 1;       // 1..12
+    std::uint16_t day = 1;         // 1..31
+    std::uint16_t dayOfWeek = 0;   // 0 Sunday .. 6 Saturday
+    std::uint16_t hour = 0;
+    std::uint16_t minute = 0;
+    std::uint16_t second = 0;
+    std::uint16_t hundredths = 0;
+};
+
+// A mouse event as the mouse driver reports it.
+struct MouseEvent {
+    static constexpr std::uint8_t press = 1;
+    static constexpr std::uint8_t autoRepeat = 8;
+    std::uint8_t kind = 0;     // press (1), auto-repeat (8), other
+    std::uint8_t buttons = 0;  // 1 left, 2 right, 3 both
+    std::uint8_t column = 0;   // text cell, from 0
+    std::uint8_t row = 0;      // text cell, from 0
+};
+
+// Key codes: scan code * 256 + character code; extended keys have character 0.
+using KeyCode = std::uint16_t;
+
+using InterruptHandler = std::function<void()>;
+// Called for every key before it is queued; returning true swallows it.
+using KeyboardHook = std::function<bool(KeyCode)>;
+using TimerHook = std::function<void()>;
+
+// Printer status bits as the BIOS printer service reports them.
+inline constexpr std::uint8_t printerReady = 0x90;
+inline constexpr std::uint8_t printerAccepted = 0x10;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // --- console and process ---
+    // One line on standard output (the screen is not in use).
+    virtual void printLine(std::string_view line) = 0;
+    // The folder the program was started in, without a trailing "/".
+    virtual std::string currentDirectory() = 0;
+    virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
+    // Runs a program and waits for it; the result is 0 or a system error code.
+    virtual int runProgram(const std::string& path) = 0;
+    virtual std::uint32_t randomNumber(std::uint32_t range) = 0;
+
+    // --- text screen ---
+    // BIOS equipment word; bits 4 and 5 both set mean a monochrome display.
+    virtual std::uint16_t equipmentWord() = 0;
+    // Takes over the terminal and shows `video` from now on.
+    virtual void startScreen(const VideoMemory& video) = 0;
+    // Puts the terminal back as it was found. Safe to call more than once.
+    virtual void endScreen() = 0;
+
+    // --- keyboard and mouse ---
+    virtual std::optional<KeyCode> takeKey() = 0;
+    virtual std::optional<MouseEvent> takeMouseEvent() = 0;
+    virtual void startMouse() = 0;  // start event reporting, pointer shown
+    virtual void stopMouse() = 0;   // stop reporting, pointer hidden
+    virtual void showMousePointer() = 0;
+    virtual void hideMousePointer() = 0;
+    virtual void setMousePosition(std::uint16_t x, std::uint16_t y) = 0;
+    virtual void setKeyboardHook(KeyboardHook hook) = 0;
+    virtual void setTimerHook(TimerHook hook) = 0;
+
+    // --- time and sound ---
+    virtual DateTime now() = 0;
+    // Waits until something may have happened: a key, a mouse event, a
+    // received byte, a timer tick. Returns at once if something is pending.
+    virtual void waitForEvent() = 0;
+    virtual void delay(std::uint16_t milliseconds) = 0;
+    virtual void tone(std::uint16_t hertz, std::uint16_t milliseconds) = 0;
+
+    // --- printer (BIOS service of the first parallel port) ---
+    virtual std::uint8_t printerStatus() = 0;
+    virtual std::uint8_t printCharacter(std::uint8_t c) = 0;
+
+    // --- port I/O and interrupts ---
+    virtual std::uint8_t inByte(std::uint16_t port) = 0;
+    virtual void outByte(std::uint16_t port, std::uint8_t value) = 0;
+    virtual InterruptHandler interruptVector(std::uint8_t vector) = 0;
+    virtual void setInterruptVector(std::uint8_t vector, InterruptHandler handler) = 0;
+    virtual void disableInterrupts() = 0;
+    virtual void enableInterrupts() = 0;
+};
+
+}  // namespace molven::platform
