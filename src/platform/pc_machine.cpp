@@ -37,4 +37,10 @@ void PcMachine::deliverInterrupts() {
     for (const auto& device : devices_) device->service(*this);
 }
 
+std::vector<WaitHandle> PcMachine::waitHandles() const {
+    std::vector<WaitHandle> handles;
+    for (const auto& device : devices_) device->collectWaitHandles(handles);
+    return handles;
+}
+
 }  // namespace molven::platform

@@ -19,6 +19,13 @@ namespace molven::platform {
 
 class PcMachine;
 
+// A host file descriptor that a device waits on (a serial device, a socket).
+struct WaitHandle {
+    int fd = -1;
+    bool readable = true;
+    bool writable = false;
+};
+
 // A device on the I/O bus (a UART, the interrupt controller).
 class PortDevice {
 public:
@@ -29,6 +36,8 @@ public:
     // Called at every delivery point: take input from the host side and
     // raise interrupts.
     virtual void service(PcMachine& machine) { (void)machine; }
+    // The descriptors the platform's idle wait should wake on for this device.
+    virtual void collectWaitHandles(std::vector<WaitHandle>& out) const { (void)out; }
 };
 
 class PcMachine {
@@ -50,6 +59,8 @@ public:
 
     // Lets every device take host input and raise its interrupts.
     void deliverInterrupts();
+
+    std::vector<WaitHandle> waitHandles() const;
 
     void attach(std::shared_ptr<PortDevice> device) { devices_.push_back(std::move(device)); }
 

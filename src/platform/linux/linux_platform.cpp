@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace molven::platform {
 
@@ -101,21 +102,27 @@ void LinuxPlatform::deliver() {
     machine_.deliverInterrupts();
 }
 
-void LinuxPlatform::sleepUntil(Clock::time_point deadline) {
-    for (;;) {
-        deliver();
-        auto now = Clock::now();
-        if (now >= deadline) return;
-        auto wait = std::min(deadline, nextTick_) - now;
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
-        poll(nullptr, 0, static_cast<int>(ms > 0 ? ms : 1));
+bool LinuxPlatform::waitOnce(Clock::time_point deadline) {
+    deliver();
+    auto now = Clock::now();
+    if (now >= deadline) return false;
+    auto wait = std::min(deadline, nextTick_) - now;
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    std::vector<pollfd> fds;
+    for (const WaitHandle& handle : machine_.waitHandles()) {
+        short events = static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0));
+        fds.push_back({handle.fd, events, 0});
     }
+    bool woken = poll(fds.data(), fds.size(), static_cast<int>(ms)) > 0;
+    deliver();
+    return woken;
 }
 
-void LinuxPlatform::waitForEvent() { sleepUntil(nextTick_); }
+void LinuxPlatform::waitForEvent() { waitOnce(nextTick_); }
 
 void LinuxPlatform::delay(std::uint16_t milliseconds) {
-    sleepUntil(Clock::now() + std::chrono::milliseconds(milliseconds));
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (Clock::now() < deadline) waitOnce(deadline);
 }
 
 void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {

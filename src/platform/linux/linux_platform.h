@@ -66,8 +66,9 @@ private:
 
     // Runs due timer ticks and device interrupts; called at every poll and wait.
     void deliver();
-    // Sleeps until input or `deadline`, delivering on the way.
-    void sleepUntil(Clock::time_point deadline);
+    // Sleeps until input, the next tick or `deadline`, whichever comes
+    // first, and delivers what arrived; true when input woke it.
+    bool waitOnce(Clock::time_point deadline);
 
     PcMachine machine_;
     KeyboardHook keyboardHook_;
