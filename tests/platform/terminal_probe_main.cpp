@@ -8,7 +8,8 @@
 // 6-13 an "X" in each of the 16 x 8 colours (column fg+1, row 6+bg), a
 // blinking "B" at row 14, "#" in the bottom right cell, the last key code
 // in hex at row 25, the cursor at column 10, row 20.
-// Keys: h hides the cursor, t sounds a 1000 Hz tone of 100 ms, z is
+// Keys: h hides the cursor, t sounds a 1000 Hz tone of 100 ms, r times
+// the drawing of 200 whole-screen changes and of 200 one-cell changes, z is
 // swallowed by the keyboard hook.
 #include "platform/linux/linux_platform.h"
 
@@ -49,6 +50,19 @@ void drawPattern(VideoMemory& video) {
     video.cursorRow = 20;
 }
 
+// Microseconds per frame drawn at the next poll, for `frames` frames of
+// `cellsPerFrame` changed cells each.
+long timeRendering(LinuxPlatform& platform, VideoMemory& video, int frames, int cellsPerFrame) {
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f) {
+        for (int i = 0; i < cellsPerFrame; ++i)
+            put(video, 1 + i % 80, 1 + i / 80, static_cast<std::uint8_t>('a' + f % 26), static_cast<std::uint8_t>(f % 128));
+        platform.takeKey();
+    }
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    return static_cast<long>(elapsed.count()) / frames;
+}
+
 std::string hex4(unsigned value) {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "%04X", value & 0xFFFF);
@@ -84,6 +98,11 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 4; ++i) put(video, 1 + i, 25, static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), 0x70);
             if (*key == 0x1071) running = false;
             if (*key == 0x2368) video.cursorStart |= 0x20;
+            if (*key == 0x1372) {
+                long full = timeRendering(platform, video, 200, 2000);
+                long one = timeRendering(platform, video, 200, 1);
+                log.line("render " + std::to_string(full) + " " + std::to_string(one));
+            }
             if (*key == 0x1474) {
                 auto start = std::chrono::steady_clock::now();
                 platform.tone(1000, 100);

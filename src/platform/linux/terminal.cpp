@@ -326,20 +326,19 @@ void Terminal::render(const VideoMemory& video) {
         requestShown_ = false;
         frameValid_ = false;
     }
-    bool changed = !frameValid_;
+    std::array<std::uint8_t, 4> cursor = {video.cursorColumn, video.cursorRow, video.cursorStart, video.cursorEnd};
+    // The common case, many times a second: nothing changed.
+    if (frameValid_ && cursor == cursor_ && frame_ == video.cells) return;
     for (int i = 0; i < VideoMemory::bytes; i += 2) {
         auto at = static_cast<std::size_t>(i);
         if (frameValid_ && frame_[at] == video.cells[at] && frame_[at + 1] == video.cells[at + 1]) continue;
         drawCell((i / 2) % VideoMemory::columns, (i / 2) / VideoMemory::columns, video.cells[at], video.cells[at + 1]);
-        changed = true;
     }
     frame_ = video.cells;
     frameValid_ = true;
-    int cursorBefore = cursorShown_;
-    int x = getcurx(stdscr);
-    int y = getcury(stdscr);
+    cursor_ = cursor;
     placeCursor(video);
-    if (changed || cursorShown_ != cursorBefore || x != getcurx(stdscr) || y != getcury(stdscr)) refresh();
+    refresh();
 }
 
 MouseReport Terminal::readMouse() const {

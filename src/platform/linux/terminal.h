@@ -80,6 +80,7 @@ private:
     std::array<Style, 256> styles_{};
     // The frame on the terminal; `frameValid_` false forces a full redraw.
     std::array<std::uint8_t, VideoMemory::bytes> frame_{};
+    std::array<std::uint8_t, 4> cursor_{};  // column, row, start and end line shown
     bool frameValid_ = false;
     bool requestShown_ = false;
     int cursorShown_ = -1;  // the curs_set value last set
