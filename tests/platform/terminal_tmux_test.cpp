@@ -62,6 +62,7 @@ struct Cell {
     int bg = -1;
     bool bold = false;
     bool blink = false;
+    bool reverse = false;
 };
 
 // The rows of a whole capture; tmux carries the SGR state from one row to
@@ -86,6 +87,8 @@ std::vector<std::vector<Cell>> parseSgrScreen(const std::string& line) {
                 if (p == 0) state = Cell{};
                 else if (p == 1) state.bold = true;
                 else if (p == 5) state.blink = true;
+                else if (p == 7) state.reverse = true;
+                else if (p == 27) state.reverse = false;
                 else if (p == 22) state.bold = false;
                 else if (p == 25) state.blink = false;
                 else if (p >= 30 && p <= 37) state.fg = p - 30;
@@ -143,9 +146,11 @@ protected:
 
     // Starts the probe in a pane of the given size; the pane stays open a
     // while after the probe ends so that its state can be read.
-    void startProbe(const std::string& term, int width = 80, int height = 25, bool mouse = false) {
+    void startProbe(const std::string& term, int width = 80, int height = 25, bool mouse = false,
+                    const std::string& environment = "") {
         std::string probe = std::string(MOLVEN_TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + (mouse ? " --mouse" : "");
-        std::string command = "env -u LANG -u LC_CTYPE TERM=" + term + " LC_ALL= " + probe + "; sleep 30";
+        std::string command =
+            "env -u LANG -u LC_CTYPE TERM=" + term + " LC_ALL= " + environment + " " + probe + "; sleep 30";
         run(tmux() + " new-session -d -s n -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
             shellQuoted(command));
         ASSERT_TRUE(waitForLog("ready")) << log();
@@ -274,14 +279,24 @@ TEST_F(TerminalInTmux, EightColourTerminalShowsBrightForegroundsAsBold) {
     }
 }
 
-TEST_F(TerminalInTmux, MonochromeTerminalReportsAMonochromeDisplay) {
+TEST_F(TerminalInTmux, MonochromeTerminalShowsLightBackgroundsReversed) {
     startProbe("vt100");
     EXPECT_EQ(logLines("equipment"), std::vector<std::string>{"equipment 0030"});
-    EXPECT_TRUE(waitForScreen("XXXXXXXXXXXXXXXX"));
+    ASSERT_TRUE(waitForScreen("XXXXXXXXXXXXXXXX"));
+    auto screen = parseSgrScreen(capture("-e"));
+    ASSERT_GE(screen.size(), 13u);
+    ASSERT_GE(screen[5].size(), 16u);
+    ASSERT_GE(screen[12].size(), 16u);
+    EXPECT_FALSE(screen[5][7].reverse);  // light grey on black
+    EXPECT_FALSE(screen[5][7].bold);
+    EXPECT_TRUE(screen[5][15].bold);     // white on black
+    EXPECT_TRUE(screen[12][0].reverse);  // black on light grey
+    EXPECT_EQ(screen[12][0].fg, -1);     // and no colours at all
 }
 
+// Also on xterm-256color, whose terminfo entry names other Home and End
+// sequences than the ones tmux sends.
 TEST_F(TerminalInTmux, KeysArriveAsPcCodes) {
-    startProbe("tmux-256color");
     struct Case {
         const char* key;
         const char* code;
@@ -292,48 +307,69 @@ TEST_F(TerminalInTmux, KeysArriveAsPcCodes) {
         {"NPage", "5100"}, {"IC", "5200"},    {"DC", "5300"},    {"Escape", "011B"}, {"M-x", "2D00"},
         {"M-g", "2200"},   {"M-m", "3200"},   {"M-p", "1900"},   {"M-1", "7800"},   {"a", "1E61"},
         {"A", "1E41"},     {"Enter", "1C0D"}, {"BSpace", "0E08"}, {"Tab", "0F09"},  {"C-c", "2E03"},
-        {"C-\\", "2B1C"},  {"S-F1", "5400"},  {"C-Left", "7300"}, {"BTab", "0F00"},
+        {"C-\\", "2B1C"}, {"S-F1", "5400"},  {"C-Left", "7300"}, {"BTab", "0F00"},
     };
-    std::vector<std::string> expected;
-    for (const Case& c : cases) {
-        sendKey(c.key);
-        expected.push_back(std::string("key ") + c.code);
+    for (const char* term : {"tmux-256color", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        TearDown();
+        SetUp();
+        startProbe(term);
+        std::vector<std::string> expected;
+        for (const Case& c : cases) {
+            sendKey(c.key);
+            expected.push_back(std::string("key ") + c.code);
+        }
+        // The keyboard hook swallows z; Ctrl-C and Ctrl-\ stopped nothing.
+        sendKey("z");
+        sendKey("q");
+        expected.push_back("key 1071");
+        ASSERT_TRUE(waitForLog("done"));
+        auto keys = logLines("key ");
+        for (std::size_t i = 0; i < std::max(keys.size(), expected.size()); ++i) {
+            SCOPED_TRACE(i < std::size(cases) ? cases[i].key : "q");
+            EXPECT_EQ(i < keys.size() ? keys[i] : "", i < expected.size() ? expected[i] : "");
+        }
+        EXPECT_EQ(logLines("hook "), std::vector<std::string>{"hook 2C7A"});
     }
-    // The keyboard hook swallows z; Ctrl-C and Ctrl-\ stopped nothing.
-    sendKey("z");
-    sendKey("q");
-    expected.push_back("key 1071");
-    ASSERT_TRUE(waitForLog("done"));
-    auto keys = logLines("key ");
-    for (std::size_t i = 0; i < std::max(keys.size(), expected.size()); ++i) {
-        SCOPED_TRACE(i < std::size(cases) ? cases[i].key : "q");
-        EXPECT_EQ(i < keys.size() ? keys[i] : "", i < expected.size() ? expected[i] : "");
-    }
-    EXPECT_EQ(logLines("hook "), std::vector<std::string>{"hook 2C7A"});
+}
+
+// A mouse report as the pane's terminal would send it: SGR (1006) where
+// the pane asked for it, else X10 (ESC [ M, 32 + button, 33 + column,
+// 33 + row; button 3 is a release).
+std::string mouseReport(bool sgr, int button, bool press, int column, int row) {
+    if (sgr)
+        return "\033[<" + std::to_string(button) + ";" + std::to_string(column + 1) + ";" + std::to_string(row + 1) +
+               (press ? "M" : "m");
+    return std::string("\033[M") + static_cast<char>(32 + (press ? button : 3)) + static_cast<char>(33 + column) +
+           static_cast<char>(33 + row);
 }
 
 TEST_F(TerminalInTmux, MousePressesAndAutoRepeatWhileHeld) {
-    startProbe("tmux-256color", 80, 25, true);
-    EXPECT_EQ(display("#{mouse_any_flag}"), "1");
-    // X10 reports: ESC [ M, then 32 + button (3 release), 33 + column, 33 + row.
-    sendBytes("\033[M !&");  // left press at column 0, row 5
-    std::this_thread::sleep_for(500ms);
-    sendBytes("\033[M#!&");  // release
-    std::this_thread::sleep_for(200ms);
-    auto held = logLines("mouse ");
-    sendBytes("\033[M\"P9");  // right press at column 47, row 24
-    sendBytes("\033[M#P9");
-    ASSERT_TRUE(waitForLog("mouse 1 2 47 24"));
+    for (const char* term : {"tmux-256color", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        TearDown();
+        SetUp();
+        startProbe(term, 80, 25, true);
+        EXPECT_EQ(display("#{mouse_any_flag}"), "1");
+        bool sgr = display("#{mouse_sgr_flag}") == "1";
+        sendBytes(mouseReport(sgr, 0, true, 0, 5));
+        std::this_thread::sleep_for(500ms);
+        sendBytes(mouseReport(sgr, 0, false, 0, 5));
+        std::this_thread::sleep_for(200ms);
+        auto held = logLines("mouse ");
+        sendBytes(mouseReport(sgr, 2, true, 47, 24));
+        sendBytes(mouseReport(sgr, 2, false, 47, 24));
+        ASSERT_TRUE(waitForLog("mouse 1 2 47 24"));
 
-    ASSERT_GE(held.size(), 2u) << log();
-    EXPECT_EQ(held[0], "mouse 1 1 0 5");
-    // 500 ms held: the first repeat after 300 ms, then every 60 ms.
-    EXPECT_GE(held.size(), 3u);
-    EXPECT_LE(held.size(), 8u);
-    for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i], "mouse 8 1 0 5");
-    // No repeat after the release.
-    auto all = logLines("mouse ");
-    ASSERT_EQ(all.size(), held.size() + 1);
+        ASSERT_GE(held.size(), 2u) << log();
+        EXPECT_EQ(held[0], "mouse 1 1 0 5");
+        // 500 ms held: the first repeat after 300 ms, then every 60 ms.
+        EXPECT_GE(held.size(), 3u);
+        EXPECT_LE(held.size(), 8u);
+        for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i], "mouse 8 1 0 5");
+        // No repeat after the release.
+        EXPECT_EQ(logLines("mouse ").size(), held.size() + 1);
+    }
 }
 
 TEST_F(TerminalInTmux, SmallTerminalAsksToBeEnlarged) {
@@ -374,12 +410,30 @@ TEST_F(TerminalInTmux, TerminationSignalPutsTheTerminalBack) {
 }
 
 TEST_F(TerminalInTmux, ToneLastsItsDurationWithoutASoundDevice) {
-    startProbe("tmux-256color");
+    startProbe("tmux-256color", 80, 25, false, "MOLVEN_SOUND_DEVICE=hw:97");
     sendKey("t");
     ASSERT_TRUE(waitForLog("tone "));
     auto tones = logLines("tone ");
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_GE(std::stoi(tones[0].substr(5)), 100);
+    // alsa-lib's complaints about the missing device never reach the screen.
+    EXPECT_EQ(capture().find("ALSA"), std::string::npos);
+}
+
+TEST_F(TerminalInTmux, ToneGoesToTheNamedSoundDevice) {
+    fs::path raw = folder_ / "tone.raw";
+    startProbe("tmux-256color", 80, 25, false, "MOLVEN_SOUND_DEVICE=file:FILE=" + raw.string() + ",FORMAT=raw");
+    sendKey("t");
+    ASSERT_TRUE(waitForLog("tone "));
+    sendKey("q");
+    ASSERT_TRUE(waitForLog("done"));
+    // 100 ms of 16-bit mono samples at 22050 Hz, complete when the probe
+    // has closed the device on its way out.
+    constexpr std::uintmax_t expected = 2u * 2205u;
+    for (int i = 0; i < 100 && !(fs::exists(raw) && fs::file_size(raw) == expected); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(raw));
+    EXPECT_EQ(fs::file_size(raw), expected);
 }
 
 }  // namespace
