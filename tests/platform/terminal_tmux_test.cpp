@@ -142,7 +142,8 @@ protected:
         if (!folder_.empty()) fs::remove_all(folder_);
     }
 
-    std::string tmux() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+    // A private server with no configuration, also when the tests run inside tmux.
+    std::string tmux() const { return "env -u TMUX tmux -L " + socket_ + " -f /dev/null"; }
 
     // Starts the probe in a pane of the given size; the pane stays open a
     // while after the probe ends so that its state can be read.
