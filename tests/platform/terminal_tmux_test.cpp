@@ -353,9 +353,11 @@ TEST_F(TerminalInTmux, MousePressesAndAutoRepeatWhileHeld) {
         startProbe(term, 80, 25, true);
         EXPECT_EQ(display("#{mouse_any_flag}"), "1");
         bool sgr = display("#{mouse_sgr_flag}") == "1";
+        auto pressed = std::chrono::steady_clock::now();
         sendBytes(mouseReport(sgr, 0, true, 0, 5));
         std::this_thread::sleep_for(500ms);
         sendBytes(mouseReport(sgr, 0, false, 0, 5));
+        auto heldFor = std::chrono::steady_clock::now() - pressed;
         std::this_thread::sleep_for(200ms);
         auto held = logLines("mouse ");
         sendBytes(mouseReport(sgr, 2, true, 47, 24));
@@ -364,9 +366,10 @@ TEST_F(TerminalInTmux, MousePressesAndAutoRepeatWhileHeld) {
 
         ASSERT_GE(held.size(), 2u) << log();
         EXPECT_EQ(held[0], "mouse 1 1 0 5");
-        // 500 ms held: the first repeat after 300 ms, then every 60 ms.
+        // About 500 ms held: the first repeat after 300 ms, then every 60 ms.
+        auto mostRepeats = static_cast<std::size_t>((heldFor - 300ms) / 60ms) + 1;
         EXPECT_GE(held.size(), 3u);
-        EXPECT_LE(held.size(), 8u);
+        EXPECT_LE(held.size(), 1 + mostRepeats);
         for (std::size_t i = 1; i < held.size(); ++i) EXPECT_EQ(held[i], "mouse 8 1 0 5");
         // No repeat after the release.
         EXPECT_EQ(logLines("mouse ").size(), held.size() + 1);
