@@ -6,7 +6,7 @@
 #include "decode/line_assembler.h"
 #include "logs/logging.h"
 #include "platform/fake/fake_platform.h"
-#include "support/temp_folder.h"
+#include "temp_folder.h"
 #include "ui/spot_window.h"
 
 #include <cstdio>
