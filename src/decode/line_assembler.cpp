@@ -20,6 +20,13 @@ constexpr std::size_t frequencyColumn = 16;  // from 1
 constexpr std::size_t frequencyWidth = 10;
 constexpr int wholeMhzLimit = 32767;  // the whole MHz is a 16-bit value
 
+// The characters that end some marker: a marker can only complete on one.
+constexpr std::array<bool, 256> markerEnds = [] {
+    std::array<bool, 256> ends{};
+    for (const Marker& marker : markerTable) ends[static_cast<unsigned char>(marker.text.back())] = true;
+    return ends;
+}();
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal number: sign, digits, optional fraction, optional exponent.
@@ -81,7 +88,6 @@ LineAssembler::LineAssembler(const config::Settings& settings, ui::SpotList& spo
                              const bool& terminalMode)
     : settings_(settings), spotList_(spotList), logging_(logging), terminalMode_(terminalMode) {
     currentRecord_.reserve(FixedText::capacity);
-    for (auto& slot : recentRecords_.slots) slot.reserve(displayWidth);
 }
 
 void LineAssembler::reset() {
@@ -114,8 +120,10 @@ void LineAssembler::feedByte(std::uint8_t b) {
 // search of the whole buffer in table order would find.
 void LineAssembler::lookForMarker() {
     const std::string_view buffer = lineBuffer();
+    const char last = buffer.back();
+    if (!markerEnds[static_cast<unsigned char>(last)]) return;
     for (const Marker& marker : markerTable) {
-        if (!buffer.ends_with(marker.text)) continue;
+        if (marker.text.back() != last || !buffer.ends_with(marker.text)) continue;
         kind_ = marker.kind;
         markerPos_ = length_ - marker.text.size() + 1;
         if (kindIsGatedOff()) {
@@ -149,7 +157,7 @@ void LineAssembler::testEndRule(std::uint8_t b) {
     const std::size_t last = length_;
     switch (kind_) {
         case RecordKind::DxLine:
-            if (!endsWith(dxLineEnd)) return;
+            if (b != cr || !endsWith(dxLineEnd)) return;
             cutRecord(markerPos_, last - 3);
             break;
         case RecordKind::DxFrame:
@@ -169,7 +177,7 @@ void LineAssembler::testEndRule(std::uint8_t b) {
         case RecordKind::AllLine:
         case RecordKind::LocalLine:
         case RecordKind::WwvLine:
-            if (!endsWith(bellLineEnd)) return;
+            if (b != cr || !endsWith(bellLineEnd)) return;
             cutRecord(markerPos_, last - 2);
             break;
         case RecordKind::None: return;

@@ -30,23 +30,33 @@ constexpr bool isNodeFrame(RecordKind kind) {
     return kind == RecordKind::DxFrame || kind == RecordKind::WwvFrame || kind == RecordKind::AnnFrame;
 }
 
-// The last 20 accepted records, slot 0 the newest, all empty at start-up.
-// Slots keep their storage, so pushing allocates nothing once warm.
-struct RecentRecords {
+// The last 20 accepted records, slot 1 the newest, all empty at start-up.
+// The slots are a ring: a push moves where slot 1 is instead of moving the
+// texts, and reuses the storage of the dropped slot 20.
+class RecentRecords {
+public:
     static constexpr std::size_t slotCount = 20;
-    std::array<std::string, slotCount> slots;
 
-    bool contains(std::string_view record) const {
-        return std::any_of(slots.begin(), slots.end(), [&](const std::string& s) { return s == record; });
+    RecentRecords() {
+        for (auto& s : ring_) s.reserve(80);
     }
-    // The oldest slot drops out; the others move one place down.
+    // Slot n, from 1 (newest) to 20 (oldest).
+    const std::string& slot(std::size_t n) const { return ring_[(newest_ + n - 1) % slotCount]; }
+    bool contains(std::string_view record) const {
+        return std::any_of(ring_.begin(), ring_.end(), [&](const std::string& s) { return s == record; });
+    }
+    // Slot 20 drops out, every other slot moves one place on, slot 1 := record.
     void push(std::string_view record) {
-        std::rotate(slots.rbegin(), slots.rbegin() + 1, slots.rend());
-        slots[0].assign(record);
+        newest_ = (newest_ + slotCount - 1) % slotCount;
+        ring_[newest_].assign(record);
     }
     void clear() {
-        for (auto& s : slots) s.clear();
+        for (auto& s : ring_) s.clear();
     }
+
+private:
+    std::array<std::string, slotCount> ring_;
+    std::size_t newest_ = 0;
 };
 
 }  // namespace molven::decode

@@ -1,7 +1,5 @@
 #include "ui/spot_window.h"
 
-#include <algorithm>
-
 namespace molven::ui {
 
 namespace {
@@ -24,7 +22,7 @@ SpotList::SpotList(const config::Settings& settings) : settings_(settings) {
 
 void SpotList::fillInitialLines(std::uint8_t attribute) {
     for (int i = 0; i < initialLines; ++i) {
-        Line& l = *lines_[static_cast<std::size_t>(i)];
+        Line& l = *lines_[slot(i + 1)];
         for (std::size_t k = 0; k < l.size(); k += 2) {
             l[k] = ' ';
             l[k + 1] = attribute;
@@ -43,13 +41,13 @@ void SpotList::appendSpotLine(std::string_view currentRecord, decode::RecordKind
     if (spotLineCount_ > maxSpotLines) {
         // Full: the oldest line goes, its storage becomes the new last line.
         spotLineCount_ = maxSpotLines;
-        std::rotate(lines_.begin(), lines_.begin() + 1, lines_.end());
+        first_ = (first_ + 1) % maxSpotLines;
     } else if (spotLineCount_ > allocated_) {
         lines_[static_cast<std::size_t>(allocated_++)] = std::make_unique<Line>();
     }
     const ColourPair pair = decode::isNodeFrame(kind) ? nodeFramePair : userLinePair;
     const std::uint8_t attribute = pairAttribute(pair.foreground, pair.background);
-    Line& l = *lines_[static_cast<std::size_t>(spotLineCount_ - 1)];
+    Line& l = *lines_[slot(spotLineCount_)];
     for (std::size_t k = 0; k < static_cast<std::size_t>(cellsPerLine); ++k) {
         l[2 * k] = k < currentRecord.size() ? static_cast<std::uint8_t>(currentRecord[k]) : ' ';
         l[2 * k + 1] = attribute;

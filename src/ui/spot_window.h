@@ -42,14 +42,19 @@ public:
     // Lines that exist (24 until the list grows past them).
     int allocatedLines() const { return allocated_; }
     // Line i, counted from 1 (1 is the oldest); i up to allocatedLines().
-    const Line& line(int i) const { return *lines_[static_cast<std::size_t>(i - 1)]; }
+    const Line& line(int i) const { return *lines_[slot(i)]; }
 
     // The attribute of colour pair fg/bg of Settings.colours.
     std::uint8_t pairAttribute(int foreground, int background) const;
 
 private:
+    // Where line i is kept: once the list is full it slides by moving its
+    // first line, not by copying every line.
+    std::size_t slot(int i) const { return (first_ + static_cast<std::size_t>(i - 1)) % maxSpotLines; }
+
     const config::Settings& settings_;
     std::array<std::unique_ptr<Line>, maxSpotLines> lines_;
+    std::size_t first_ = 0;
     int allocated_ = 0;
     int spotLineCount_ = 0;
 };

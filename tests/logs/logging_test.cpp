@@ -24,10 +24,7 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string readBytes(const std::string& path) { return testing::fileBytes(path); }
 
 std::string storedRecord(std::string_view text) {
     LogRecord record;
@@ -103,7 +100,7 @@ TEST(ProcessAcceptedRecord, RunsBellLogHistoryAndPrintInThisOrder) {
     rig.logging.setPrintLine([&](std::string_view line) {
         EXPECT_EQ(rig.platform.tones().size(), 1u);
         EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
-        EXPECT_EQ(rig.assembler.recentRecords().slots[0], line);
+        EXPECT_EQ(rig.assembler.recentRecords().slot(1), line);
         seenAtPrint.emplace_back(line);
     });
     rig.feed(spotLine);
@@ -129,7 +126,7 @@ TEST(ProcessAcceptedRecord, WithDiskOffNoFileIsTouched) {
     rig.feed(spotLine + wwvLine);
     EXPECT_TRUE(fs::is_empty(rig.folder.path()));
     EXPECT_EQ(rig.platform.tones().size(), 2u);
-    EXPECT_EQ(rig.assembler.recentRecords().slots[1].substr(0, 12), "DX de K2INJ:");
+    EXPECT_EQ(rig.assembler.recentRecords().slot(2).substr(0, 12), "DX de K2INJ:");
     EXPECT_EQ(rig.platform.printerOutput().size(), 2u * 82u);
 }
 
@@ -137,7 +134,7 @@ TEST(ProcessAcceptedRecord, AnnouncementsEnterTheHistoryButNoLog) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
     rig.feed(allLine);
-    EXPECT_EQ(rig.assembler.recentRecords().slots[0], columns({{1, "To ALL de K1ABC : contest this weekend"}}));
+    EXPECT_EQ(rig.assembler.recentRecords().slot(1), columns({{1, "To ALL de K1ABC : contest this weekend"}}));
     EXPECT_EQ(fs::file_size(rig.path(LogFile::DxInfo)), 0u);
     EXPECT_EQ(fs::file_size(rig.path(LogFile::WwvInfo)), 0u);
 }

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,10 +40,19 @@ inline config::Settings everythingOn() {
     return settings;
 }
 
+// Every byte of a file (none when it cannot be read).
+inline std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
 // The whole records of a log file, each exactly as stored.
 inline std::vector<std::string> storedRecords(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = fileBytes(path);
     std::vector<std::string> records;
     for (std::size_t at = 0; at + 80 <= bytes.size(); at += 80) records.push_back(bytes.substr(at, 80));
     return records;
