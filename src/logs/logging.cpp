@@ -213,12 +213,14 @@ bool Logging::appendLogRecord(LogFile file) {
     bool ok = false;
     if (File handle = openFile(path, "r+b")) {
         std::FILE* f = handle.get();
+        // Unbuffered: the record goes to the file in one write of 80 bytes.
+        std::setvbuf(f, nullptr, _IONBF, 0);
         const long oldSize = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1L;
         if (oldSize >= 0) {
             const long end = oldSize / static_cast<long>(LogRecord::size) * static_cast<long>(LogRecord::size);
             const auto bytes = pendingLogRecord_.toBytes();
-            // One write of the whole record; whatever part of it reached the
-            // file on a failure is cut off again below.
+            // Whatever part of the record reached the file on a failure is
+            // cut off again below.
             ok = std::fseek(f, end, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
                  std::fflush(f) == 0;
             ok = (std::fclose(handle.release()) == 0) && ok;
