@@ -71,6 +71,10 @@ TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
         {"bell WWV line completes at the CR after the third comma", bellWwvLine, {bellWwvShown}, {}, {bellWwvLogged}},
         {"WWV line without bell", wwvLine, {wwvShown}, {}, {wwvLogged}},
         {"WWV frame", wwvFrame, {wwvFrameShown}, {}, {wwvFrameLogged}},
+        {"originated WWV frame ending in CR", "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27\r\n",
+         {wwvFrameShown}, {}, {wwvFrameLogged}},
+        {"originated announcement frame ending in CR", "PC12^K3XYZ^*^QSL via bureau^ ^GB7TST^0^H29\r\n", {annShown},
+         {}, {}},
         {"announcements are shown, never logged", allLine + localLine + annFrame, {allShown, localShown, annShown},
          {}, {}},
         {"announcement frame whose field 5 is not one blank", "PC12^K3XYZ^*^QSL via bureau^*^GB7TST^0^H29^~\r\n",
@@ -89,6 +93,18 @@ TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
         EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo), c.dxLog);
         EXPECT_EQ(rig.loggedTexts(LogFile::WwvInfo), c.wwvLog);
     }
+}
+
+TEST(LineAssembler, LogFilesHoldByteExactRecords) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(spotLine + wwvFrame + originatedSpotFrame);
+    // Length byte, the text, then blanks up to 80 bytes.
+    EXPECT_EQ(testing::fileBytes(rig.path(LogFile::DxInfo)), "\x4f" + spotLogged);
+    EXPECT_EQ(testing::fileBytes(rig.path(LogFile::WwvInfo)), "\x4d" + wwvFrameLogged + "  ");
+    // The same spot from the frame is a duplicate; at another time it is not.
+    rig.feed("PC11^14025.0^K1ABC^21-Dec-2026^2324Z^test^K2INJ^GB7TST^H30\r\n");
+    EXPECT_EQ(testing::fileBytes(rig.path(LogFile::DxInfo)).size(), 160u);
 }
 
 TEST(LineAssembler, EscapeBeforeTheEndIsRemovedFromTheRecord) {
