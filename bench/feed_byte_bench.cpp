@@ -47,10 +47,11 @@ private:
         return s;
     }
     std::string spotLine() {
-        std::string spotter = call() + ":";
-        std::string f = frequency();
-        std::string line = "DX de " + spotter + std::string(17 > spotter.size() + f.size() - 1 ? 18 - spotter.size() - f.size() : 0, ' ') + f;
-        line = pad(line, 24) + "  " + pad(call(), 12) + " " + pad("CQ " + std::to_string(random_() % 100) + " dB", 31);
+        // The frequency ends in column 24, then the call, comment and time.
+        std::string line = "DX de " + call() + ":";
+        const std::string f = frequency();
+        line += std::string(line.size() + f.size() < 24 ? 24 - line.size() - f.size() : 0, ' ') + f;
+        line += "  " + pad(call(), 12) + " " + pad("CQ " + std::to_string(random_() % 100) + " dB", 31);
         return line + time() + "\a\a\r\n";
     }
     std::string spotFrame(bool originated) {
