@@ -13,6 +13,14 @@ StartResult Molven::startUp() {
     if (auto fatal = config::loadMessageTable(startFolder_, messages_)) return fatal;
     // 3. The settings.
     if (auto fatal = config::readConfiguration(startFolder_, messages_, settings_)) return fatal;
+    // 13. The log files are prepared when DISK is on.
+    if (settings_.diskOn) {
+        // The log folder is the folder the program was started in.
+        logging_.setLogFolder(platform_.currentDirectory());
+        if (auto fatal = logging_.prepareLogFiles()) return fatal;
+    }
+    // 18. The first SpotList lines are blank in pair 1/2.
+    spotList_.fillInitialLines(spotList_.pairAttribute(1, 2));
     return std::nullopt;
 }
 
