@@ -7,6 +7,7 @@
 #include "config/message_table.h"
 #include "core/fatal.h"
 #include "platform/platform.h"
+#include "serial/uart_driver.h"
 
 #include <string>
 
@@ -25,6 +26,7 @@ public:
     platform::Platform& platform() { return platform_; }
     const config::Settings& settings() const { return settings_; }
     const config::MessageTable& messages() const { return messages_; }
+    serial::SerialPort& serialPort() { return serial_; }
 
 private:
     // Prints the fatal line, with the terminal put back first if it was taken.
@@ -34,6 +36,7 @@ private:
     std::string startFolder_;
     config::MessageTable messages_;
     config::Settings settings_;
+    serial::SerialPort serial_;
     bool screenTaken_ = false;
 };
 
