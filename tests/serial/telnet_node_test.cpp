@@ -208,6 +208,24 @@ TEST_F(TelnetNode, RtsOffHoldsTheNodeBackAndNothingIsLost) {
     close(node.fd);
 }
 
+TEST_F(TelnetNode, QuietSessionIsKeptWithOneCr) {
+    Listener quiet;
+    testing::LivePort port([&]() -> std::unique_ptr<platform::HostLink> {
+        platform::TelnetLink::Options options{"127.0.0.1", quiet.port(), {}};
+        options.keepSessionAfter = std::chrono::milliseconds(300);
+        return std::make_unique<platform::TelnetLink>(options);
+    });
+    port.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer node = quiet.accept(port);
+    ASSERT_GE(node.fd, 0);
+    port.pollUntil([] { return false; }, 0.2);
+    node.waitFor("\r\n", 0);
+    EXPECT_EQ(node.received.find("\r\n"), std::string::npos);  // not yet
+    port.pollUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(node.waitFor("\r\n", 200));
+    close(node.fd);
+}
+
 TEST(TelnetNodeAbsent, ProgramGoesOnWhileNoNodeAnswers) {
     // A port with no listener: connecting fails, the UART still answers,
     // bytes sent are dropped at once.

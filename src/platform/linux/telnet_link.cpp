@@ -16,7 +16,6 @@ namespace {
 constexpr std::chrono::milliseconds firstPause{1000};
 constexpr std::chrono::milliseconds longestPause{60000};
 constexpr auto connectTimeout = std::chrono::seconds(15);
-constexpr auto keepSessionAfter = std::chrono::minutes(10);
 constexpr auto stableConnection = std::chrono::minutes(1);
 // Read from the socket only while less than this waits to be handed over.
 constexpr std::size_t incomingLimit = 4096;
@@ -279,7 +278,7 @@ void TelnetLink::service() {
         if (state_ != State::connected) break;
         passOn(login_.tick(nowMs()));
         sendAnswers();
-        if (now - lastSent_ >= keepSessionAfter) sendToNode('\r');
+        if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
         flushOutgoing();
         break;
     }

@@ -41,6 +41,8 @@ public:
         std::string host;
         std::uint16_t port = 0;
         LoginOptions login;
+        // One CR is sent after this long with nothing sent.
+        std::chrono::milliseconds keepSessionAfter = std::chrono::minutes(10);
     };
 
     explicit TelnetLink(Options options);
