@@ -231,7 +231,14 @@ void Uart16550::service(PcMachine& machine) {
 }
 
 void Uart16550::collectWaitHandles(std::vector<WaitHandle>& out) const {
-    if (link_) link_->collectWaitHandles(out);
+    if (!link_) return;
+    std::size_t first = out.size();
+    link_->collectWaitHandles(out);
+    // With the receive FIFO full (nobody takes the bytes) input cannot be
+    // taken, so waking for it would only spin.
+    if (receiveFifo_.size() < receiveCapacity()) return;
+    for (std::size_t i = first; i < out.size(); ++i) out[i].readable = false;
+    std::erase_if(out, [](const WaitHandle& handle) { return !handle.readable && !handle.writable; });
 }
 
 }  // namespace molven::platform

@@ -102,6 +102,7 @@ void TelnetLink::onConnected() {
     lastSent_ = connectedAt_;
     lastReceivedCr_ = false;
     lastSentCr_ = false;
+    failed_ = false;
     incoming_.clear();
     outgoing_.clear();
     login_.restart();
@@ -179,7 +180,7 @@ void TelnetLink::sendAnswers() {
 
 void TelnetLink::readSocket() {
     char buffer[2048];
-    while (fd_ >= 0 && rts_ && incoming_.size() < incomingLimit) {
+    while (fd_ >= 0 && !failed_ && rts_ && incoming_.size() < incomingLimit) {
         ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
         if (got > 0) {
             telnet_recv(telnet_, buffer, static_cast<std::size_t>(got));
@@ -192,14 +193,16 @@ void TelnetLink::readSocket() {
 }
 
 void TelnetLink::flushOutgoing() {
-    while (fd_ >= 0 && !outgoing_.empty()) {
+    while (fd_ >= 0 && !failed_ && !outgoing_.empty()) {
         ssize_t put = ::send(fd_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
         if (put > 0) {
             outgoing_.erase(0, static_cast<std::size_t>(put));
             continue;
         }
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-        drop();
+        // Dropped by the caller, never here: this may run inside libtelnet's
+        // own event callback, while the telnet object is in use.
+        failed_ = true;
         return;
     }
 }
@@ -222,6 +225,7 @@ bool TelnetLink::send(std::uint8_t byte) {
     }
     sendToNode(byte);
     flushOutgoing();
+    if (failed_) drop();
     return true;
 }
 
@@ -280,6 +284,7 @@ void TelnetLink::service() {
         sendAnswers();
         if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
         flushOutgoing();
+        if (failed_) drop();
         break;
     }
 }

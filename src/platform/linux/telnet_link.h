@@ -99,6 +99,7 @@ private:
     bool rts_ = true;
     bool lastReceivedCr_ = false;
     bool lastSentCr_ = false;
+    bool failed_ = false;  // a send failed; the connection is dropped when safe
     std::deque<std::uint8_t> incoming_;
     std::string outgoing_;
     int connectionsMade_ = 0;
