@@ -21,7 +21,7 @@ constexpr auto stableConnection = std::chrono::minutes(1);
 constexpr std::size_t incomingLimit = 4096;
 constexpr std::size_t outgoingLimit = 16384;
 
-const telnet_telopt_t options[] = {
+const telnet_telopt_t telnetOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DONT},
@@ -96,7 +96,7 @@ void TelnetLink::onConnected() {
     int one = 1;
     setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
-    telnet_ = telnet_init(options, &TelnetLink::onEvent, 0, this);
+    telnet_ = telnet_init(telnetOptions, &TelnetLink::onEvent, 0, this);
     state_ = State::connected;
     connectedAt_ = Clock::now();
     lastSent_ = connectedAt_;
