@@ -104,7 +104,8 @@ private:
 
 // The fake machine with the controllers and one scripted UART per bound COM port.
 struct UartRig {
-    explicit UartRig(std::initializer_list<int> ports = {1}) {
+    explicit UartRig(std::initializer_list<int> ports = {1}, std::string directory = ".")
+        : platform(std::move(directory)) {
         recorder = std::make_shared<PortRecorder>();
         pic = std::make_shared<platform::Pic8259>();
         recorder->add(pic);
