@@ -89,6 +89,14 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
     hardwareHandshake_ = handshakeLetter_ == 'H';
     softwareHandshake_ = handshakeLetter_ == 'S';
 
+    saveUartState();
+    hookInterrupt();
+    programLine();
+    if (softwareHandshake_) sendByte(XON);
+    portOpen_ = true;
+}
+
+void SerialPort::saveUartState() {
     savedLcr_ = in(LCR);
     savedMcr_ = in(MCR);
     savedIer_ = in(IER);
@@ -96,7 +104,9 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
     savedDll_ = in(DLL);
     savedDlm_ = in(DLM);
     out(LCR, savedLcr_);
+}
 
+void SerialPort::hookInterrupt() {
     const IrqEntry entry = irqEntry(irq());
     platform_.disableInterrupts();
     savedVector_ = platform_.interruptVector(entry.vector);
@@ -107,9 +117,12 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
         platform_.setInterruptVector(entry.vector, [this] { flowReceiveHandler(); });
     }
     platform_.outByte(entry.commandPort + 1, static_cast<std::uint8_t>(savedMask_ & ~entry.maskBit));
+    // IRQ 1 lowest: the serial lines are served before the timer and the keyboard.
     platform_.outByte(PIC1_COMMAND, PIC_PRIORITY_AT_OPEN);
     platform_.enableInterrupts();
+}
 
+void SerialPort::programLine() {
     const std::uint16_t divisor = divisorFor(lineSpeed_);
     const std::uint8_t format = lineFormatFor(dataBits_, stopBits_, parityLetter_);
     flushUart();
@@ -120,8 +133,6 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
     out(FCR, FCR_FIFO_TRIGGER8);
     out(IER, IER_ERBFI);
     out(MCR, MCR_DTR | MCR_RTS | MCR_OUT2);
-    if (softwareHandshake_) sendByte(XON);
-    portOpen_ = true;
 }
 
 void SerialPort::flushUart() {

@@ -130,6 +130,11 @@ private:
         platform_.outByte(static_cast<std::uint16_t>(base() + offset), value);
     }
 
+    // The steps of openPort: the UART's registers as found, the interrupt
+    // vector and controller mask, then divisor, format, FIFO, IER and MCR.
+    void saveUartState();
+    void hookInterrupt();
+    void programLine();
     void flushUart();
     void endOfInterrupt();
     void putIntoRing(std::uint8_t b);
