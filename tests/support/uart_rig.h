@@ -72,13 +72,14 @@ public:
     void add(std::shared_ptr<platform::PortDevice> device) { inner_.push_back(std::move(device)); }
     bool claims(std::uint16_t port) const override { return find(port) != nullptr; }
     std::uint8_t read(std::uint16_t port) override {
-        std::uint8_t value = find(port)->read(port);
+        platform::PortDevice* device = find(port);
+        std::uint8_t value = device ? device->read(port) : 0xFF;
         if (recording) log.push_back(entry("in", port, value));
         return value;
     }
     void write(std::uint16_t port, std::uint8_t value) override {
         if (recording) log.push_back(entry("out", port, value));
-        find(port)->write(port, value);
+        if (platform::PortDevice* device = find(port)) device->write(port, value);
     }
     void service(platform::PcMachine& machine) override {
         for (auto& device : inner_) device->service(machine);
