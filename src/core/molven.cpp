@@ -3,7 +3,7 @@
 namespace molven::core {
 
 Molven::Molven(platform::Platform& platform)
-    : platform_(platform), startFolder_(platform.currentDirectory()) {}
+    : platform_(platform), startFolder_(platform.currentDirectory()), serial_(platform, settings_, messages_) {}
 
 StartResult Molven::startUp() {
     // 1. Every band is accepted until the configuration rejects some.
@@ -13,6 +13,8 @@ StartResult Molven::startUp() {
     if (auto fatal = config::loadMessageTable(startFolder_, messages_)) return fatal;
     // 3. The settings.
     if (auto fatal = config::readConfiguration(startFolder_, messages_, settings_)) return fatal;
+    // 4. The serial port; the node is sent Ctrl-C and CR.
+    if (auto fatal = serial_.openConfiguredPort()) return fatal;
     // 13. The log files are prepared when DISK is on.
     if (settings_.diskOn) {
         // The log folder is the folder the program was started in.

@@ -9,6 +9,7 @@
 #include "decode/line_assembler.h"
 #include "logs/logging.h"
 #include "platform/platform.h"
+#include "serial/uart_driver.h"
 #include "ui/spot_window.h"
 #include "ui/status_line.h"
 
@@ -29,6 +30,7 @@ public:
     platform::Platform& platform() { return platform_; }
     const config::Settings& settings() const { return settings_; }
     const config::MessageTable& messages() const { return messages_; }
+    serial::SerialPort& serialPort() { return serial_; }
 
     // One byte from the node, as the main loop hands it on.
     void feedByte(std::uint8_t b) { lineAssembler_.feedByte(b); }
@@ -46,6 +48,7 @@ private:
     std::string startFolder_;
     config::MessageTable messages_;
     config::Settings settings_;
+    serial::SerialPort serial_;
     bool screenTaken_ = false;
     // Owned by terminal mode and the printer switch; both start off.
     bool terminalMode_ = false;
