@@ -22,7 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 echo "== fuzz targets (bounded runs)"
 CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEN_SANITIZE=ON -DMOLVEN_FUZZ=ON \
   -DMOLVEN_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build/fuzz -j "$jobs" --target all
+cmake --build build/fuzz -j "$jobs" --target fuzz_all
 for target in build/fuzz/tests/fuzz_*; do
   [ -x "$target" ] || continue
   echo "-- $target"

@@ -1,15 +1,141 @@
+// Loading MESSAGES.TXT.
+//
+// Entry lines are taken strictly in file order by `MessageReader`
+// (nextMessageLine); comments ("#" in column 1) and empty lines between
+// them are skipped. Each entry is cut to its maximum length, and the
+// fixed-width pieces are built from it as soon as it is read.
 #include "config/message_table.h"
+
+#include "config/text_file.h"
+
+#include <algorithm>
 
 namespace molven::config {
 
-int messageMaxLength(int n) {
-    (void)n;
-    return 80;
+namespace {
+
+constexpr std::size_t lineChars = 80;
+
+// Maximum length of each entry; entries 2 and 3 keep one character.
+constexpr std::array<int, messageEntryCount + 1> maxLengths = {
+    0,                                                   // (no entry 0)
+    21, 1,  1,  5,  8,  8,  6,  6,  13, 13,              // 1-10
+    12, 15, 6,  20, 15, 20, 40, 75, 74, 18,              // 11-20
+    18, 18, 5,  30, 30, 30, 25, 25, 25, 25,              // 21-30
+    50, 50, 50, 50, 25, 51, 25, 50, 50, 80,              // 31-40
+    50, 80, 50, 70, 60, 70, 70, 31, 31, 40,              // 41-50
+    40, 60, 60, 30, 25, 50, 50, 50, 50, 50,              // 51-60
+    50, 50, 50, 50, 50, 50, 50, 25, 40, 40,              // 61-70
+    40, 50, 50, 50, 50, 50, 50, 30,                      // 71-78
+};
+
+constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=DOS  F10=SH/COUNTRY";
+
+const core::FatalLine missingLines{"*** Missing line(s) in MESSAGES.TXT, cannot run MOLVEN ***"};
+
+bool isComment(const std::string& line) { return !line.empty() && line.front() == '#'; }
+
+// The entry lines of MESSAGES.TXT, one after the other.
+class MessageReader {
+public:
+    explicit MessageReader(const std::vector<std::string>& lines) : lines_(lines) {}
+
+    core::StartResult nextMessageLine(std::string& line) {
+        if (atEnd()) return missingLines;
+        line = lines_[next_++];
+        while ((line.empty() || isComment(line)) && !atEnd()) line = lines_[next_++];
+        // A file that ends on a comment has no entry left; one that ends on
+        // an empty line gives that empty line as the entry.
+        if (isComment(line)) return missingLines;
+        return std::nullopt;
+    }
+
+private:
+    bool atEnd() const { return next_ >= lines_.size(); }
+
+    const std::vector<std::string>& lines_;
+    std::size_t next_ = 0;
+};
+
+char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// `text` written over `width` blanks from the left.
+std::string overBlanks(const std::string& text, std::size_t width) {
+    std::string result(width, ' ');
+    std::copy_n(text.begin(), std::min(text.size(), width), result.begin());
+    return result;
 }
 
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+void buildDerivedPieces(int n, MessageTable& t) {
+    const std::string& e = t.entries[static_cast<std::size_t>(n)];
+    switch (n) {
+    case 1:
+        for (std::size_t k = 0; k < 7; ++k) t.dayNames[k] = k * 3 < e.size() ? e.substr(k * 3, 3) : std::string();
+        break;
+    case 2:
+        t.yesKey = e.empty() ? '\0' : upperAscii(e.front());
+        t.answerKeys[0] = t.yesKey;
+        t.answerKeys[1] = static_cast<char>(t.yesKey + 32);
+        break;
+    case 3:
+        t.noKey = e.empty() ? '\0' : upperAscii(e.front());
+        t.answerKeys[2] = t.noKey;
+        t.answerKeys[3] = static_cast<char>(t.noKey + 32);
+        t.answerKeys[4] = 27;
+        break;
+    case 7:
+        t.exitLabelFill = std::string(std::min<std::size_t>(6, 7 - e.size()), ' ');
+        break;
+    case 8: {
+        std::size_t used = t.entry(7).size() + e.size();
+        t.searchKeysFill = std::string(used < 15 ? 15 - used : 0, ' ');
+        break;
+    }
+    case 13: t.browserLabel = overBlanks(e, 6); break;
+    case 18: t.dxLogHeader = padded("    " + e, 79); break;
+    case 19: t.wwvLogHeader = padded("    " + e, 79); break;
+    case 20: t.normalModeLabel = overBlanks(e, 18); break;
+    case 21: t.terminalModeLabel = overBlanks(e, 18); break;
+    case 22: t.scrollBackLabel = overBlanks(e, 18); break;
+    case 23: {
+        std::string caption = " ";
+        for (char c : e) caption += std::string{c, ' '};
+        t.helpCaption = caption.substr(0, 10);
+        std::string title = " F1=" + e + std::string(std::min<std::size_t>(5, 6 - e.size()), ' ');
+        title += titleKeys;
+        t.titleText = title.substr(0, 79);
+        break;
+    }
+    case 48: t.searchResultLabel = padded(e, 31); break;
+    case 49: t.searchingLabel = padded(e, 31); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+int messageMaxLength(int n) { return maxLengths[static_cast<std::size_t>(n)]; }
+
 core::StartResult loadMessageTable(const std::string& folder, MessageTable& table) {
-    (void)folder;
-    (void)table;
+    TextFile file = readTextFile(folder + "/MESSAGES.TXT", lineChars);
+    if (file.status == TextFile::Status::notFound)
+        return core::FatalLine{"*** Configuration file MESSAGES.TXT not found...program aborted"};
+    if (file.status == TextFile::Status::openError)
+        return core::FatalLine{"*** Error opening the configuration file MESSAGES.TXT...program aborted"};
+
+    MessageReader reader(file.lines);
+    for (int n = 1; n <= messageEntryCount; ++n) {
+        std::string line;
+        if (auto fatal = reader.nextMessageLine(line)) return fatal;
+        line.resize(std::min(line.size(), static_cast<std::size_t>(maxLengths[static_cast<std::size_t>(n)])));
+        table.entries[static_cast<std::size_t>(n)] = line;
+        buildDerivedPieces(n, table);
+    }
     return std::nullopt;
 }
 
