@@ -1,7 +1,7 @@
 #include "ui/screen.h"
 
 #include "platform/fake/fake_platform.h"
-#include "ui/screen_support.h"
+#include "support/screen_support.h"
 
 #include <gtest/gtest.h>
 
