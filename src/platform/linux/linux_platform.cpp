@@ -13,10 +13,18 @@ namespace molven::platform {
 
 namespace {
 constexpr auto tickPeriod = std::chrono::microseconds(54925);  // 18.2 Hz
+// While a tone sounds, the wait wakes this often to keep the sound device fed.
+constexpr auto toneFeedPeriod = std::chrono::milliseconds(20);
+
+std::string soundDevice() {
+    const char* name = std::getenv("MOLVEN_SOUND_DEVICE");
+    return name && *name ? name : "default";
 }
+}  // namespace
 
 LinuxPlatform::LinuxPlatform()
-    : nextTick_(Clock::now() + tickPeriod),
+    : speaker_(soundDevice()),
+      nextTick_(Clock::now() + tickPeriod),
       random_(static_cast<std::mt19937::result_type>(Clock::now().time_since_epoch().count())) {}
 
 LinuxPlatform::~LinuxPlatform() { endScreen(); }
@@ -51,24 +59,59 @@ std::uint32_t LinuxPlatform::randomNumber(std::uint32_t range) {
     return std::uniform_int_distribution<std::uint32_t>(0, range - 1)(random_);
 }
 
-std::uint16_t LinuxPlatform::equipmentWord() { return 0x0020; }
+// Bits 4 and 5: 10b an 80-column colour display, 11b monochrome.
+std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0x0020 : 0x0030; }
 
-void LinuxPlatform::startScreen(const VideoMemory& video) { (void)video; }
+// A terminal that cannot be taken over (no terminal, an unknown TERM)
+// leaves the program running without a screen, and says so once.
+void LinuxPlatform::startScreen(const VideoMemory& video) {
+    if (!terminal_.start()) {
+        const char* term = std::getenv("TERM");
+        std::fprintf(stderr, "molven: no usable terminal (TERM=%s): the screen is not shown\n", term ? term : "");
+        return;
+    }
+    video_ = &video;
+    terminal_.render(video);
+}
 
-void LinuxPlatform::endScreen() {}
+void LinuxPlatform::endScreen() {
+    mouseOn_ = false;
+    mouse_.reset();
+    mouseEvents_.clear();
+    video_ = nullptr;
+    terminal_.end();
+}
 
 std::optional<KeyCode> LinuxPlatform::takeKey() {
     deliver();
-    return std::nullopt;
+    if (keys_.empty()) return std::nullopt;
+    KeyCode key = keys_.front();
+    keys_.pop_front();
+    return key;
 }
 
 std::optional<MouseEvent> LinuxPlatform::takeMouseEvent() {
     deliver();
-    return std::nullopt;
+    if (mouseEvents_.empty()) return std::nullopt;
+    MouseEvent event = mouseEvents_.front();
+    mouseEvents_.pop_front();
+    return event;
 }
 
-void LinuxPlatform::startMouse() {}
-void LinuxPlatform::stopMouse() {}
+void LinuxPlatform::startMouse() {
+    if (!terminal_.started()) return;
+    terminal_.startMouse();
+    mouseOn_ = true;
+}
+
+void LinuxPlatform::stopMouse() {
+    terminal_.stopMouse();
+    mouseOn_ = false;
+    mouse_.reset();
+    mouseEvents_.clear();
+}
+
+// The terminal draws its own mouse pointer and the program cannot move it.
 void LinuxPlatform::showMousePointer() {}
 void LinuxPlatform::hideMousePointer() {}
 void LinuxPlatform::setMousePosition(std::uint16_t x, std::uint16_t y) {
@@ -93,22 +136,43 @@ DateTime LinuxPlatform::now() {
     return d;
 }
 
+// Keys pass the keyboard hook as they arrive, as the keyboard interrupt
+// would run it; mouse reports become the driver's events.
+void LinuxPlatform::takeTerminalInput() {
+    if (!terminal_.started()) return;
+    std::vector<KeyCode> keys;
+    std::vector<MouseReport> reports;
+    terminal_.readInput(keys, reports);
+    for (KeyCode key : keys) {
+        if (keyboardHook_ && keyboardHook_(key)) continue;
+        keys_.push_back(key);
+    }
+    if (!mouseOn_) return;
+    auto now = Clock::now();
+    for (const MouseReport& report : reports) mouse_.report(report, now, mouseEvents_);
+    mouse_.tick(now, mouseEvents_);
+}
+
 void LinuxPlatform::deliver() {
+    takeTerminalInput();
     auto now = Clock::now();
     while (now >= nextTick_) {
         nextTick_ += tickPeriod;
         if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
     }
     machine_.deliverInterrupts();
+    if (video_) terminal_.render(*video_);
 }
 
 bool LinuxPlatform::waitOnce(Clock::time_point deadline) {
     deliver();
     auto now = Clock::now();
     if (now >= deadline) return false;
-    auto wait = std::min(deadline, nextTick_) - now;
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+    auto wake = std::min(deadline, nextTick_);
+    if (auto repeat = mouse_.nextRepeat(); repeat && mouseOn_) wake = std::min(wake, *repeat);
+    auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero())).count();
     std::vector<pollfd> fds;
+    if (terminal_.started()) fds.push_back({terminal_.inputFd(), POLLIN, 0});
     for (const WaitHandle& handle : machine_.waitHandles()) {
         short events = static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0));
         fds.push_back({handle.fd, events, 0});
@@ -118,16 +182,30 @@ bool LinuxPlatform::waitOnce(Clock::time_point deadline) {
     return woken;
 }
 
-void LinuxPlatform::waitForEvent() { waitOnce(nextTick_); }
+void LinuxPlatform::waitForEvent() {
+    deliver();
+    if (!keys_.empty() || !mouseEvents_.empty()) return;
+    waitOnce(nextTick_);
+}
 
 void LinuxPlatform::delay(std::uint16_t milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < deadline) waitOnce(deadline);
 }
 
+// The tone lasts its time by the clock, with interrupts delivered as in
+// any wait; without a sound device it is a silent wait.
 void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
-    (void)hertz;
-    delay(milliseconds);
+    auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    if (!speaker_.start(hertz, milliseconds)) {
+        delay(milliseconds);
+        return;
+    }
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        waitOnce(std::min(deadline, now + toneFeedPeriod));
+        speaker_.feed();
+    }
+    speaker_.finish();
 }
 
 std::uint8_t LinuxPlatform::printerStatus() { return 0x30; }

@@ -4,13 +4,22 @@
 // Waiting: `waitForEvent` sleeps in poll() on the terminal and on every
 // host link until input arrives or the next 18.2 Hz timer tick is due, so
 // the program sits idle while nothing happens.
+//
+// Delivery points (every poll and wait): keys and mouse reports are read
+// from the terminal, each key passes the keyboard hook before it is queued,
+// due timer ticks and device interrupts run, and the video memory is shown
+// if it changed since the last frame.
 #pragma once
 
+#include "platform/linux/mouse_tracker.h"
+#include "platform/linux/speaker.h"
+#include "platform/linux/terminal.h"
 #include "platform/pc_machine.h"
 #include "platform/platform.h"
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <random>
 
 namespace molven::platform {
@@ -64,13 +73,22 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // Runs due timer ticks and device interrupts; called at every poll and wait.
+    // Takes terminal input, runs due timer ticks and device interrupts and
+    // shows the screen; called at every poll and wait.
     void deliver();
+    void takeTerminalInput();
     // Sleeps until input, the next tick or `deadline`, whichever comes
     // first, and delivers what arrived; true when input woke it.
     bool waitOnce(Clock::time_point deadline);
 
     PcMachine machine_;
+    Terminal terminal_;
+    const VideoMemory* video_ = nullptr;  // shown from startScreen to endScreen
+    std::deque<KeyCode> keys_;
+    std::deque<MouseEvent> mouseEvents_;
+    MouseTracker mouse_;
+    bool mouseOn_ = false;
+    Speaker speaker_;
     KeyboardHook keyboardHook_;
     TimerHook timerHook_;
     Clock::time_point nextTick_;

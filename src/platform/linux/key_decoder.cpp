@@ -1,0 +1,140 @@
+#include "platform/linux/key_decoder.h"
+
+#include "platform/linux/cp437.h"
+
+#include <array>
+
+namespace molven::platform {
+
+namespace {
+
+// Scan codes of the printable ASCII characters on a US keyboard (shifted
+// characters share their key's code); 0 where no key types it.
+constexpr std::array<std::uint8_t, 128> buildAsciiScan() {
+    std::array<std::uint8_t, 128> t{};
+    auto row = [&t](const char* keys, const char* shifted, std::uint8_t first) {
+        for (std::uint8_t i = 0; keys[i]; ++i) {
+            t[static_cast<unsigned char>(keys[i])] = static_cast<std::uint8_t>(first + i);
+            t[static_cast<unsigned char>(shifted[i])] = static_cast<std::uint8_t>(first + i);
+        }
+    };
+    row("1234567890-=", "!@#$%^&*()_+", 0x02);
+    row("qwertyuiop[]", "QWERTYUIOP{}", 0x10);
+    row("asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E);
+    row("\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B);
+    t[' '] = 0x39;
+    return t;
+}
+constexpr std::array<std::uint8_t, 128> asciiScan = buildAsciiScan();
+static_assert(asciiScan['a'] == 0x1E && asciiScan['X'] == 0x2D && asciiScan['m'] == 0x32);
+static_assert(asciiScan['p'] == 0x19 && asciiScan['g'] == 0x22 && asciiScan['/'] == 0x35);
+
+// Named keys: the full code with no modifier, then the extended scan codes
+// with Shift, Ctrl and Alt (0: the PC has no code, the plain one is used).
+struct NamedCodes {
+    KeyCode plain;
+    std::uint8_t shift, ctrl, alt;
+};
+constexpr std::array<NamedCodes, namedKeyCount> namedCodes = {{
+    {0x3B00, 0x54, 0x5E, 0x68},  // F1
+    {0x3C00, 0x55, 0x5F, 0x69},  // F2
+    {0x3D00, 0x56, 0x60, 0x6A},  // F3
+    {0x3E00, 0x57, 0x61, 0x6B},  // F4
+    {0x3F00, 0x58, 0x62, 0x6C},  // F5
+    {0x4000, 0x59, 0x63, 0x6D},  // F6
+    {0x4100, 0x5A, 0x64, 0x6E},  // F7
+    {0x4200, 0x5B, 0x65, 0x6F},  // F8
+    {0x4300, 0x5C, 0x66, 0x70},  // F9
+    {0x4400, 0x5D, 0x67, 0x71},  // F10
+    {0x8500, 0x87, 0x89, 0x8B},  // F11
+    {0x8600, 0x88, 0x8A, 0x8C},  // F12
+    {0x4700, 0, 0x77, 0x97},     // Home
+    {0x4800, 0, 0x8D, 0x98},     // Up
+    {0x4900, 0, 0x84, 0x99},     // PgUp
+    {0x4B00, 0, 0x73, 0x9B},     // Left
+    {0x4D00, 0, 0x74, 0x9D},     // Right
+    {0x4F00, 0, 0x75, 0x9F},     // End
+    {0x5000, 0, 0x91, 0xA0},     // Down
+    {0x5100, 0, 0x76, 0xA1},     // PgDn
+    {0x5200, 0, 0x92, 0xA2},     // Ins
+    {0x5300, 0, 0x93, 0xA3},     // Del
+    {0x0E08, 0, 0, 0x0E},        // Backspace (Ctrl-Backspace is 0E7Fh, below)
+    {0x0F00, 0, 0, 0},           // Shift-Tab
+    {0x1C0D, 0, 0, 0x1C},        // keypad Enter
+}};
+
+KeyCode code(std::uint8_t scan, std::uint8_t character) {
+    return static_cast<KeyCode>(scan << 8 | character);
+}
+
+std::optional<KeyCode> namedKeyCode(NamedKey key, std::uint8_t mods) {
+    const NamedCodes& c = namedCodes[static_cast<std::size_t>(key)];
+    if (key == NamedKey::Backspace && (mods & modCtrl)) return code(0x0E, 0x7F);
+    std::uint8_t scan = (mods & modAlt) ? c.alt : (mods & modCtrl) ? c.ctrl : (mods & modShift) ? c.shift : 0;
+    return scan ? code(scan, 0) : c.plain;
+}
+
+// Control characters: Esc, Enter, Tab, Backspace and the Ctrl-keys.
+std::optional<KeyCode> controlKeyCode(std::uint8_t c, bool alt) {
+    switch (c) {
+        case 27: return alt ? code(0x01, 0) : code(0x01, 27);
+        case 13: return alt ? code(0x1C, 0) : code(0x1C, 13);
+        case 10: return code(0x1C, 10);  // Ctrl-Enter
+        case 9: return alt ? code(0xA5, 0) : code(0x0F, 9);
+        case 8: return alt ? code(0x0E, 0) : code(0x0E, 8);
+        case 0: return code(0x03, 0);  // Ctrl-@ (Ctrl-2)
+        case 28: return code(0x2B, 28);  // Ctrl-backslash
+        case 29: return code(0x1B, 29);  // Ctrl-]
+        case 30: return code(0x07, 30);  // Ctrl-^ (Ctrl-6)
+        case 31: return code(0x0C, 31);  // Ctrl-_ (Ctrl-minus)
+        default: break;
+    }
+    // Ctrl-A .. Ctrl-Z: the letter's key with the control code.
+    return code(asciiScan[static_cast<unsigned char>('a' + c - 1)], c);
+}
+
+// Alt with a printable key: the digit row has its own Alt codes, every
+// other key gives its scan code with character 0.
+std::optional<KeyCode> altKeyCode(char32_t c) {
+    if (c >= '1' && c <= '9') return code(static_cast<std::uint8_t>(0x78 + (c - '1')), 0);
+    if (c == '0') return code(0x81, 0);
+    if (c == '-' || c == '_') return code(0x82, 0);
+    if (c == '=' || c == '+') return code(0x83, 0);
+    if (c == ' ') return code(0x39, 32);
+    std::uint8_t scan = asciiScan[static_cast<std::size_t>(c)];
+    if (!scan) return std::nullopt;
+    return code(scan, 0);
+}
+
+}  // namespace
+
+std::optional<KeyCode> pcKeyCode(const TerminalKey& key) {
+    if (key.named) return namedKeyCode(key.key, key.modifiers);
+    char32_t c = key.character;
+    bool alt = (key.modifiers & modAlt) != 0;
+    if (c < 32) return controlKeyCode(static_cast<std::uint8_t>(c), alt);
+    if (c == 127) return controlKeyCode(8, alt);  // the Backspace key of most terminals
+    if (c < 127) {
+        if (alt) return altKeyCode(c);
+        return code(asciiScan[static_cast<std::size_t>(c)], static_cast<std::uint8_t>(c));
+    }
+    // A character beyond ASCII: its CP437 byte, typed with no scan code.
+    auto byte = cp437FromUnicode(c);
+    if (!byte) return std::nullopt;
+    return code(0, *byte);
+}
+
+std::vector<KeyCode> decodeKeys(std::span<const TerminalKey> keys) {
+    std::vector<KeyCode> out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        TerminalKey key = keys[i];
+        if (key.isEscape() && i + 1 < keys.size() && !keys[i + 1].isEscape()) {
+            key = keys[++i];
+            key.modifiers |= modAlt;
+        }
+        if (auto pc = pcKeyCode(key)) out.push_back(*pc);
+    }
+    return out;
+}
+
+}  // namespace molven::platform
