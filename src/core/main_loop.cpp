@@ -114,6 +114,7 @@ Outcome Molven::runPass() {
     }
     // 4. Everything the link holds.
     if (drainSerial()) busy = true;
+    if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
     return busy ? Outcome::handled : Outcome::idle;
 }
 
@@ -169,8 +170,11 @@ Outcome Molven::runCommand(Command command) {
         break;
     case Command::scrollBackFromMark:
         lastKeyCode_ = upScanCode;
+        spotWindow_.scrollBack(lastKeyCode_);
         break;
     case Command::scrollBack:
+        spotWindow_.scrollBack(lastKeyCode_);
+        break;
     case Command::togglePrinter:
     case Command::enterTerminalMode:
     case Command::leaveTerminalMode:
@@ -187,6 +191,31 @@ Outcome Molven::runCommand(Command command) {
         break;
     }
     return Outcome::handled;
+}
+
+// An append that failed is told once, until an append to that log works
+// again: a notice in white on red with two tones, as long as the printer's,
+// and the program goes on.
+void Molven::showAppendFailure(const logs::AppendFailure& failure) {
+    screen_.saveScreen(1);
+    const std::string text = std::string(logs::logFileName(failure.file)) + " cannot be written: record not logged";
+    screen_.drawNotice(text, 15, 4);
+    screen_.tone(1000, 700);
+    screen_.tone(800, 700);
+    platform_.delay(2000);
+    selectMainWindow();
+    screen_.restoreScreen(1);
+    screen_.showCursor();
+}
+
+void Molven::selectMainWindow() {
+    if (terminal_.terminalMode) {
+        screen_.setWindow(1, 1, ui::screenColumns, 24);
+        screen_.selectColors(9, 10);
+    } else {
+        screen_.setWindow(1, 2, ui::screenColumns, 24);
+        screen_.selectColors(1, 2);
+    }
 }
 
 }  // namespace molven::core

@@ -17,7 +17,9 @@ Molven::Molven(platform::Platform& platform)
       startFolder_(platform.currentDirectory()),
       screen_(platform, settings_, messages_),
       statusLine_(platform, screen_, messages_, settings_, terminal_),
-      toggles_(settings_, statusLine_) {}
+      toggles_(settings_, statusLine_) {
+    lineAssembler_.setRedrawSpotWindow([this] { spotWindow_.redrawSpotWindow(); });
+}
 
 StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;
@@ -65,15 +67,19 @@ void Molven::prepareScreen() {
     terminal_.terminalMode = false;
     statusLine_.printerGlyph = ui::printerOffGlyph;
     statusLine_.setLastShownMinute(ui::noMinuteShown);
+    lineAssembler_.reset();
     // 11. recentRecords empty.
-    // 12. Screen images, then the first 24 SpotList lines.
+    lineAssembler_.recentRecords().clear();
+    // 12. Screen images; the first 24 SpotList lines exist with the list.
     screen_.allocateImages();
 }
 
 StartResult Molven::prepareLogs() {
     // 13. readLogFolder and prepareLogFiles when DISK is on.
-    if (settings_.diskOn) statusLine_.readLogFolder();
-    return std::nullopt;
+    if (!settings_.diskOn) return std::nullopt;
+    statusLine_.readLogFolder();
+    logging_.setLogFolder(statusLine_.logFolder());
+    return logging_.prepareLogFiles();
 }
 
 void Molven::drawMainScreen() {
@@ -95,6 +101,7 @@ void Molven::drawMainScreen() {
         screen_.setMousePosition(mouseMiddleX, mouseMiddleY);
     }
     // 18. The first 24 SpotList lines blank in pair 1/2.
+    spotList_.fillInitialLines(spotList_.pairAttribute(1, 2));
     // 19. Row 25 of the scroll-back image.
     const std::string text = ui::scrollStatusText(messages_);
     const std::uint8_t attribute =

@@ -11,9 +11,12 @@
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "core/fatal.h"
+#include "decode/line_assembler.h"
+#include "logs/logging.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
+#include "ui/spot_window.h"
 #include "ui/status_line.h"
 #include "ui/terminal_mode.h"
 #include "ui/toggles.h"
@@ -72,6 +75,12 @@ public:
     ui::TerminalMode& terminal() { return terminal_; }
     ui::ScreenSaver& saver() { return saver_; }
     std::uint8_t lastKeyCode() const { return lastKeyCode_; }
+    // One byte from the node, as the main loop hands it on.
+    void feedByte(std::uint8_t b) { lineAssembler_.feedByte(b); }
+    decode::LineAssembler& lineAssembler() { return lineAssembler_; }
+    logs::Logging& logging() { return logging_; }
+    const ui::SpotList& spotList() const { return spotList_; }
+    ui::SpotWindow& spotWindow() { return spotWindow_; }
 
     // --- the machine as the exit and a fatal stop put it back ---
     // Sends one byte to the node.
@@ -102,6 +111,10 @@ private:
     // there was one.
     bool drainSerial();
     Outcome runCommand(Command command);
+    // The notice of a log append that failed, shown once per failure.
+    void showAppendFailure(const logs::AppendFailure& failure);
+    // The output window and colours of the main screen (or the terminal).
+    void selectMainWindow();
 
     // Prints the fatal line, with the machine and terminal put back first.
     int stopWithFatal(const FatalLine& fatal);
@@ -116,6 +129,10 @@ private:
     ui::ScreenSaver saver_;
     ui::StatusLine statusLine_;
     ui::Toggles toggles_;
+    ui::SpotList spotList_{settings_};
+    logs::Logging logging_{platform_, settings_, messages_, statusLine_.clockFields(), toggles_.printerOn};
+    decode::LineAssembler lineAssembler_{settings_, spotList_, logging_, terminal_.terminalMode};
+    ui::SpotWindow spotWindow_{platform_, screen_, spotList_, saver_, terminal_, messages_};
 
     std::uint8_t lastKeyCode_ = 0;
     platform::InterruptHandler savedBreakVector_;

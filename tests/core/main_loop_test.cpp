@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -196,14 +198,54 @@ TEST_F(ProgramTest, ClicksOfTheMainScreen) {
     }
 }
 
-TEST_F(ProgramTest, TheVMarkActsAsTheUpKey) {
-    Molven& molven = start();
-    fake.pushMouse(press(1, 59, 25));
-    molven.runPass();
-    EXPECT_EQ(molven.lastKeyCode(), 72);
-    fake.pushKey(0x4700);  // Home
-    molven.runPass();
-    EXPECT_EQ(molven.lastKeyCode(), 71);
+// A user-format spot whose DX call carries the number n.
+std::string spot(int n) {
+    char call[8];
+    std::snprintf(call, sizeof call, "K%dAB", n);
+    std::string line = "DX de K2INJ:     14025.0  ";
+    line += call;
+    line.resize(70, ' ');
+    return line + "2323Z\a\a\r\n";
+}
+
+TEST_F(ProgramTest, ScrollBackOpensByKeyAndByTheVMark) {
+    struct Case {
+        const char* name;
+        std::optional<platform::KeyCode> key;
+        std::optional<MouseEvent> click;
+        int firstLine;
+    };
+    const Case cases[] = {
+        {"Up", 0x4800, std::nullopt, 7},
+        {"PgUp", 0x4900, std::nullopt, 1},
+        {"Home", 0x4700, std::nullopt, 1},
+        {"the V mark", std::nullopt, press(1, 59, 25), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Molven& molven = start();
+        for (int n = 1; n <= 30; ++n) {
+            for (char b : spot(n)) molven.feedByte(static_cast<std::uint8_t>(b));
+        }
+        ASSERT_EQ(molven.spotList().spotLineCount(), 30);
+        molven.runPass();
+        GoldenScreen before(molven.screen().screenCells());
+        if (c.key) fake.pushKey(*c.key);
+        if (c.click) fake.pushMouse(*c.click);
+        bool shown = false;
+        fake.atIdle([&] {
+            const auto& line = molven.spotList().line(c.firstLine);
+            const auto cells = molven.screen().screenCells();
+            shown = std::equal(line.begin(), line.end(), cells.begin());
+            fake.pushKey(esc);
+        });
+        molven.runPass();
+        EXPECT_TRUE(fake.scriptDone());
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(molven.lastKeyCode(), c.key ? (*c.key >> 8) : 72);
+        EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
+        program.reset();
+    }
 }
 
 TEST_F(ProgramTest, TheLoopSleepsWhileIdleAndTheClockRuns) {
@@ -218,6 +260,54 @@ TEST_F(ProgramTest, TheLoopSleepsWhileIdleAndTheClockRuns) {
     });
     EXPECT_EQ(program->mainLoop(), exitNormal);
     EXPECT_TRUE(fake.scriptDone());
+}
+
+TEST_F(ProgramTest, AFailingLogAppendIsShownOnceInANotice) {
+    Molven& molven = start();
+    for (char b : spot(1)) molven.feedByte(static_cast<std::uint8_t>(b));
+    molven.runPass();
+    ASSERT_TRUE(fake.tones().empty());
+    // The log goes away under the program: a folder of that name cannot be appended to.
+    std::filesystem::remove(folder.file("DXINFO.DAT"));
+    std::filesystem::create_directory(folder.file("DXINFO.DAT"));
+    ui::Screen& screen = molven.screen();
+    screen.moveCursor(1, 2);
+    for (char b : spot(2)) molven.feedByte(static_cast<std::uint8_t>(b));
+    GoldenScreen before(screen.screenCells());
+
+    std::string shown;
+    fake.setTimerHook([&] { shown = rowText(screen.screenCells(), 13, 14, 66); });
+    EXPECT_EQ(molven.runPass(), Outcome::idle);
+    fake.setTimerHook(nullptr);
+    EXPECT_EQ(shown, " \xB3 DXINFO.DAT cannot be written: record not logged \xB3 ");
+    EXPECT_EQ(fake.tones(), (std::vector<platform::FakePlatform::Tone>{{1000, 700}, {800, 700}}));
+    EXPECT_EQ(fake.delays(), std::vector<std::uint16_t>{2000});
+    // The main screen is back, cursor and colours included.
+    EXPECT_TRUE(sameScreen(screen.screenCells(), before.cells));
+    EXPECT_EQ(screen.video().cursorRow, 4);
+    EXPECT_TRUE(screen.cursorVisible());
+    EXPECT_EQ(screen.currentAttribute(), pair(1, 2));
+
+    // While the log keeps failing, no second notice.
+    for (char b : spot(3)) molven.feedByte(static_cast<std::uint8_t>(b));
+    molven.runPass();
+    EXPECT_EQ(fake.tones().size(), 2u);
+    EXPECT_EQ(molven.spotList().spotLineCount(), 3);
+}
+
+TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsWithTheMachinePutBack) {
+    writeFiles();
+    std::filesystem::create_directory(folder.file("DXINFO.DAT"));
+    int previousBreakCalls = 0;
+    fake.setInterruptVector(0x1B, [&] { ++previousBreakCalls; });
+    Molven molven(fake);
+    EXPECT_EQ(molven.run(), exitFatal);
+    ASSERT_EQ(fake.printedLines().size(), 1u);
+    EXPECT_EQ(fake.printedLines()[0], molven.messages().entry(40));
+    EXPECT_FALSE(fake.screenStarted());
+    EXPECT_FALSE(fake.mouseStarted());
+    fake.interruptVector(0x1B)();
+    EXPECT_EQ(previousBreakCalls, 1);
 }
 
 // --- the exit dialogue ---

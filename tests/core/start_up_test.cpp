@@ -3,26 +3,20 @@
 // the terminal or any port.
 #include "core/molven.h"
 #include "platform/fake/fake_platform.h"
-#include "support/temp_folder.h"
+#include "support/data_files.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace molven::core {
 namespace {
 
+using molven::testing::shippedFile;
 using molven::testing::TempFolder;
-
-std::string shippedFile(const char* name) {
-    std::ifstream in(std::string(MOLVEN_DATA_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct Outcome {
     int status = -1;

@@ -1,0 +1,51 @@
+// A text of at most 255 characters built piece by piece without allocating.
+// Like every text of the system, a value that would be longer is cut
+// without notice.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace molven::decode {
+
+class FixedText {
+public:
+    static constexpr std::size_t capacity = 255;
+
+    FixedText& append(std::string_view text) {
+        for (char c : text) {
+            if (length_ == capacity) break;
+            chars_[length_++] = c;
+        }
+        return *this;
+    }
+    FixedText& append(char c) { return append(std::string_view(&c, 1)); }
+    // A run of `count` blanks; a count of zero or less adds nothing.
+    FixedText& blanks(long count) {
+        for (long i = 0; i < count && length_ < capacity; ++i) chars_[length_++] = ' ';
+        return *this;
+    }
+    std::string_view view() const { return {chars_.data(), length_}; }
+    std::size_t size() const { return length_; }
+    // Writes `text` over the characters from position `at` (from 0); the
+    // text grows where it runs past the end.
+    void writeAt(std::size_t at, std::string_view text) {
+        for (std::size_t i = 0; i < text.size() && at + i < capacity; ++i) {
+            while (length_ <= at + i) chars_[length_++] = ' ';
+            chars_[at + i] = text[i];
+        }
+    }
+
+private:
+    std::array<char, capacity> chars_{};
+    std::size_t length_ = 0;
+};
+
+// The first `width` characters of `text` (all of it when shorter).
+constexpr std::string_view cutTo(std::string_view text, std::size_t width) {
+    return text.substr(0, std::min(text.size(), width));
+}
+
+}  // namespace molven::decode

@@ -1,0 +1,134 @@
+// The LineAssembler: the node's byte stream, one byte at a time, into
+// records, and the dispatch of each complete record.
+//
+// `lineBuffer` holds the bytes since the last line end or reset, never more
+// than 140. With RecordKind none, every byte is checked for the eight
+// markers in table order; once a marker is seen, the buffer grows until
+// that kind's end rule is met, 140 bytes are passed, or the kind is gated
+// off by Settings.wwvOn / Settings.annOn. The record is then cut out,
+// cleaned or parsed into its 80-character display line and dispatched:
+// duplicates of the last 20 accepted records and spots outside the enabled
+// bands are dropped; the rest go to the spot list, the spot window and
+// the accepted-record step of the logs.
+//
+// Node frames (kinds 2, 4, 6) are complete at a "~" and also at a CR: nodes
+// of today end the frames they originate with the hop count and CR LF, and
+// only relayed frames keep the old "^~" ending. Without the CR ending such
+// a frame would never be shown and its bytes would be glued to the next
+// frame's.
+#pragma once
+
+#include "config/configuration.h"
+#include "decode/records.h"
+#include "logs/logging.h"
+#include "ui/spot_window.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace molven::decode {
+
+inline constexpr std::size_t lineLimit = 140;
+
+struct Marker {
+    RecordKind kind;
+    std::string_view text;
+};
+// In the order they are searched; the first found in this order wins.
+inline constexpr std::array<Marker, 8> markerTable = {{
+    {RecordKind::DxLine, "DX de "},
+    {RecordKind::DxFrame, "PC11^"},
+    {RecordKind::WwvBellLine, "\aWWV de"},
+    {RecordKind::WwvFrame, "PC23^"},
+    {RecordKind::AllLine, "To ALL de "},
+    {RecordKind::AnnFrame, "PC12^"},
+    {RecordKind::LocalLine, "To LOCAL de "},
+    {RecordKind::WwvLine, "WWV de "},
+}};
+
+struct Band {
+    int flag;  // index into Settings.bandEnabled
+    int lowMhz;
+    int highMhz;
+};
+// Whole MHz of the spot's frequency, truncated, to band flag.
+inline constexpr std::array<Band, 13> bandTable = {{
+    {1, 1, 1},        // 160 m
+    {2, 3, 3},        // 80 m
+    {3, 7, 7},        // 40 m
+    {4, 10, 10},      // 30 m
+    {5, 14, 14},      // 20 m
+    {6, 18, 18},      // 17 m
+    {7, 21, 21},      // 15 m
+    {8, 24, 24},      // 12 m
+    {9, 28, 29},      // 10 m
+    {10, 50, 53},     // 6 m
+    {11, 144, 146},   // 2 m
+    {12, 430, 440},   // 70 cm
+    {13, 1296, 1296}, // 23 cm
+}};
+
+// True when the frequency in columns 16 to 25 of the 80-character display
+// line `record` lies in an enabled band. A field that is not a number, or
+// whose whole MHz is outside every band, is not accepted.
+bool bandOf(std::string_view record, const config::Settings& settings);
+
+class LineAssembler {
+public:
+    LineAssembler(const config::Settings& settings, ui::SpotList& spotList, logs::Logging& logging,
+                  const bool& terminalMode);
+
+    // Takes one received byte; a record it completes is dispatched before
+    // this returns.
+    void feedByte(std::uint8_t b);
+
+    // Empty buffer, RecordKind none (start-up).
+    void reset();
+
+    // Called after a new spot-list line when terminal mode is off; the
+    // screen fills it in with redrawSpotWindow.
+    void setRedrawSpotWindow(std::function<void()> redraw) { redrawSpotWindow_ = std::move(redraw); }
+
+    RecordKind recordKind() const { return kind_; }
+    // Where the marker begins, counted from 1.
+    std::size_t markerPos() const { return markerPos_; }
+    std::string_view lineBuffer() const { return {buffer_.data(), length_}; }
+    const std::string& currentRecord() const { return currentRecord_; }
+    const RecentRecords& recentRecords() const { return recentRecords_; }
+    RecentRecords& recentRecords() { return recentRecords_; }
+    bool recordIsNew() const { return recordIsNew_; }
+    bool bandAccepted() const { return bandAccepted_; }
+
+private:
+    void lookForMarker();
+    bool kindIsGatedOff() const;
+    // Tests the kind's end rule for the byte just appended; on completion
+    // cuts the record, cleans or parses it and dispatches it.
+    void testEndRule(std::uint8_t b);
+    bool endsWith(std::string_view tail) const;
+    void cutRecord(std::size_t from, std::size_t to);
+    void completeRecord();
+    void dispatchRecord();
+    void isDuplicate();
+
+    const config::Settings& settings_;
+    ui::SpotList& spotList_;
+    logs::Logging& logging_;
+    const bool& terminalMode_;
+    std::function<void()> redrawSpotWindow_;
+
+    std::array<char, lineLimit> buffer_{};
+    std::size_t length_ = 0;
+    RecordKind kind_ = RecordKind::None;
+    std::size_t markerPos_ = 0;
+    std::uint8_t commaCount_ = 0;
+    std::string currentRecord_;
+    RecentRecords recentRecords_;
+    bool recordIsNew_ = false;
+    bool bandAccepted_ = false;
+};
+
+}  // namespace molven::decode

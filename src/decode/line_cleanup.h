@@ -1,0 +1,29 @@
+// Clean-up of a record cut out of the node stream: bells, line ends, two
+// terminal escape sequences, the time stamp of announcements and the hour
+// of WWV reports; and the fitting of every record to its 80-character
+// display form.
+//
+// Each operation rewrites `currentRecord` in place; none can fail.
+// Positions in comments count from 1; a "first" occurrence is the leftmost.
+#pragma once
+
+#include <string>
+
+namespace molven::decode {
+
+inline constexpr std::size_t displayWidth = 80;
+
+// Removes every BEL, LF and CR.
+void stripControls(std::string& currentRecord);
+// Removes the first ESC "[0m", then the first ESC "G0"; later ones stay.
+void stripEscapes(std::string& currentRecord);
+// Removes 8 characters from the first "<" on (fewer at the end).
+void stripAnnouncementTime(std::string& currentRecord);
+// Shortens "<hhmm...>" to "<hh...>" and rounds hh down to a multiple of 3.
+// A record without a "<" before its first ">" is left unchanged, and so is
+// one whose two hour places are not a number (a sign is not a number).
+void normaliseWwvHour(std::string& currentRecord);
+// Cuts from an embedded "DX de" on, then cuts or fills to exactly 80.
+void fitRecord(std::string& currentRecord);
+
+}  // namespace molven::decode

@@ -1,0 +1,62 @@
+// The kinds of record the node stream carries, and the history of the last
+// 20 accepted records that the duplicate filter reads.
+//
+// Kinds 2, 4 and 6 are node frames; the others are user-format lines. The
+// numbers are those of the marker table and are relied on by the spot list
+// (colours) and by logging (which file).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace molven::decode {
+
+enum class RecordKind : std::uint8_t {
+    None = 0,
+    DxLine = 1,       // "DX de "
+    DxFrame = 2,      // "PC11^"
+    WwvBellLine = 3,  // BEL "WWV de"
+    WwvFrame = 4,     // "PC23^"
+    AllLine = 5,      // "To ALL de "
+    AnnFrame = 6,     // "PC12^"
+    LocalLine = 7,    // "To LOCAL de "
+    WwvLine = 8,      // "WWV de "
+};
+
+constexpr bool isNodeFrame(RecordKind kind) {
+    return kind == RecordKind::DxFrame || kind == RecordKind::WwvFrame || kind == RecordKind::AnnFrame;
+}
+
+// The last 20 accepted records, slot 1 the newest, all empty at start-up.
+// The slots are a ring: a push moves where slot 1 is instead of moving the
+// texts, and reuses the storage of the dropped slot 20.
+class RecentRecords {
+public:
+    static constexpr std::size_t slotCount = 20;
+
+    RecentRecords() {
+        for (auto& s : ring_) s.reserve(80);
+    }
+    // Slot n, from 1 (newest) to 20 (oldest).
+    const std::string& slot(std::size_t n) const { return ring_[(newest_ + n - 1) % slotCount]; }
+    bool contains(std::string_view record) const {
+        return std::any_of(ring_.begin(), ring_.end(), [&](const std::string& s) { return s == record; });
+    }
+    // Slot 20 drops out, every other slot moves one place on, slot 1 := record.
+    void push(std::string_view record) {
+        newest_ = (newest_ + slotCount - 1) % slotCount;
+        ring_[newest_].assign(record);
+    }
+    void clear() {
+        for (auto& s : ring_) s.clear();
+    }
+
+private:
+    std::array<std::string, slotCount> ring_;
+    std::size_t newest_ = 0;
+};
+
+}  // namespace molven::decode

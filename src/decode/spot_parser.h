@@ -1,0 +1,22 @@
+// "PC11^" frames: a DX spot as one node passes it to another, turned into
+// the display line of a user-format "DX de " spot and into its log record.
+//
+// Fields (by caret): 2 frequency in kHz, 3 DX call, 4 date (d-Mon-yyyy or
+// dd-Mon-yyyy), 5 time "hhmmZ", 6 comment, 7 spotter; the rest is unused.
+// Display: "DX de " spotter ":" with the frequency ending in column 24, the
+// call in 27-38, the comment in 40-70 and the time in 71-75 when all fit.
+// Log: frequency with its "." in column 8, call in 12-23, date dd-Mon-yy in
+// 24-32, time in 34-38, comment from 40, "<" spotter ">" ending in 79.
+#pragma once
+
+#include "logs/logging.h"
+
+#include <string>
+
+namespace molven::decode {
+
+// `currentRecord` holds the whole frame after stripControls; afterwards it
+// holds the display line and `pendingLogRecord` the spot's log record.
+void parseSpotFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord);
+
+}  // namespace molven::decode

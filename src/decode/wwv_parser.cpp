@@ -1,0 +1,53 @@
+#include "decode/wwv_parser.h"
+
+#include "decode/frame_fields.h"
+
+namespace molven::decode {
+
+namespace {
+
+constexpr std::size_t caretsUsed = 8;
+constexpr std::size_t tailWidth = 46;
+
+// Blanks that right-align a value of at most 2 characters in 3 columns.
+long alignment(std::string_view value) { return value.size() <= 2 ? 3 - static_cast<long>(value.size()) : 0; }
+
+}  // namespace
+
+FixedText wwvTailField(std::string_view remark, std::string_view call) {
+    FixedText tail;
+    tail.blanks(tailWidth - 1).append('>');
+    // Only columns 1 to 45 take the remark, so the closing ">" is never lost.
+    tail.writeAt(0, cutTo(remark, tailWidth - 1));
+    const std::size_t c = std::min(call.size(), tailWidth - 2);
+    tail.writeAt(tailWidth - 2 - c, "<");
+    tail.writeAt(tailWidth - 1 - c, call.substr(0, c));
+    return tail;
+}
+
+void parseWwvFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord) {
+    const auto field = frameFields<caretsUsed>(currentRecord);
+    const std::string_view date = cutTo(field[0], 11);
+    const std::string_view hour = cutTo(cutTo(field[1], 5), 2);
+    const std::string_view flux = cutTo(field[2], 3);
+    const std::string_view aIndex = cutTo(field[3], 3);
+    const std::string_view kIndex = cutTo(field[4], 3);
+    const std::string_view remark = cutTo(field[5], 50);
+    const std::string_view call = cutTo(field[6], 11);
+
+    FixedText logLine;
+    logLine.append(' ');
+    if (date.size() == 10) logLine.append(' ');
+    logLine.append(date).append("  ").append(hour).append("   ");
+    logLine.blanks(alignment(flux)).append(flux).append(' ').blanks(alignment(aIndex)).append(aIndex);
+    logLine.append("  ").append(kIndex).append("  ").append(wwvTailField(remark, call).view());
+    pendingLogRecord.setText(logLine.view());
+
+    FixedText display;
+    display.append("WWV de ").append(call).append(" <").append(hour).append(">").append(" :   SFI=");
+    display.blanks(alignment(flux)).append(flux).append(", A=").blanks(alignment(aIndex)).append(aIndex);
+    display.append(", K=").append(kIndex).append(", ").append(remark);
+    currentRecord.assign(display.view());
+}
+
+}  // namespace molven::decode

@@ -1,0 +1,28 @@
+// "PC23^" frames: a WWV propagation report as one node passes it to another,
+// turned into a display line of the "WWV de " form and into its log record.
+//
+// Fields (by caret): 2 date, 3 hour (only its first two characters count),
+// 4 solar flux, 5 A index, 6 K index, 7 remark, 8 reporting call.
+// Log: blank, date (a 10-character date gets a blank in front) in 2-12, the
+// hour in 15-16, flux and A right-aligned in 20-22 and 24-26, K from 29,
+// then two blanks and 46 columns of remark ending in "<" call ">".
+#pragma once
+
+#include "decode/fixed_text.h"
+#include "logs/logging.h"
+
+#include <string>
+
+namespace molven::decode {
+
+// `currentRecord` holds the whole frame after stripControls; afterwards it
+// holds the display line and `pendingLogRecord` the report's log record.
+void parseWwvFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord);
+
+// The 46-column remark field of a WWV log record: the remark from column 1,
+// "<" call ">" at the right end with ">" in column 46, the call covering the
+// end of a long remark. The ">" always stays: a remark of 46 characters or
+// more does not write over it.
+FixedText wwvTailField(std::string_view remark, std::string_view call);
+
+}  // namespace molven::decode

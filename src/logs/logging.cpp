@@ -1,0 +1,254 @@
+#include "logs/logging.h"
+
+#include "decode/fixed_text.h"
+#include "decode/wwv_parser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace molven::logs {
+
+namespace {
+
+using decode::FixedText;
+using decode::RecordKind;
+
+constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr int messageDxInfoNotCreated = 40;
+constexpr int messageWwvInfoNotCreated = 42;
+constexpr std::uint16_t bellHertz = 1200;
+constexpr std::uint16_t bellMilliseconds = 700;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+
+// An existing file opens for reading and writing; a missing one is created
+// empty. Creation never replaces a file that exists but cannot be opened.
+bool ensureRecordFile(const std::string& path) {
+    if (openFile(path, "r+b")) return true;
+    return static_cast<bool>(openFile(path, "wxb"));
+}
+
+// Columns `from` (counted from 1) to from + width - 1 of `line`, blank-filled
+// where the line is shorter.
+FixedText columns(std::string_view line, std::size_t from, std::size_t width) {
+    FixedText text;
+    if (from - 1 < line.size()) text.append(decode::cutTo(line.substr(from - 1), width));
+    text.blanks(static_cast<long>(width) - static_cast<long>(text.size()));
+    return text;
+}
+
+std::string_view monthName(std::uint16_t month) {
+    return month >= 1 && month <= 12 ? monthNames[month - 1u] : std::string_view("   ");
+}
+
+// The day with a leading blank below 10, "-", the month name, "-".
+FixedText dayAndMonth(const ui::ClockFields& clock) {
+    FixedText text;
+    const unsigned day = clock.day % 100u;
+    text.append(day < 10 ? ' ' : static_cast<char>('0' + day / 10)).append(static_cast<char>('0' + day % 10));
+    text.append('-').append(monthName(clock.month)).append('-');
+    return text;
+}
+
+FixedText digits(unsigned value, int count) {
+    FixedText text;
+    for (int place = count - 1; place >= 0; --place) {
+        unsigned divisor = 1;
+        for (int i = 0; i < place; ++i) divisor *= 10;
+        text.append(static_cast<char>('0' + (value / divisor) % 10));
+    }
+    return text;
+}
+
+// The text following `marker` in `line`, `width` characters, or empty.
+std::string_view after(std::string_view line, std::string_view marker, std::size_t offset, std::size_t width) {
+    const auto at = line.find(marker);
+    if (at == std::string_view::npos || at + offset >= line.size()) return {};
+    return decode::cutTo(line.substr(at + offset), width);
+}
+
+long rightAlignment(std::string_view value) { return 3 - static_cast<long>(value.size()); }
+
+}  // namespace
+
+void LogRecord::setText(std::string_view text) {
+    const auto n = std::min(text.size(), textCapacity);
+    chars.fill(' ');
+    std::memcpy(chars.data(), text.data(), n);
+    length = static_cast<std::uint8_t>(n);
+}
+
+std::array<std::uint8_t, LogRecord::size> LogRecord::toBytes() const {
+    std::array<std::uint8_t, size> bytes{};
+    bytes[0] = length;
+    std::memcpy(bytes.data() + 1, chars.data(), textCapacity);
+    return bytes;
+}
+
+LogRecord LogRecord::fromBytes(const std::array<std::uint8_t, size>& bytes) {
+    LogRecord record;
+    record.length = bytes[0];
+    std::memcpy(record.chars.data(), bytes.data() + 1, textCapacity);
+    return record;
+}
+
+Logging::Logging(platform::Platform& platform, const config::Settings& settings,
+                 const config::MessageTable& messages, const ui::ClockFields& clockFields, bool& printerOn)
+    : platform_(platform), settings_(settings), messages_(messages), clockFields_(clockFields),
+      printerOn_(printerOn) {}
+
+core::StartResult Logging::prepareLogFiles() {
+    if (!ensureRecordFile(filePath(LogFile::DxInfo))) {
+        return core::FatalLine{messages_.entry(messageDxInfoNotCreated)};
+    }
+    if (settings_.wwvOn && !ensureRecordFile(filePath(LogFile::WwvInfo))) {
+        return core::FatalLine{messages_.entry(messageWwvInfoNotCreated)};
+    }
+    countryFileOpen_ = static_cast<bool>(openFile(filePath("COUNTRY.DAT"), "rb"));
+    return std::nullopt;
+}
+
+void Logging::processAcceptedRecord(RecordKind kind, const std::string& currentRecord,
+                                    decode::RecentRecords& recentRecords) {
+    if (settings_.soundOn) platform_.tone(bellHertz, bellMilliseconds);
+    if (settings_.diskOn) {
+        switch (kind) {
+            case RecordKind::DxLine:
+                buildSpotLogRecord(currentRecord);
+                appendLogRecord(LogFile::DxInfo);
+                break;
+            case RecordKind::DxFrame: appendLogRecord(LogFile::DxInfo); break;
+            case RecordKind::WwvBellLine:
+            case RecordKind::WwvLine:
+                buildWwvLogRecord(currentRecord);
+                appendLogRecord(LogFile::WwvInfo);
+                break;
+            case RecordKind::WwvFrame: appendLogRecord(LogFile::WwvInfo); break;
+            default: break;  // announcements are never logged
+        }
+    }
+    recentRecords.push(currentRecord);
+    if (printerOn_) printRecord(currentRecord);
+}
+
+void Logging::printRecord(std::string_view record) {
+    if (printLine_) {
+        printLine_(record);
+        return;
+    }
+    // Until the printer module takes over: the line, then LF and CR.
+    for (char c : record) platform_.printCharacter(static_cast<std::uint8_t>(c));
+    platform_.printCharacter('\n');
+    platform_.printCharacter('\r');
+}
+
+void Logging::buildSpotLogRecord(std::string_view currentRecord) {
+    std::string_view spotter;
+    if (auto colon = currentRecord.find(':'); colon != std::string_view::npos && colon > 6) {
+        spotter = decode::cutTo(currentRecord.substr(6, colon - 6), 12);
+    }
+    FixedText frequency = columns(currentRecord, 16, 11);
+    // A point in the 9th place moves to the 8th with the whole field; the
+    // freed last place becomes a blank.
+    if (frequency.view().find('.') == 8) {
+        FixedText shifted;
+        shifted.append(frequency.view().substr(1)).append(' ');
+        frequency = shifted;
+    }
+    const FixedText call = columns(currentRecord, 27, 11);
+    const FixedText remark = columns(currentRecord, 40, 31);
+    const FixedText time = columns(currentRecord, 71, 5);
+
+    FixedText tail;
+    tail.blanks(39).append('>');
+    tail.writeAt(0, remark.view());
+    tail.writeAt(38 - spotter.size(), "<");
+    tail.writeAt(39 - spotter.size(), spotter);
+
+    FixedText text;
+    text.append(frequency.view()).append(call.view()).append(' ').append(dayAndMonth(clockFields_).view());
+    text.append(digits(clockFields_.year % 100u, 2).view()).append(' ').append(time.view()).append(' ');
+    text.append(tail.view());
+    pendingLogRecord_.setText(text.view());
+}
+
+void Logging::buildWwvLogRecord(std::string_view currentRecord) {
+    const auto open = currentRecord.find('<');
+    std::string_view reporter;
+    FixedText hour;
+    if (open != std::string_view::npos) {
+        if (open > 8) reporter = decode::cutTo(currentRecord.substr(7, open - 8), 9);
+        hour = columns(currentRecord, open + 2, 2);
+    } else {
+        hour.blanks(2);
+    }
+    const std::string_view flux = after(currentRecord, " SFI=", 5, 3);
+    const std::string_view aIndex = after(currentRecord, ", A=", 4, 3);
+    // The K index is the second character after the "=" of ", K=".
+    std::string_view kIndex = after(currentRecord, ", K=", 5, 1);
+    if (kIndex.empty()) kIndex = " ";
+    std::string_view remark;
+    if (auto k = currentRecord.find(", K="); k != std::string_view::npos && k + 1 + 7 < currentRecord.size()) {
+        remark = decode::cutTo(currentRecord.substr(k + 8), 50);
+    }
+
+    FixedText text;
+    text.append(' ').append(dayAndMonth(clockFields_).view()).append(digits(clockFields_.year, 4).view());
+    text.append("  ").append(hour.view()).append("   ");
+    text.blanks(rightAlignment(flux)).append(flux).append(' ').blanks(rightAlignment(aIndex)).append(aIndex);
+    text.append("   ").append(kIndex).append("  ").append(decode::wwvTailField(remark, reporter).view());
+    pendingLogRecord_.setText(text.view());
+}
+
+bool Logging::appendLogRecord(LogFile file) {
+    const std::string path = filePath(file);
+    bool ok = false;
+    if (File handle = openFile(path, "r+b")) {
+        std::FILE* f = handle.get();
+        // Unbuffered: the record goes to the file in one write of 80 bytes.
+        std::setvbuf(f, nullptr, _IONBF, 0);
+        const long oldSize = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1L;
+        if (oldSize >= 0) {
+            const long end = oldSize / static_cast<long>(LogRecord::size) * static_cast<long>(LogRecord::size);
+            const auto bytes = pendingLogRecord_.toBytes();
+            // Whatever part of the record reached the file on a failure is
+            // cut off again below.
+            ok = std::fseek(f, end, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
+                 std::fflush(f) == 0;
+            ok = (std::fclose(handle.release()) == 0) && ok;
+            if (!ok) {
+                std::error_code ignored;
+                std::filesystem::resize_file(path, static_cast<std::uintmax_t>(oldSize), ignored);
+            }
+        }
+    }
+    noteAppendResult(file, ok);
+    return ok;
+}
+
+void Logging::noteAppendResult(LogFile file, bool ok) {
+    bool& failing = failing_[static_cast<std::size_t>(file)];
+    if (ok) {
+        failing = false;
+        return;
+    }
+    ++failedAppends_;
+    if (!failing) notice_ = AppendFailure{file, filePath(file)};
+    failing = true;
+}
+
+std::optional<AppendFailure> Logging::takeAppendFailureNotice() {
+    auto notice = std::move(notice_);
+    notice_.reset();
+    return notice;
+}
+
+}  // namespace molven::logs

@@ -1,0 +1,98 @@
+// The spot window's list of accepted records and (with the screen) its
+// drawing and scroll-back.
+//
+// SpotList: up to 400 lines, oldest first, each 80 ready-made screen cells
+// (character byte, attribute byte) that can be copied straight into a
+// screen row. The first 24 lines exist from start-up; later ones are made
+// the first time the count reaches them. At 400 the list slides: the oldest
+// line goes and the newest takes the last place.
+//
+// A line's colours come from the record's kind: node frames (kinds 2, 4,
+// 6) in pair 5/6, user-format lines in pair 3/4 of Settings.colours, the
+// attribute being background * 16 + foreground.
+#pragma once
+
+#include "config/configuration.h"
+#include "config/message_table.h"
+#include "decode/records.h"
+#include "platform/platform.h"
+#include "ui/screen.h"
+#include "ui/screen_saver.h"
+#include "ui/terminal_mode.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+namespace molven::ui {
+
+class SpotList {
+public:
+    static constexpr int maxSpotLines = 400;
+    static constexpr int initialLines = 24;
+    static constexpr int cellsPerLine = 80;
+    using Line = std::array<std::uint8_t, cellsPerLine * 2>;
+
+    // Makes the first 24 lines, blank with attribute 0.
+    explicit SpotList(const config::Settings& settings);
+
+    // Fills every cell of the first 24 lines with a blank in `attribute`.
+    void fillInitialLines(std::uint8_t attribute);
+    // Adds `currentRecord` (80 characters) as the new last line, coloured by
+    // `kind`; spotLineCount goes up by one, or stays at 400 as the list slides.
+    void appendSpotLine(std::string_view currentRecord, decode::RecordKind kind);
+
+    int spotLineCount() const { return spotLineCount_; }
+    // Lines that exist (24 until the list grows past them).
+    int allocatedLines() const { return allocated_; }
+    // Line i, counted from 1 (1 is the oldest); i up to allocatedLines().
+    const Line& line(int i) const { return *lines_[slot(i)]; }
+
+    // The attribute of colour pair fg/bg of Settings.colours.
+    std::uint8_t pairAttribute(int foreground, int background) const;
+
+private:
+    // Where line i is kept: once the list is full it slides by moving its
+    // first line, not by copying every line.
+    std::size_t slot(int i) const { return (first_ + static_cast<std::size_t>(i - 1)) % maxSpotLines; }
+
+    const config::Settings& settings_;
+    std::array<std::unique_ptr<Line>, maxSpotLines> lines_;
+    std::size_t first_ = 0;
+    int allocated_ = 0;
+    int spotLineCount_ = 0;
+};
+
+// The spot window (screen rows 2 to 23, the cursor waiting below the
+// newest line) and the scroll-back view over the whole list.
+class SpotWindow {
+public:
+    SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
+               const TerminalMode& terminal, const config::MessageTable& messages);
+
+    // The newest lines into the spot window; wakes a blanked screen and
+    // counts as activity. Expects the spot window as output window.
+    void redrawSpotWindow();
+    // The modal scroll-back view. `lastKeyCode` (Home 71, Up 72, PgUp 73)
+    // chooses the first page; returns with the previous screen back.
+    void scrollBack(std::uint8_t lastKeyCode);
+
+private:
+    enum class Move : std::uint8_t { none, leave, home, up, pageUp, down, pageDown };
+    Move moveForKey(platform::KeyCode key) const;
+    Move moveForMouse(const platform::MouseEvent& event) const;
+    // The view's first line after `move`; unchanged when it cannot move.
+    int movedTop(Move move, int viewTop) const;
+    void showPage(int viewTop);
+    void copyLineToRow(int line, std::uint8_t* row) const;
+
+    platform::Platform& platform_;
+    Screen& screen_;
+    const SpotList& spotList_;
+    ScreenSaver& saver_;
+    const TerminalMode& terminal_;
+    const config::MessageTable& messages_;
+};
+
+}  // namespace molven::ui

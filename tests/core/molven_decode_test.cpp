@@ -1,0 +1,25 @@
+#include "core/molven.h"
+#include "platform/fake/fake_platform.h"
+#include "support/data_files.h"
+
+#include <gtest/gtest.h>
+
+namespace molven::core {
+namespace {
+
+TEST(MolvenDecoding, BytesFedToTheProgramReachTheSpotList) {
+    testing::TempFolder folder;
+    testing::installDataFiles(folder, "DISK=0\r\n");
+    platform::FakePlatform platform(folder.path());
+    Molven program(platform);
+    ASSERT_FALSE(program.startUp());
+    for (unsigned char b : std::string("DX de K2INJ:     14025.0  K1ABC        test                           "
+                                       "2323Z\a\a\r\n")) {
+        program.feedByte(b);
+    }
+    ASSERT_EQ(program.spotList().spotLineCount(), 1);
+    EXPECT_EQ(program.spotList().line(1)[52], 'K');  // column 27: the DX call
+}
+
+}  // namespace
+}  // namespace molven::core

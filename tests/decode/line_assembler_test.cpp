@@ -1,0 +1,302 @@
+#include "decode/line_assembler.h"
+#include "support/decode_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace molven::decode {
+namespace {
+
+using logs::LogFile;
+using testing::columns;
+using testing::DecodeRig;
+using Lines = std::vector<std::string>;
+
+const std::string spotLine =
+    "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n";
+const std::string spotShown =
+    columns({{1, "DX de K2INJ:"}, {18, "14025.0"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}});
+const std::string spotLogged =
+    columns({{3, "14025.0"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}}, 79);
+const std::string relayedSpotFrame = "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~\r\n";
+const std::string originatedSpotFrame = "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H30\r\n";
+
+const std::string bellWwvLine = "\aWWV de VE7CC <1800Z>:   SFI=70, A=5, K= 2, No Storms -> No Storms\r\n";
+const std::string bellWwvShown = columns({{1, "WWV de VE7CC <18Z>:   SFI=70, A=5, K= 2, No Storms -> No Storms"}});
+const std::string bellWwvLogged =
+    columns({{2, "21-Dec-2026"}, {15, "18"}, {20, "70,"}, {24, "5, "}, {30, "2"}, {33, "No Storms -> No Storms"},
+             {72, "<VE7CC>"}}, 78);
+const std::string wwvLine = "WWV de VE7CC <10>:   SFI=170, A=12, K= 3, quiet\a\r\n";
+const std::string wwvShown = columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K= 3, quiet"}});
+const std::string wwvLogged =
+    columns({{2, "21-Dec-2026"}, {15, "09"}, {20, "170"}, {24, "12,"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}}, 78);
+const std::string wwvFrame = "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27^~\r\n";
+const std::string wwvFrameShown = columns({{1, "WWV de VE7CC <18> :   SFI= 70, A=  5, K=2, No Storms -> No Storms"}});
+const std::string wwvFrameLogged = columns({{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {29, "2"},
+                                            {32, "No Storms -> No Storms"}, {71, "<VE7CC>"}}, 77);
+const std::string allLine = "To ALL de K1ABC <2323Z> : contest this weekend\a\r\n";
+const std::string allShown = columns({{1, "To ALL de K1ABC : contest this weekend"}});
+const std::string localLine = "To LOCAL de K1ABC <2323Z> : meeting at 8\a\r\n";
+const std::string localShown = columns({{1, "To LOCAL de K1ABC : meeting at 8"}});
+const std::string annFrame = "PC12^K3XYZ^*^QSL via bureau^ ^GB7TST^0^H29^~\r\n";
+const std::string annShown = columns({{1, "To ALL de K3XYZ : QSL via bureau"}});
+
+// A spot line for `call` on `frequency`, in the node's user format.
+std::string spotFor(std::string_view call, std::string_view frequency = "14025.0") {
+    std::string line = columns({{1, "DX de K2INJ:"}, {static_cast<int>(25 - frequency.size()), frequency},
+                                {27, call}, {40, "test"}, {71, "2323Z"}}, 75);
+    return line + "\a\a\r\n";
+}
+
+struct StreamCase {
+    const char* name;
+    std::string stream;
+    Lines shown;
+    Lines dxLog;
+    Lines wwvLog;
+};
+
+TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
+    const StreamCase cases[] = {
+        {"user-format spot, with prompt and chat around it", "K2INJ de GB7TST 21-Dec 2323Z >\r\n" + spotLine +
+                                                                 "chat: hello DX de nobody\r\n",
+         {spotShown}, {spotLogged}, {}},
+        {"relayed frame ending in ~", relayedSpotFrame, {spotShown}, {spotLogged}, {}},
+        {"originated frame ending in CR", originatedSpotFrame, {spotShown}, {spotLogged}, {}},
+        {"the same spot as a line and as a frame is shown once", spotLine + relayedSpotFrame, {spotShown},
+         {spotLogged}, {}},
+        {"text before the frame's marker", "GB7TST>" + relayedSpotFrame, {spotShown}, {spotLogged}, {}},
+        {"spot line with one bell is never shown", "DX de K2INJ:     14025.0  K1ABC   test   2323Z\a\r\n", {}, {}, {}},
+        {"bell WWV line completes at the CR after the third comma", bellWwvLine, {bellWwvShown}, {}, {bellWwvLogged}},
+        {"WWV line without bell", wwvLine, {wwvShown}, {}, {wwvLogged}},
+        {"WWV frame", wwvFrame, {wwvFrameShown}, {}, {wwvFrameLogged}},
+        {"originated WWV frame ending in CR", "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27\r\n",
+         {wwvFrameShown}, {}, {wwvFrameLogged}},
+        {"originated announcement frame ending in CR", "PC12^K3XYZ^*^QSL via bureau^ ^GB7TST^0^H29\r\n", {annShown},
+         {}, {}},
+        {"announcements are shown, never logged", allLine + localLine + annFrame, {allShown, localShown, annShown},
+         {}, {}},
+        {"announcement frame whose field 5 is not one blank", "PC12^K3XYZ^*^QSL via bureau^*^GB7TST^0^H29^~\r\n",
+         {}, {}, {}},
+        {"spot on a frequency in no band", spotFor("K1ABC", "5357.0"), {}, {}, {}},
+        {"spot whose frequency is not a number", spotFor("K1ABC", "14O25.0"), {}, {}, {}},
+        {"an escape between the Z and the bells: never complete",
+         "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\x1b[0m\a\a\r\n", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeRig rig;
+        ASSERT_FALSE(rig.prepare());
+        rig.feed(c.stream);
+        EXPECT_EQ(rig.shownLines(), c.shown);
+        EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo), c.dxLog);
+        EXPECT_EQ(rig.loggedTexts(LogFile::WwvInfo), c.wwvLog);
+    }
+}
+
+TEST(LineAssembler, LogFilesHoldByteExactRecords) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(spotLine + wwvFrame + originatedSpotFrame);
+    // Length byte, the text, then blanks up to 80 bytes.
+    EXPECT_EQ(testing::fileBytes(rig.path(LogFile::DxInfo)), "\x4f" + spotLogged);
+    EXPECT_EQ(testing::fileBytes(rig.path(LogFile::WwvInfo)), "\x4d" + wwvFrameLogged + "  ");
+    // The same spot from the frame is a duplicate; at another time it is not.
+    rig.feed("PC11^14025.0^K1ABC^21-Dec-2026^2324Z^test^K2INJ^GB7TST^H30\r\n");
+    EXPECT_EQ(testing::fileBytes(rig.path(LogFile::DxInfo)).size(), 160u);
+}
+
+TEST(LineAssembler, EscapeBeforeTheEndIsRemovedFromTheRecord) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed("DX de K2INJ:\x1b[0m     14025.0  K1ABC        test                           2323Z\a\a\r\n");
+    EXPECT_EQ(rig.shownLines(), Lines{spotShown});
+}
+
+TEST(LineAssembler, OriginatedFramesAreNotGluedToTheNext) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed("PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H30\r\n"
+             "PC11^7005.0^JA1XX^21-Dec-2026^2324Z^cq^DL1AA^DB0XX^H29^~\r\n");
+    ASSERT_EQ(rig.shownLines().size(), 2u);
+    EXPECT_EQ(rig.shownLines()[0], spotShown);
+    EXPECT_EQ(rig.shownLines()[1],
+              columns({{1, "DX de DL1AA:"}, {19, "7005.0"}, {27, "JA1XX"}, {40, "cq"}, {71, "2324Z"}}));
+}
+
+TEST(LineAssembler, BellWwvLineKeepsCrBeforeTheThirdComma) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed("\aWWV de VE7CC <18>:   SFI=70, A=5\r\n");
+    EXPECT_EQ(rig.assembler.recordKind(), RecordKind::WwvBellLine);
+    rig.feed(", K= 2, quiet\r\n");
+    EXPECT_EQ(rig.shownLines(), Lines{columns({{1, "WWV de VE7CC <18>:   SFI=70, A=5, K= 2, quiet"}})});
+}
+
+TEST(LineAssembler, GatesDropWwvAndAnnouncementsAtOnce) {
+    const struct {
+        const char* name;
+        bool wwvOn;
+        bool annOn;
+        Lines shown;
+    } cases[] = {
+        {"WWV off", false, true, {allShown, localShown, annShown, spotShown}},
+        {"announcements off", true, false, {bellWwvShown, wwvShown, wwvFrameShown, spotShown}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = testing::everythingOn();
+        settings.wwvOn = c.wwvOn;
+        settings.annOn = c.annOn;
+        DecodeRig rig(settings);
+        ASSERT_FALSE(rig.prepare());
+        rig.feed(bellWwvLine + wwvLine + wwvFrame + allLine + localLine + annFrame);
+        EXPECT_EQ(rig.assembler.recordKind(), RecordKind::None);
+        rig.feed(spotLine);
+        EXPECT_EQ(rig.shownLines(), c.shown);
+    }
+}
+
+TEST(LineAssembler, TheLimitOf140DropsTheLineAndTheNextStartsClean) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    // A marked line that passes 140 bytes before its end is dropped.
+    rig.feed("DX de K2INJ: " + std::string(130, 'x') + "2323Z\a\a\r\n");
+    EXPECT_TRUE(rig.shownLines().empty());
+    // A frame whose "~" would be byte 141 is dropped.
+    std::string frame = "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^";
+    frame += std::string(140 - frame.size(), 'y');
+    rig.feed(frame);
+    EXPECT_EQ(rig.assembler.lineBuffer().size(), 140u);
+    rig.feed("~");
+    EXPECT_TRUE(rig.assembler.lineBuffer().empty());
+    rig.feed("\r\n" + spotLine);
+    EXPECT_EQ(rig.shownLines(), Lines{spotShown});
+}
+
+TEST(LineAssembler, ALineThatNeverEndsSwallowsWhatFollowsUntilTheLimit) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed("DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\r\n");
+    rig.feed(spotFor("K3AAA"));  // piled behind the unfinished line, lost at the limit
+    rig.feed(spotFor("K4BBB"));
+    ASSERT_EQ(rig.shownLines().size(), 1u);
+    EXPECT_EQ(rig.shownLines()[0].substr(26, 5), "K4BBB");
+}
+
+TEST(LineAssembler, DuplicatesAreDroppedWithinTheLast20Accepted) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(spotFor("K1ABC"));
+    for (int i = 0; i < 19; ++i) rig.feed(spotFor("K" + std::to_string(i) + "ZZ"));
+    rig.feed(spotFor("K1ABC"));
+    EXPECT_EQ(rig.spots.spotLineCount(), 20);
+    rig.feed(spotFor("K99ZZ"));  // the 21st: K1ABC leaves the history
+    rig.feed(spotFor("K1ABC"));
+    EXPECT_EQ(rig.spots.spotLineCount(), 22);
+    EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 22u);
+}
+
+TEST(LineAssembler, BandFilter) {
+    const struct {
+        const char* name;
+        std::string frequency;
+        int clearedFlag;
+        bool shown;
+    } cases[] = {
+        {"20 m with flag 5", "14025.0", 0, true},
+        {"20 m with flag 5 cleared", "14025.0", 5, false},
+        {"1.8 MHz is 160 m", "1825.0", 0, true},
+        {"3.999 MHz is 80 m", "3999.9", 0, true},
+        {"10.1 MHz is 30 m", "10106.0", 0, true},
+        {"29 MHz is 10 m", "29600.0", 0, true},
+        {"5357 is in no band", "5357.0", 0, false},
+        {"4 MHz is in no band", "4000.0", 0, false},
+        {"23 cm", "1296200.0", 0, true},
+        {"23 cm with flag 13 cleared", "1296200.0", 13, false},
+        {"1297 MHz is in no band", "1297000.0", 0, false},
+        {"a huge value does not wrap into a band", "65550000", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = testing::everythingOn();
+        if (c.clearedFlag) settings.bandEnabled[static_cast<std::size_t>(c.clearedFlag)] = false;
+        DecodeRig rig(settings);
+        ASSERT_FALSE(rig.prepare());
+        rig.feed(spotFor("K1ABC", c.frequency));
+        EXPECT_EQ(rig.spots.spotLineCount(), c.shown ? 1 : 0);
+    }
+}
+
+TEST(LineAssembler, ASpotRejectedByBandIsNotInTheHistory) {
+    auto settings = testing::everythingOn();
+    settings.bandEnabled[5] = false;
+    DecodeRig rig(settings);
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(spotLine);
+    EXPECT_EQ(rig.spots.spotLineCount(), 0);
+    rig.settings.bandEnabled[5] = true;
+    rig.feed(spotLine);
+    EXPECT_EQ(rig.shownLines(), Lines{spotShown});
+}
+
+TEST(LineAssembler, AnnouncementsAndWwvAreNeverBandFiltered) {
+    auto settings = testing::everythingOn();
+    settings.bandEnabled.fill(false);
+    DecodeRig rig(settings);
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(wwvFrame + allLine + spotLine);
+    EXPECT_EQ(rig.shownLines(), (Lines{wwvFrameShown, allShown}));
+}
+
+TEST(LineAssembler, TerminalModeSkipsOnlyTheRedraw) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.printerOn = true;
+    int redraws = 0;
+    rig.assembler.setRedrawSpotWindow([&] { ++redraws; });
+    rig.feed(spotLine);
+    EXPECT_EQ(redraws, 1);
+    rig.terminalMode = true;
+    rig.feed(wwvLine);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(rig.shownLines(), (Lines{spotShown, wwvShown}));
+    EXPECT_EQ(rig.loggedTexts(LogFile::WwvInfo), Lines{wwvLogged});
+    EXPECT_EQ(rig.platform.printerOutput(), spotShown + "\n\r" + wwvShown + "\n\r");
+}
+
+// The marker search looks only at the end of the buffer; it must find what
+// a search of the whole buffer in table order finds, after every byte.
+TEST(LineAssembler, MarkerSearchAgreesWithASearchOfTheWholeBuffer) {
+    const std::string_view pieces[] = {"DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ",
+                                       "WWV de ", "DX d", "PC1", "\a", "\r", "\n", "~", ",", "Z\a\a\r", "x", " ", "^"};
+    std::mt19937 random(7);
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    for (int n = 0; n < 20000; ++n) {
+        const std::string_view piece = pieces[random() % std::size(pieces)];
+        for (unsigned char b : piece) {
+            const bool wasLooking = rig.assembler.recordKind() == RecordKind::None;
+            rig.assembler.feedByte(b);
+            if (!wasLooking) continue;
+            const std::string_view buffer = rig.assembler.lineBuffer();
+            RecordKind expected = RecordKind::None;
+            std::size_t expectedPos = 0;
+            for (const Marker& marker : markerTable) {
+                if (auto at = buffer.find(marker.text); at != std::string_view::npos) {
+                    expected = marker.kind;
+                    expectedPos = at + 1;
+                    break;
+                }
+            }
+            ASSERT_EQ(rig.assembler.recordKind(), expected) << "after byte " << n;
+            if (expected != RecordKind::None) {
+                ASSERT_EQ(rig.assembler.markerPos(), expectedPos);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace molven::decode

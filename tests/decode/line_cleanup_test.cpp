@@ -1,0 +1,69 @@
+#include "decode/line_cleanup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace molven::decode {
+namespace {
+
+struct CleanupCase {
+    const char* name;
+    std::function<void(std::string&)> operation;
+    std::string in;
+    std::string out;
+};
+
+TEST(LineCleanup, EachOperationRewritesTheRecordInPlace) {
+    const CleanupCase cases[] = {
+        {"bells and line ends anywhere go", stripControls, "DX\a de\r\n K1\a\aZ\r", "DX de K1Z"},
+        {"first colour reset goes, a second stays", stripEscapes, "a\x1b[0mb\x1b[0mc", "ab\x1b[0mc"},
+        {"graphics reset goes after the colour reset", stripEscapes, "a\x1bG0b\x1b[0m", "ab"},
+        {"no escape, nothing changes", stripEscapes, "plain [0m G0", "plain [0m G0"},
+        {"time stamp and its blank go", stripAnnouncementTime, "To ALL de K1ABC <2323Z> : hi",
+         "To ALL de K1ABC : hi"},
+        {"fewer than 8 after the < goes to the end", stripAnnouncementTime, "To ALL de K1 <12", "To ALL de K1 "},
+        {"no < unchanged", stripAnnouncementTime, "To ALL de K1 : hi", "To ALL de K1 : hi"},
+        {"four digits keep the first two", normaliseWwvHour, "WWV de X <1800Z>: a", "WWV de X <18Z>: a"},
+        {"10 becomes 09", normaliseWwvHour, "WWV de X <10>:", "WWV de X <09>:"},
+        {"23 becomes 21", normaliseWwvHour, "WWV de X <23>:", "WWV de X <21>:"},
+        {"02 becomes 00", normaliseWwvHour, "WWV de X <02>:", "WWV de X <00>:"},
+        {"1000 shortened and rounded", normaliseWwvHour, "<1000>", "<09>"},
+        {"leading blank allowed", normaliseWwvHour, "< 5>", "<03>"},
+        {"no < unchanged", normaliseWwvHour, "WWV de X 18>:", "WWV de X 18>:"},
+        {"> before < unchanged", normaliseWwvHour, "a>b<1800>", "a>b<1800>"},
+        {"a sign is not a number", normaliseWwvHour, "<+5>", "<+5>"},
+        {"letters are not a number", normaliseWwvHour, "<ab>", "<ab>"},
+        {"< at the end unchanged", normaliseWwvHour, "WWV <1", "WWV <1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string record = c.in;
+        c.operation(record);
+        EXPECT_EQ(record, c.out);
+    }
+}
+
+TEST(LineCleanup, FitRecordMakesEightyCharacters) {
+    const struct {
+        const char* name;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"120 characters cut to 80", std::string(120, 'x'), std::string(80, 'x')},
+        {"30 characters get 50 blanks", std::string(30, 'y'), std::string(30, 'y') + std::string(50, ' ')},
+        {"embedded DX de cut off", "To ALL de K1 : see DX de K2", "To ALL de K1 : see " + std::string(61, ' ')},
+        {"a record that begins with DX de is not cut", "DX de A DX de B", "DX de A DX de B" + std::string(65, ' ')},
+        {"empty", "", std::string(80, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string record = c.in;
+        fitRecord(record);
+        EXPECT_EQ(record, c.out);
+    }
+}
+
+}  // namespace
+}  // namespace molven::decode

@@ -1,0 +1,253 @@
+#include "logs/logging.h"
+#include "support/decode_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace molven::logs {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::columns;
+using testing::DecodeRig;
+using Lines = std::vector<std::string>;
+
+const std::string spotLine =
+    "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n";
+const std::string allLine = "To ALL de K1ABC <2323Z> : contest this weekend\a\r\n";
+const std::string wwvLine = "WWV de VE7CC <10>:   SFI=170, A=12, K= 3, quiet\a\r\n";
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string readBytes(const std::string& path) { return testing::fileBytes(path); }
+
+std::string storedRecord(std::string_view text) {
+    LogRecord record;
+    record.setText(text);
+    const auto bytes = record.toBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST(LogRecord, HoldsALengthByteAnd79TextBytes) {
+    LogRecord record;
+    record.setText(std::string(100, 'a'));
+    EXPECT_EQ(record.length, 79);
+    EXPECT_EQ(record.text(), std::string(79, 'a'));
+    record.setText("short");
+    const auto bytes = record.toBytes();
+    EXPECT_EQ(bytes[0], 5);
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 6), "short");
+    EXPECT_EQ(bytes[79], ' ');
+    auto wild = bytes;
+    wild[0] = 200;  // a reader takes a length above 79 as 79
+    EXPECT_EQ(LogRecord::fromBytes(wild).text().size(), 79u);
+}
+
+TEST(PrepareLogFiles, CreatesMissingLogsAndKeepsExistingOnes) {
+    DecodeRig rig;
+    const std::string kept = storedRecord("first") + storedRecord("second");
+    writeBytes(rig.path(LogFile::DxInfo), kept);
+    EXPECT_FALSE(rig.prepare());
+    EXPECT_EQ(readBytes(rig.path(LogFile::DxInfo)), kept);
+    ASSERT_TRUE(fs::exists(rig.path(LogFile::WwvInfo)));
+    EXPECT_EQ(fs::file_size(rig.path(LogFile::WwvInfo)), 0u);
+}
+
+TEST(PrepareLogFiles, WwvLogOnlyWithWwvOn) {
+    auto settings = testing::everythingOn();
+    settings.wwvOn = false;
+    DecodeRig rig(settings);
+    EXPECT_FALSE(rig.prepare());
+    EXPECT_TRUE(fs::exists(rig.path(LogFile::DxInfo)));
+    EXPECT_FALSE(fs::exists(rig.path(LogFile::WwvInfo)));
+}
+
+TEST(PrepareLogFiles, ALogThatCannotBeCreatedIsFatal) {
+    {
+        SCOPED_TRACE("no such folder: entry 40");
+        DecodeRig rig;
+        rig.logging.setLogFolder(rig.folder.path() + "/missing");
+        EXPECT_EQ(rig.prepare(), core::FatalLine{"DXINFO.DAT cannot be created"});
+    }
+    {
+        SCOPED_TRACE("WWVINFO.DAT is a folder: entry 42");
+        DecodeRig rig;
+        fs::create_directory(rig.path(LogFile::WwvInfo));
+        EXPECT_EQ(rig.prepare(), core::FatalLine{"WWVINFO.DAT cannot be created"});
+    }
+}
+
+TEST(PrepareLogFiles, RecordsWhetherTheCountryFileOpens) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    EXPECT_FALSE(rig.logging.countryFileOpen());
+    writeBytes(rig.folder.path() + "/COUNTRY.DAT", "K:\n");
+    ASSERT_FALSE(rig.prepare());
+    EXPECT_TRUE(rig.logging.countryFileOpen());
+}
+
+TEST(ProcessAcceptedRecord, RunsBellLogHistoryAndPrintInThisOrder) {
+    DecodeRig rig;
+    rig.settings.soundOn = true;
+    rig.printerOn = true;
+    ASSERT_FALSE(rig.prepare());
+    std::vector<std::string> seenAtPrint;
+    rig.logging.setPrintLine([&](std::string_view line) {
+        EXPECT_EQ(rig.platform.tones().size(), 1u);
+        EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
+        EXPECT_EQ(rig.assembler.recentRecords().slot(1), line);
+        seenAtPrint.emplace_back(line);
+    });
+    rig.feed(spotLine);
+    ASSERT_EQ(seenAtPrint.size(), 1u);
+    EXPECT_EQ(rig.platform.tones(), (std::vector<platform::FakePlatform::Tone>{{1200, 700}}));
+}
+
+TEST(ProcessAcceptedRecord, SoundsForEveryAcceptedRecordOnly) {
+    DecodeRig rig;
+    rig.settings.soundOn = true;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(spotLine + spotLine + allLine);  // the second is a duplicate
+    rig.feed("DX de K2INJ:      5357.0  K1ABC        test                           2323Z\a\a\r\n");
+    EXPECT_EQ(rig.platform.tones().size(), 2u);
+}
+
+TEST(ProcessAcceptedRecord, WithDiskOffNoFileIsTouched) {
+    auto settings = testing::everythingOn();
+    settings.diskOn = false;
+    settings.soundOn = true;
+    DecodeRig rig(settings);
+    rig.printerOn = true;
+    rig.feed(spotLine + wwvLine);
+    EXPECT_TRUE(fs::is_empty(rig.folder.path()));
+    EXPECT_EQ(rig.platform.tones().size(), 2u);
+    EXPECT_EQ(rig.assembler.recentRecords().slot(2).substr(0, 12), "DX de K2INJ:");
+    EXPECT_EQ(rig.platform.printerOutput().size(), 2u * 82u);
+}
+
+TEST(ProcessAcceptedRecord, AnnouncementsEnterTheHistoryButNoLog) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(allLine);
+    EXPECT_EQ(rig.assembler.recentRecords().slot(1), columns({{1, "To ALL de K1ABC : contest this weekend"}}));
+    EXPECT_EQ(fs::file_size(rig.path(LogFile::DxInfo)), 0u);
+    EXPECT_EQ(fs::file_size(rig.path(LogFile::WwvInfo)), 0u);
+}
+
+TEST(BuildSpotLogRecord, LaysTheLineOutInTheSpotColumns) {
+    const struct {
+        const char* name;
+        std::string line;
+        ui::ClockFields clock;
+        std::string record;
+    } cases[] = {
+        {"point in the 8th place is kept",
+         columns({{1, "DX de K2INJ:"}, {18, "14025.0"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}),
+         {2026, 12, 21, 1, 0, 0},
+         columns({{3, "14025.0"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}}, 79)},
+        {"point in the 9th place moves one left, a blank fills the end",
+         columns({{1, "DX de K2INJ:"}, {17, "1296200.0"}, {27, "K1ABC"}, {40, "eme"}, {71, "0101Z"}}),
+         {2007, 1, 5, 5, 0, 0},
+         columns({{1, "1296200.0"}, {12, "K1ABC"}, {24, " 5-Jan-07"}, {34, "0101Z"}, {40, "eme"}, {73, "<K2INJ>"}}, 79)},
+        {"a 12-character spotter covers the end of the remark (the field is columns 16 to 26 whatever is there)",
+         columns({{1, "DX de VE7ABC/VE3XX:"}, {20, "7005.0"}, {27, "JA1XX"},
+                  {40, "abcdefghijklmnopqrstuvwxyz01234"}, {71, "0001Z"}}),
+         {2026, 12, 21, 1, 0, 0},
+         columns({{1, "XX:7005.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "abcdefghijklmnopqrstuvwxyz0"},
+                  {66, "<VE7ABC/VE3XX>"}}, 79)},
+        {"no colon: empty spotter", columns({{1, "DX de K2INJ"}, {18, "14025.0"}, {27, "K1ABC"}, {71, "2323Z"}}),
+         {2026, 12, 21, 1, 0, 0},
+         columns({{3, "14025.0"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {78, "<>"}}, 79)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeRig rig;
+        rig.clock = c.clock;
+        rig.logging.buildSpotLogRecord(c.line);
+        EXPECT_EQ(rig.logging.pendingLogRecord().text(), c.record);
+    }
+}
+
+TEST(BuildWwvLogRecord, LaysTheLineOutInTheWwvColumns) {
+    const struct {
+        const char* name;
+        std::string line;
+        std::string record;
+    } cases[] = {
+        {"blank after K= logs the digit", columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K= 3, quiet"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "09"}, {20, "170"}, {24, "12,"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}},
+                 78)},
+        {"digit right after K= logs the character after it",
+         columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K=3, quiet"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "09"}, {20, "170"}, {24, "12,"}, {30, ","}, {33, "uiet"}, {72, "<VE7CC>"}},
+                 78)},
+        {"empty remark gives blanks then the reporter",
+         columns({{1, "WWV de W1AW <21>:   SFI=70, A=5, K= 2"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "21"}, {20, "70,"}, {24, "5, "}, {30, "2"}, {73, "<W1AW>"}}, 78)},
+        {"reporter cut to 9", columns({{1, "WWV de VE7ABCDEFG <12>:   SFI=70, A=5, K= 2, x"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "12"}, {20, "70,"}, {24, "5, "}, {30, "2"}, {33, "x"}, {68, "<VE7ABCDEF>"}},
+                 78)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeRig rig;
+        rig.clock = {2007, 1, 5, 5, 0, 0};
+        rig.logging.buildWwvLogRecord(c.line);
+        EXPECT_EQ(rig.logging.pendingLogRecord().text(), c.record);
+    }
+}
+
+TEST(AppendLogRecord, WritesWholeRecordsAfterTheLastWholeOne) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    // A stray partial record at the end is written over, never added to.
+    writeBytes(rig.path(LogFile::DxInfo), storedRecord("old") + "12345");
+    rig.logging.pendingLogRecord().setText("new");
+    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_EQ(readBytes(rig.path(LogFile::DxInfo)), storedRecord("old") + storedRecord("new"));
+}
+
+TEST(AppendLogRecord, AFailureIsReportedOnceAndTheProgramGoesOn) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    fs::remove(rig.path(LogFile::DxInfo));
+    rig.feed(spotLine);
+    EXPECT_EQ(rig.spots.spotLineCount(), 1);  // shown all the same
+    EXPECT_FALSE(fs::exists(rig.path(LogFile::DxInfo)));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::DxInfo, rig.path(LogFile::DxInfo)}));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);
+
+    rig.logging.pendingLogRecord().setText("again");
+    EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);  // still the same outage
+    EXPECT_EQ(rig.logging.failedAppendCount(), 2);
+
+    writeBytes(rig.path(LogFile::DxInfo), "");
+    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_EQ(readBytes(rig.path(LogFile::DxInfo)), storedRecord("again"));
+    fs::remove(rig.path(LogFile::DxInfo));
+    EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_TRUE(rig.logging.takeAppendFailureNotice().has_value());  // a new outage
+}
+
+TEST(AppendLogRecord, AFullDiskIsAFailure) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    fs::remove(rig.path(LogFile::WwvInfo));
+    fs::create_symlink("/dev/full", rig.path(LogFile::WwvInfo));
+    rig.feed(wwvLine + spotLine);
+    EXPECT_EQ(rig.spots.spotLineCount(), 2);
+    EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
+    const auto notice = rig.logging.takeAppendFailureNotice();
+    ASSERT_TRUE(notice.has_value());
+    EXPECT_EQ(notice->file, LogFile::WwvInfo);
+}
+
+}  // namespace
+}  // namespace molven::logs

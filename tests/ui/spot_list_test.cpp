@@ -1,0 +1,77 @@
+#include "ui/spot_window.h"
+#include "support/decode_rig.h"
+
+#include <gtest/gtest.h>
+
+namespace molven::ui {
+namespace {
+
+using decode::RecordKind;
+
+std::string lineText(const SpotList& list, int i) {
+    std::string text;
+    const auto& cells = list.line(i);
+    for (std::size_t k = 0; k < cells.size(); k += 2) text.push_back(static_cast<char>(cells[k]));
+    return text;
+}
+
+std::string record(int n) {
+    std::string r = "record " + std::to_string(n);
+    r.resize(80, ' ');
+    return r;
+}
+
+TEST(SpotList, ColoursEachLineByTheKindOfItsRecord) {
+    const auto settings = testing::everythingOn();  // colour n is n - 1
+    const struct {
+        RecordKind kind;
+        std::uint8_t attribute;
+    } cases[] = {
+        {RecordKind::DxLine, 0x32},      {RecordKind::DxFrame, 0x54},   {RecordKind::WwvBellLine, 0x32},
+        {RecordKind::WwvFrame, 0x54},    {RecordKind::AllLine, 0x32},   {RecordKind::AnnFrame, 0x54},
+        {RecordKind::LocalLine, 0x32},   {RecordKind::WwvLine, 0x32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        SpotList list(settings);
+        list.appendSpotLine(record(1), c.kind);
+        ASSERT_EQ(list.spotLineCount(), 1);
+        const auto& cells = list.line(1);
+        for (std::size_t k = 0; k < 80; ++k) {
+            ASSERT_EQ(cells[2 * k], static_cast<std::uint8_t>(record(1)[k]));
+            ASSERT_EQ(cells[2 * k + 1], c.attribute);
+        }
+    }
+}
+
+TEST(SpotList, StartsWith24BlankLinesAndGrowsOnDemand) {
+    const auto settings = testing::everythingOn();
+    SpotList list(settings);
+    list.fillInitialLines(0x10);
+    EXPECT_EQ(list.allocatedLines(), 24);
+    EXPECT_EQ(list.line(24)[0], ' ');
+    EXPECT_EQ(list.line(24)[1], 0x10);
+    for (int n = 1; n <= 24; ++n) list.appendSpotLine(record(n), RecordKind::DxLine);
+    EXPECT_EQ(list.allocatedLines(), 24);
+    list.appendSpotLine(record(25), RecordKind::DxLine);
+    EXPECT_EQ(list.allocatedLines(), 25);
+    EXPECT_EQ(lineText(list, 25), record(25));
+}
+
+TEST(SpotList, SlidesAtFourHundredLines) {
+    const auto settings = testing::everythingOn();
+    SpotList list(settings);
+    for (int n = 1; n <= 400; ++n) list.appendSpotLine(record(n), RecordKind::DxLine);
+    EXPECT_EQ(list.spotLineCount(), 400);
+    list.appendSpotLine(record(401), RecordKind::DxFrame);
+    EXPECT_EQ(list.spotLineCount(), 400);
+    EXPECT_EQ(list.allocatedLines(), 400);
+    EXPECT_EQ(lineText(list, 1), record(2));
+    EXPECT_EQ(lineText(list, 399), record(400));
+    EXPECT_EQ(lineText(list, 400), record(401));
+    EXPECT_EQ(list.line(400)[1], 0x54);
+    EXPECT_EQ(list.line(399)[1], 0x32);
+}
+
+}  // namespace
+}  // namespace molven::ui
