@@ -128,7 +128,10 @@ void Molven::restoreBreakVector() {
     breakHandlerInstalled_ = false;
 }
 
-void Molven::releaseBuffers() { screen_.releaseImages(); }
+void Molven::releaseBuffers() {
+    screen_.releaseImages();
+    spotList_.releaseLines();
+}
 
 void Molven::releaseTerminal() {
     if (!screenTaken_) return;

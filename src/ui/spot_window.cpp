@@ -54,6 +54,13 @@ void SpotList::appendSpotLine(std::string_view currentRecord, decode::RecordKind
     }
 }
 
+void SpotList::releaseLines() {
+    for (auto& l : lines_) l.reset();
+    first_ = 0;
+    allocated_ = 0;
+    spotLineCount_ = 0;
+}
+
 // --- the spot window and the scroll-back view ---
 
 namespace {

@@ -43,6 +43,9 @@ public:
     // `kind`; spotLineCount goes up by one, or stays at 400 as the list slides.
     void appendSpotLine(std::string_view currentRecord, decode::RecordKind kind);
 
+    // Releases every line (the exit); the list is empty afterwards.
+    void releaseLines();
+
     int spotLineCount() const { return spotLineCount_; }
     // Lines that exist (24 until the list grows past them).
     int allocatedLines() const { return allocated_; }

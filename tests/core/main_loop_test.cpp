@@ -388,6 +388,7 @@ TEST_F(ProgramTest, YesPutsEverythingBackAndEndsWithStatusZero) {
     EXPECT_EQ(molven.screen().video().cursorRow, 1);
     EXPECT_TRUE(molven.screen().cursorVisible());
     EXPECT_FALSE(molven.screen().imagesAllocated());
+    EXPECT_EQ(molven.spotList().allocatedLines(), 0);
     // Mouse reporting stopped, the Ctrl-Break vector and the terminal given back.
     EXPECT_FALSE(fake.mouseStarted());
     EXPECT_FALSE(fake.mousePointerShown());
