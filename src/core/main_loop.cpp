@@ -155,8 +155,14 @@ Outcome Molven::handleMouse(const platform::MouseEvent& event) {
 }
 
 bool Molven::drainSerial() {
-    // While bytesAvailable: readByte, the terminal echo, feedByte.
-    return false;
+    bool received = false;
+    while (serial_.bytesAvailable() > 0) {
+        lastReceivedByte_ = serial_.readByte();
+        received = true;
+        // Terminal mode echoes the byte here, before it is decoded.
+        lineAssembler_.feedByte(lastReceivedByte_);
+    }
+    return received;
 }
 
 // Commands whose screens are not part of the program yet do nothing.

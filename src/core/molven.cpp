@@ -42,8 +42,8 @@ StartResult Molven::readStartFiles() {
 }
 
 StartResult Molven::openSerialPort() {
-    // 4. openConfiguredPort: the port, then Ctrl-C and CR to the node.
-    return std::nullopt;
+    // 4. The port; the node is sent Ctrl-C and CR.
+    return serial_.openConfiguredPort();
 }
 
 void Molven::prepareScreen() {
@@ -116,9 +116,9 @@ void Molven::drawMainScreen() {
 
 // --- the machine put back ---
 
-void Molven::sendToNode(std::uint8_t byte) { (void)byte; }
+void Molven::sendToNode(std::uint8_t byte) { serial_.sendByte(byte); }
 
-void Molven::closeSerialPort() {}
+void Molven::closeSerialPort() { serial_.closePort(); }
 
 void Molven::removeSaverHooks() {}
 

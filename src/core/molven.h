@@ -14,6 +14,7 @@
 #include "decode/line_assembler.h"
 #include "logs/logging.h"
 #include "platform/platform.h"
+#include "serial/uart_driver.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
 #include "ui/spot_window.h"
@@ -69,6 +70,7 @@ public:
     platform::Platform& platform() { return platform_; }
     const config::Settings& settings() const { return settings_; }
     const config::MessageTable& messages() const { return messages_; }
+    serial::SerialPort& serialPort() { return serial_; }
     ui::Screen& screen() { return screen_; }
     ui::StatusLine& statusLine() { return statusLine_; }
     ui::Toggles& toggles() { return toggles_; }
@@ -123,6 +125,7 @@ private:
     std::string startFolder_;
     config::MessageTable messages_;
     config::Settings settings_;
+    serial::SerialPort serial_{platform_, settings_, messages_};
 
     ui::Screen screen_;
     ui::TerminalMode terminal_;
@@ -135,6 +138,7 @@ private:
     ui::SpotWindow spotWindow_{platform_, screen_, spotList_, saver_, terminal_, messages_};
 
     std::uint8_t lastKeyCode_ = 0;
+    std::uint8_t lastReceivedByte_ = 0;
     platform::InterruptHandler savedBreakVector_;
     bool breakHandlerInstalled_ = false;
     bool screenTaken_ = false;

@@ -3,8 +3,10 @@
 #include "core/molven.h"
 
 #include "platform/fake/fake_platform.h"
+#include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
+#include "support/uart_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +33,6 @@ constexpr platform::KeyCode keyN = 0x316E;  // lower-case n
 constexpr platform::KeyCode esc = 0x011B;
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 
-std::string shippedFile(const char* name) {
-    std::ifstream in(std::string(MOLVEN_DATA_DIR) + "/" + name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
     const auto at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -50,8 +47,9 @@ class ProgramTest : public ::testing::Test {
 protected:
     // The shipped files, with the exit question given and the sound off.
     void writeFiles(std::string_view question = "Do you want to quit MOLVEN") {
-        folder.write("MESSAGES.TXT", replaced(shippedFile("MESSAGES.TXT"), "Do you want to quit MOLVEN", question));
-        folder.write("MOLVEN.CFG", shippedFile("MOLVEN.CFG"));
+        folder.write("MESSAGES.TXT",
+                     replaced(molven::testing::shippedFile("MESSAGES.TXT"), "Do you want to quit MOLVEN", question));
+        folder.write("MOLVEN.CFG", molven::testing::shippedFile("MOLVEN.CFG"));
     }
 
     Molven& start(std::string_view question = "Do you want to quit MOLVEN") {
@@ -62,6 +60,15 @@ protected:
         return *program;
     }
 
+    // Passes of the main loop until everything the node sent is decoded.
+    void drainNode() {
+        for (int pass = 0; pass < 10000 && (!node.incoming.empty() || program->serialPort().bytesAvailable() > 0);
+             ++pass) {
+            program->runPass();
+        }
+        program->runPass();
+    }
+
     std::uint8_t pair(int foreground, int background) const {
         const auto& colours = program->settings().colours;
         return ui::attributeOf(colours[static_cast<std::size_t>(foreground)],
@@ -69,7 +76,10 @@ protected:
     }
 
     TempFolder folder;
-    platform::FakePlatform fake{folder.path()};
+    // COM1 (the shipped PORT = 1) is a UART on a scripted link.
+    molven::testing::UartRig rig{{1}, folder.path()};
+    platform::FakePlatform& fake = rig.platform;
+    molven::testing::LinkState& node = *rig.links[1];
     std::unique_ptr<Molven> program;
 };
 
@@ -224,11 +234,9 @@ TEST_F(ProgramTest, ScrollBackOpensByKeyAndByTheVMark) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Molven& molven = start();
-        for (int n = 1; n <= 30; ++n) {
-            for (char b : spot(n)) molven.feedByte(static_cast<std::uint8_t>(b));
-        }
+        for (int n = 1; n <= 30; ++n) node.feed(spot(n));
+        drainNode();
         ASSERT_EQ(molven.spotList().spotLineCount(), 30);
-        molven.runPass();
         GoldenScreen before(molven.screen().screenCells());
         if (c.key) fake.pushKey(*c.key);
         if (c.click) fake.pushMouse(*c.click);
@@ -264,8 +272,9 @@ TEST_F(ProgramTest, TheLoopSleepsWhileIdleAndTheClockRuns) {
 
 TEST_F(ProgramTest, AFailingLogAppendIsShownOnceInANotice) {
     Molven& molven = start();
-    for (char b : spot(1)) molven.feedByte(static_cast<std::uint8_t>(b));
-    molven.runPass();
+    node.feed(spot(1));
+    drainNode();
+    ASSERT_EQ(molven.spotList().spotLineCount(), 1);
     ASSERT_TRUE(fake.tones().empty());
     // The log goes away under the program: a folder of that name cannot be appended to.
     std::filesystem::remove(folder.file("DXINFO.DAT"));
@@ -306,6 +315,7 @@ TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsWithTheMachinePutBack) {
     EXPECT_EQ(fake.printedLines()[0], molven.messages().entry(40));
     EXPECT_FALSE(fake.screenStarted());
     EXPECT_FALSE(fake.mouseStarted());
+    EXPECT_FALSE(molven.serialPort().portOpen());
     fake.interruptVector(0x1B)();
     EXPECT_EQ(previousBreakCalls, 1);
 }
@@ -375,10 +385,19 @@ TEST_F(ProgramTest, YesPutsEverythingBackAndEndsWithStatusZero) {
     int beforeCalls = 0;
     fake.setInterruptVector(0x1B, [&] { ++beforeCalls; });
     Molven molven(fake);
+    std::size_t sentBeforeExit = 0;
     fake.atIdle([&] { fake.pushKey(altX); });
-    fake.atIdle([&] { fake.pushKey(0x1579); });  // lower-case y
+    fake.atIdle([&] {
+        sentBeforeExit = node.sent.size();
+        fake.pushKey(0x1579);  // lower-case y
+    });
     EXPECT_EQ(molven.run(), exitNormal);
     EXPECT_TRUE(fake.scriptDone());
+
+    // The node is told the operator has gone, and the port is put back.
+    EXPECT_EQ(std::vector<std::uint8_t>(node.sent.begin() + static_cast<std::ptrdiff_t>(sentBeforeExit), node.sent.end()),
+              (std::vector<std::uint8_t>{3, 13}));
+    EXPECT_FALSE(molven.serialPort().portOpen());
 
     // The whole screen blank, white on black, cursor shown at the top left.
     GoldenScreen want;

@@ -1,6 +1,6 @@
 #include "core/molven.h"
-#include "platform/fake/fake_platform.h"
 #include "support/data_files.h"
+#include "support/uart_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ namespace {
 TEST(MolvenDecoding, BytesFedToTheProgramReachTheSpotList) {
     testing::TempFolder folder;
     testing::installDataFiles(folder, "DISK=0\r\n");
-    platform::FakePlatform platform(folder.path());
-    Molven program(platform);
+    testing::UartRig rig({1}, folder.path());
+    Molven program(rig.platform);
     ASSERT_FALSE(program.startUp());
     for (unsigned char b : std::string("DX de K2INJ:     14025.0  K1ABC        test                           "
                                        "2323Z\a\a\r\n")) {

@@ -1,0 +1,47 @@
+#include "platform/linux/com_ports.h"
+
+#include "platform/linux/demo_link.h"
+#include "platform/linux/serial_device_link.h"
+#include "platform/linux/telnet_link.h"
+#include "platform/pic8259.h"
+#include "platform/uart16550.h"
+
+#include <array>
+#include <memory>
+
+namespace molven::platform {
+
+namespace {
+struct ComPort {
+    std::uint16_t base;
+    int irq;
+};
+constexpr std::array<ComPort, 5> comPorts{{{0, 0}, {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
+constexpr const char* callsFile = "/usr/share/hamradio-files/MASTER.SCP";
+
+Uart16550::LinkFactory linkFor(const PortBinding& binding, const CommandLine& options, const std::string& password) {
+    LoginOptions login{options.call, password, options.afterLogin};
+    switch (binding.kind) {
+    case PortBinding::Kind::device:
+        return [path = binding.path]() -> std::unique_ptr<HostLink> { return SerialDeviceLink::open(path); };
+    case PortBinding::Kind::node:
+        return [host = binding.host, port = binding.port, login]() -> std::unique_ptr<HostLink> {
+            return std::make_unique<TelnetLink>(TelnetLink::Options{host, port, login});
+        };
+    case PortBinding::Kind::demo:
+        return [login]() -> std::unique_ptr<HostLink> { return std::make_unique<DemoLink>(login, callsFile); };
+    }
+    return {};
+}
+}  // namespace
+
+void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password) {
+    auto pic = std::make_shared<Pic8259>();
+    machine.attach(pic);
+    for (std::size_t n = 1; n <= 4; ++n) {
+        machine.attach(std::make_shared<Uart16550>(comPorts[n].base, comPorts[n].irq, pic,
+                                                   linkFor(options.com[n], options, password)));
+    }
+}
+
+}  // namespace molven::platform

@@ -1,0 +1,153 @@
+#include "platform/linux/command_line.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace molven::platform {
+
+namespace {
+
+bool isHostCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
+}
+
+// A call sign: letters, digits, "/" and "-", 3 to 12 characters.
+std::optional<std::string> parseCall(std::string_view text) {
+    if (text.size() < 3 || text.size() > 12) return std::nullopt;
+    std::string call;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '/' && c != '-') return std::nullopt;
+        call.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return call;
+}
+
+// Node commands are sent as typed lines: no control characters in them.
+bool isCommandText(std::string_view text) {
+    if (text.empty() || text.size() > 80) return false;
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<PortBinding> parseBinding(std::string_view text) {
+    PortBinding binding;
+    if (text == "demo") {
+        binding.kind = PortBinding::Kind::demo;
+        return binding;
+    }
+    if (!text.empty() && text.front() == '/') {
+        binding.kind = PortBinding::Kind::device;
+        binding.path = std::string(text);
+        return binding;
+    }
+    auto colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    std::string_view host = text.substr(0, colon);
+    std::string_view portText = text.substr(colon + 1);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+        for (char c : host) {
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
+        }
+    } else {
+        if (host.size() > 253) return std::nullopt;
+        for (char c : host) {
+            if (!isHostCharacter(c)) return std::nullopt;
+        }
+    }
+    unsigned port = 0;
+    auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (error != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535) {
+        return std::nullopt;
+    }
+    binding.kind = PortBinding::Kind::node;
+    binding.host = std::string(host);
+    binding.port = static_cast<std::uint16_t>(port);
+    return binding;
+}
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    CommandLine options;
+    for (int n = 1; n <= 4; ++n) {
+        options.com[static_cast<std::size_t>(n)].path = "/dev/ttyS" + std::to_string(n - 1);
+    }
+    bool afterLoginGiven = false;
+    auto fail = [](std::string message) { return ParsedCommandLine{std::nullopt, std::move(message)}; };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view option = arguments[i];
+        std::optional<std::string_view> value;
+        if (auto equals = option.find('='); option.starts_with("--") && equals != std::string_view::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        }
+        auto takeValue = [&]() -> std::optional<std::string_view> {
+            if (value) return value;
+            if (i + 1 < arguments.size()) return arguments[++i];
+            return std::nullopt;
+        };
+        const std::string name(option);
+
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option.size() == 6 && option.starts_with("--com") && option[5] >= '1' && option[5] <= '4') {
+            auto text = takeValue();
+            if (!text) return fail("option " + name + " needs a device path, host:port or demo");
+            auto binding = parseBinding(*text);
+            if (!binding) {
+                return fail("option " + name + ": '" + std::string(*text) +
+                            "' is not a device path (/...), a host:port or demo");
+            }
+            options.com[static_cast<std::size_t>(option[5] - '0')] = *binding;
+        } else if (option == "--call") {
+            auto text = takeValue();
+            if (!text) return fail("option --call needs a call sign");
+            auto call = parseCall(*text);
+            if (!call) return fail("option --call: '" + std::string(*text) + "' is not a call sign");
+            options.call = *call;
+        } else if (option == "--after-login") {
+            auto text = takeValue();
+            if (!text || !isCommandText(*text)) return fail("option --after-login needs a node command of one line");
+            if (!afterLoginGiven) options.afterLogin.clear();
+            afterLoginGiven = true;
+            options.afterLogin.emplace_back(*text);
+        } else if (option == "--no-after-login" && !value) {
+            options.afterLogin.clear();
+            afterLoginGiven = true;
+        } else if (option == "--password-env") {
+            auto text = takeValue();
+            if (!text || text->empty()) return fail("option --password-env needs the name of a variable");
+            options.passwordVariable = std::string(*text);
+        } else {
+            return fail("unknown option '" + std::string(arguments[i]) + "' (molven --help lists the options)");
+        }
+    }
+    return ParsedCommandLine{std::move(options), {}};
+}
+
+std::string helpText() {
+    return "Usage: molven [options]\n"
+           "Starts MOLVEN in the current folder, which holds MESSAGES.TXT and MOLVEN.CFG.\n"
+           "MOLVEN.CFG's PORT chooses the COM port; these options say what each COM port is wired to.\n"
+           "\n"
+           "  --com1 LINK .. --com4 LINK  a serial device or pty (a path beginning with /),\n"
+           "                              a cluster node by telnet (host:port), or demo,\n"
+           "                              the built-in demo node. Default: COMn is /dev/ttyS(n-1).\n"
+           "  --call CALL                 your call sign; a cluster node's login is answered with it\n"
+           "  --after-login COMMAND       a node command sent after every login (may be repeated;\n"
+           "                              the default is set/beep, which turns the node's bells on)\n"
+           "  --no-after-login            send no commands after the login\n"
+           "  --password-env NAME         the environment variable that holds the node password\n"
+           "                              (default MOLVEN_NODE_PASSWORD; it is never shown or stored)\n"
+           "  --help                      this list\n"
+           "\n"
+           "Examples: molven --com1 /dev/ttyUSB0\n"
+           "          molven --com2 dxc.example.net:7300 --call N0CALL\n"
+           "          molven --com1 demo\n";
+}
+
+}  // namespace molven::platform

@@ -1,0 +1,97 @@
+#include "platform/linux/demo_link.h"
+
+#include <ctime>
+
+namespace molven::platform {
+
+namespace {
+constexpr auto reconnectPause = std::chrono::seconds(5);
+// The node waits while this much is not yet taken.
+constexpr std::size_t pendingLimit = 8192;
+
+LoginOptions withDefaultCall(LoginOptions login) {
+    if (login.call.empty()) login.call = "N0CALL";
+    return login;
+}
+}  // namespace
+
+DemoLink::DemoLink(LoginOptions login, const std::string& callsFile)
+    : random_(static_cast<std::mt19937::result_type>(Clock::now().time_since_epoch().count())),
+      node_(DemoNode::loadCalls(callsFile),
+            [this](std::uint32_t range) {
+                return range == 0 ? 0u : std::uniform_int_distribution<std::uint32_t>(0, range - 1)(random_);
+            }),
+      login_(withDefaultCall(std::move(login))) {
+    node_.connect(nowMs());
+    collect();
+}
+
+std::uint64_t DemoLink::nowMs() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+}
+
+DateTime DemoLink::utcNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    DateTime d;
+    d.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
+    d.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
+    d.day = static_cast<std::uint16_t>(tm.tm_mday);
+    d.dayOfWeek = static_cast<std::uint16_t>(tm.tm_wday);
+    d.hour = static_cast<std::uint16_t>(tm.tm_hour);
+    d.minute = static_cast<std::uint16_t>(tm.tm_min);
+    d.second = static_cast<std::uint16_t>(tm.tm_sec);
+    return d;
+}
+
+void DemoLink::collect() {
+    // The node's output passes the login, whose answers the node reads.
+    for (int round = 0; round < 4; ++round) {
+        std::string output = node_.takeOutput();
+        if (pendingAt_ > 0 && pendingAt_ == pending_.size()) {
+            pending_.clear();
+            pendingAt_ = 0;
+        }
+        pending_ += login_.receive(output, nowMs());
+        std::string answer = login_.takeAnswer();
+        if (answer.empty()) break;
+        for (char c : answer) node_.type(static_cast<std::uint8_t>(c), utcNow());
+    }
+    if (node_.sessionEnded() && !waitingToReconnect_) {
+        waitingToReconnect_ = true;
+        reconnectAt_ = Clock::now() + reconnectPause;
+    }
+}
+
+std::size_t DemoLink::receive(std::uint8_t* out, std::size_t room) {
+    if (!rts_) return 0;
+    std::size_t n = 0;
+    while (n < room && pendingAt_ < pending_.size()) out[n++] = static_cast<std::uint8_t>(pending_[pendingAt_++]);
+    return n;
+}
+
+bool DemoLink::send(std::uint8_t byte) {
+    node_.type(byte, utcNow());
+    collect();
+    return true;
+}
+
+void DemoLink::setModemLines(bool dtr, bool rts) {
+    (void)dtr;
+    rts_ = rts;
+}
+
+void DemoLink::service() {
+    if (waitingToReconnect_ && Clock::now() >= reconnectAt_) {
+        waitingToReconnect_ = false;
+        login_.restart();
+        node_.connect(nowMs());
+    }
+    if (rts_ && pending_.size() - pendingAt_ < pendingLimit) node_.advance(nowMs(), utcNow());
+    pending_ += login_.tick(nowMs());
+    collect();
+}
+
+}  // namespace molven::platform

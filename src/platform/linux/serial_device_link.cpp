@@ -1,0 +1,167 @@
+#include "platform/linux/serial_device_link.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+namespace molven::platform {
+
+namespace {
+constexpr auto retryPause = std::chrono::seconds(2);
+
+struct SpeedRow {
+    std::uint32_t bitsPerSecond;
+    speed_t code;
+};
+constexpr std::array<SpeedRow, 12> speeds{{{110, B110},
+                                           {150, B150},
+                                           {300, B300},
+                                           {600, B600},
+                                           {1200, B1200},
+                                           {2400, B2400},
+                                           {4800, B4800},
+                                           {9600, B9600},
+                                           {19200, B19200},
+                                           {38400, B38400},
+                                           {57600, B57600},
+                                           {115200, B115200}}};
+}  // namespace
+
+speed_t speedFor(std::uint16_t divisor) {
+    double wanted = 115200.0 / (divisor == 0 ? 1 : divisor);
+    const SpeedRow* best = &speeds[0];
+    for (const SpeedRow& row : speeds) {
+        if (std::abs(row.bitsPerSecond - wanted) < std::abs(best->bitsPerSecond - wanted)) best = &row;
+    }
+    return best->code;
+}
+
+termios termiosFor(std::uint16_t divisor, std::uint8_t lineControl) {
+    termios t{};
+    cfmakeraw(&t);
+    static constexpr std::array<tcflag_t, 4> sizes{CS5, CS6, CS7, CS8};
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+    t.c_cflag |= sizes[lineControl & 0x03] | CREAD | CLOCAL;
+    if (lineControl & 0x04) t.c_cflag |= CSTOPB;
+    if (lineControl & 0x08) {
+        t.c_cflag |= PARENB;
+        if (!(lineControl & 0x10)) t.c_cflag |= PARODD;
+    }
+    // The driver runs RTS and CTS itself; received bytes come as they are.
+    t.c_iflag = IGNBRK;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 0;
+    cfsetispeed(&t, speedFor(divisor));
+    cfsetospeed(&t, speedFor(divisor));
+    return t;
+}
+
+std::unique_ptr<SerialDeviceLink> SerialDeviceLink::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (!isatty(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<SerialDeviceLink>(new SerialDeviceLink(path, fd));
+}
+
+SerialDeviceLink::SerialDeviceLink(std::string path, int fd) : path_(std::move(path)) { adopt(fd); }
+
+SerialDeviceLink::~SerialDeviceLink() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void SerialDeviceLink::adopt(int fd) {
+    fd_ = fd;
+    int lines = 0;
+    hasModemLines_ = ioctl(fd_, TIOCMGET, &lines) == 0;
+    applySettings();
+    applyModemLines();
+}
+
+void SerialDeviceLink::lose() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    retryAt_ = Clock::now() + retryPause;
+}
+
+void SerialDeviceLink::applySettings() {
+    if (fd_ < 0) return;
+    termios t = termiosFor(divisor_, lineControl_);
+    tcsetattr(fd_, TCSANOW, &t);
+}
+
+void SerialDeviceLink::applyModemLines() {
+    if (fd_ < 0 || !hasModemLines_) return;
+    int lines = 0;
+    if (ioctl(fd_, TIOCMGET, &lines) != 0) return;
+    lines = dtr_ ? (lines | TIOCM_DTR) : (lines & ~TIOCM_DTR);
+    lines = rts_ ? (lines | TIOCM_RTS) : (lines & ~TIOCM_RTS);
+    ioctl(fd_, TIOCMSET, &lines);
+}
+
+std::size_t SerialDeviceLink::receive(std::uint8_t* out, std::size_t room) {
+    if (fd_ < 0 || room == 0) return 0;
+    if (!hasModemLines_ && !rts_) return 0;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return 0;
+    if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lose();
+        return 0;
+    }
+    ssize_t got = ::read(fd_, out, room);
+    if (got > 0) return static_cast<std::size_t>(got);
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) lose();  // the other side has gone
+    return 0;
+}
+
+bool SerialDeviceLink::send(std::uint8_t byte) {
+    if (fd_ < 0) return true;  // nobody on the line: the byte goes nowhere
+    ssize_t put = ::write(fd_, &byte, 1);
+    if (put == 1) return true;
+    if (put < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    lose();
+    return true;
+}
+
+void SerialDeviceLink::applyLineFormat(std::uint16_t divisor, std::uint8_t lineControl) {
+    divisor_ = divisor;
+    lineControl_ = lineControl;
+    applySettings();
+}
+
+void SerialDeviceLink::setModemLines(bool dtr, bool rts) {
+    dtr_ = dtr;
+    rts_ = rts;
+    applyModemLines();
+}
+
+ModemStatus SerialDeviceLink::modemStatus() {
+    if (fd_ < 0) return {false, false};
+    if (!hasModemLines_) return {true, true};
+    int lines = 0;
+    if (ioctl(fd_, TIOCMGET, &lines) != 0) return {false, false};
+    return {(lines & TIOCM_CTS) != 0, (lines & TIOCM_DSR) != 0};
+}
+
+void SerialDeviceLink::service() {
+    if (fd_ >= 0 || Clock::now() < retryAt_) return;
+    int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        retryAt_ = Clock::now() + retryPause;
+        return;
+    }
+    adopt(fd);
+}
+
+void SerialDeviceLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
+    if (fd_ >= 0 && (hasModemLines_ || rts_)) out.push_back({fd_, true, false});
+}
+
+}  // namespace molven::platform

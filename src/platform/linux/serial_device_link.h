@@ -1,0 +1,69 @@
+// A COM port wired to a serial device or a pty of the host, by path.
+//
+// The device is opened raw and non-blocking. The UART's divisor and line
+// format become its termios settings (built by `termiosFor`, a pure
+// function); DTR and RTS become its modem lines and CTS and DSR are read
+// from them. A device without modem lines (a pty answers TIOCM* with
+// ENOTTY) reports CTS and DSR on, and there RTS off stops reading it, so
+// that the writer on the other side is held back by the full pty.
+//
+// A device that goes away (an adapter pulled out, the pty's other side
+// closed) leaves the port quiet: bytes sent are dropped, CTS and DSR read
+// off, and the path is opened again every few seconds.
+#pragma once
+
+#include "platform/host_link.h"
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace molven::platform {
+
+// The termios settings of a raw line at 115200 / divisor bit/s with the
+// word length, stop bits and parity of a line control register value.
+termios termiosFor(std::uint16_t divisor, std::uint8_t lineControl);
+// The nearest standard speed to 115200 / divisor bit/s.
+speed_t speedFor(std::uint16_t divisor);
+
+class SerialDeviceLink final : public HostLink {
+public:
+    // Null when the path cannot be opened or is not a terminal device.
+    static std::unique_ptr<SerialDeviceLink> open(const std::string& path);
+    ~SerialDeviceLink() override;
+    SerialDeviceLink(const SerialDeviceLink&) = delete;
+    SerialDeviceLink& operator=(const SerialDeviceLink&) = delete;
+
+    std::size_t receive(std::uint8_t* out, std::size_t room) override;
+    bool send(std::uint8_t byte) override;
+    void applyLineFormat(std::uint16_t divisor, std::uint8_t lineControl) override;
+    void setModemLines(bool dtr, bool rts) override;
+    ModemStatus modemStatus() override;
+    void service() override;
+    void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+
+    bool hasModemLines() const { return hasModemLines_; }
+    bool connected() const { return fd_ >= 0; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    SerialDeviceLink(std::string path, int fd);
+    void adopt(int fd);
+    void lose();
+    void applySettings();
+    void applyModemLines();
+
+    std::string path_;
+    int fd_ = -1;
+    bool hasModemLines_ = false;
+    std::uint16_t divisor_ = 12;
+    std::uint8_t lineControl_ = 0x03;
+    bool dtr_ = false;
+    bool rts_ = false;
+    Clock::time_point retryAt_{};
+};
+
+}  // namespace molven::platform

@@ -1,0 +1,115 @@
+#include "platform/node_login.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace molven::platform {
+
+namespace {
+constexpr std::uint64_t afterLoginFallbackMs = 15000;
+constexpr std::uint64_t holdLimitMs = 2000;
+constexpr std::size_t tailLimit = 120;
+constexpr std::array<std::string_view, 4> callQuestions{"login:", "call:", "callsign:", "call sign:"};
+
+std::string_view trimmedRight(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+}  // namespace
+
+NodeLogin::~NodeLogin() {
+    // Leave no copy of the password behind in freed memory.
+    std::fill(options_.password.begin(), options_.password.end(), '\0');
+    std::fill(answer_.begin(), answer_.end(), '\0');
+}
+
+void NodeLogin::restart() {
+    state_ = State::waitingForLogin;
+    passwordSent_ = false;
+    holding_ = false;
+    tail_.clear();
+    held_.clear();
+    std::fill(answer_.begin(), answer_.end(), '\0');
+    answer_.clear();
+}
+
+std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
+    std::string passed;
+    for (char c : bytes) {
+        if (holding_) {
+            held_.push_back(c);
+        } else {
+            passed.push_back(c);
+        }
+        if (c == '\r' || c == '\n') {
+            std::string_view line = trimmedRight(tail_);
+            if (!line.empty() && line.back() == '>' && state_ != State::done &&
+                (state_ == State::callSent || options_.call.empty())) {
+                sendAfterLogin();
+            }
+            tail_.clear();
+            if (holding_) passed += releaseHeld();
+            continue;
+        }
+        if (tail_.size() < tailLimit) {
+            tail_.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        }
+        if (c == ':' || c == ' ' || c == '>') lookAtTail(nowMs);
+    }
+    if (holding_ && nowMs >= holdUntilMs_) passed += releaseHeld();
+    return passed;
+}
+
+void NodeLogin::lookAtTail(std::uint64_t nowMs) {
+    std::string_view tail = trimmedRight(tail_);
+    if (state_ == State::waitingForLogin && !options_.call.empty()) {
+        for (std::string_view question : callQuestions) {
+            if (tail.ends_with(question)) {
+                sendLine(options_.call);
+                state_ = State::callSent;
+                callSentMs_ = nowMs;
+                tail_.clear();
+                return;
+            }
+        }
+    }
+    if (tail.ends_with("password:") && !options_.password.empty() && !passwordSent_) {
+        sendLine(options_.password);
+        passwordSent_ = true;
+        holding_ = true;
+        holdUntilMs_ = nowMs + holdLimitMs;
+        tail_.clear();
+    }
+}
+
+void NodeLogin::sendAfterLogin() {
+    for (const std::string& command : options_.afterLogin) sendLine(command);
+    state_ = State::done;
+}
+
+std::string NodeLogin::releaseHeld() {
+    holding_ = false;
+    std::string text = std::move(held_);
+    held_.clear();
+    const std::string& password = options_.password;
+    for (std::size_t at = text.find(password); !password.empty() && at != std::string::npos;
+         at = text.find(password, at + password.size())) {
+        std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(at), password.size(), '*');
+    }
+    return text;
+}
+
+std::string NodeLogin::tick(std::uint64_t nowMs) {
+    if (state_ == State::callSent && nowMs >= callSentMs_ + afterLoginFallbackMs) sendAfterLogin();
+    if (holding_ && nowMs >= holdUntilMs_) return releaseHeld();
+    return {};
+}
+
+std::string NodeLogin::takeAnswer() {
+    std::string answer = std::move(answer_);
+    answer_.clear();
+    return answer;
+}
+
+}  // namespace molven::platform

@@ -1,0 +1,244 @@
+#include "platform/uart16550.h"
+
+#include <array>
+
+namespace molven::platform {
+
+namespace {
+// Register offsets and bits, as the 16550 data sheet names them.
+constexpr int RBR_THR = 0;  // read RBR / write THR; DLL when DLAB
+constexpr int IER_REG = 1;  // read/write IER; DLM when DLAB
+constexpr int IIR_FCR = 2;  // read IIR / write FCR
+constexpr int LCR_REG = 3;
+constexpr int MCR_REG = 4;
+constexpr int LSR_REG = 5;
+constexpr int MSR_REG = 6;
+constexpr int SCR_REG = 7;
+
+constexpr std::uint8_t IER_ERBFI = 0x01;  // received data available
+constexpr std::uint8_t IER_ETBEI = 0x02;  // THR empty
+
+constexpr std::uint8_t IIR_NO_INT = 0x01;
+constexpr std::uint8_t IIR_THRI = 0x02;
+constexpr std::uint8_t IIR_RDI = 0x04;
+constexpr std::uint8_t IIR_CTI = 0x0C;  // character timeout (FIFO below trigger)
+constexpr std::uint8_t IIR_FIFO_ON = 0xC0;
+
+constexpr std::uint8_t FCR_ENABLE = 0x01;
+constexpr std::uint8_t FCR_CLEAR_RX = 0x02;
+constexpr std::uint8_t FCR_CLEAR_TX = 0x04;
+
+constexpr std::uint8_t LCR_DLAB = 0x80;
+
+constexpr std::uint8_t MCR_DTR = 0x01;
+constexpr std::uint8_t MCR_RTS = 0x02;
+constexpr std::uint8_t MCR_OUT1 = 0x04;
+constexpr std::uint8_t MCR_OUT2 = 0x08;
+constexpr std::uint8_t MCR_LOOP = 0x10;
+
+constexpr std::uint8_t LSR_DR = 0x01;
+constexpr std::uint8_t LSR_THRE = 0x20;
+constexpr std::uint8_t LSR_TEMT = 0x40;
+
+constexpr std::uint8_t MSR_CTS = 0x10;
+constexpr std::uint8_t MSR_DSR = 0x20;
+constexpr std::uint8_t MSR_RI = 0x40;
+constexpr std::uint8_t MSR_DCD = 0x80;
+
+constexpr std::size_t transmitCapacity = 16;
+constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
+// Bytes taken from the link per delivery point at most, so that a flood
+// from the host cannot hold the program in one delivery.
+constexpr int maxFillsPerService = 512;
+}  // namespace
+
+Uart16550::Uart16550(std::uint16_t base, int irq, std::shared_ptr<Pic8259> pic, LinkFactory openLink)
+    : base_(base), irq_(irq), pic_(std::move(pic)), openLink_(std::move(openLink)) {}
+
+Uart16550::~Uart16550() {
+    if (pic_) pic_->setLine(irq_, this, false);
+}
+
+bool Uart16550::present() {
+    if (!opened_) {
+        opened_ = true;
+        if (openLink_) link_ = openLink_();
+    }
+    return link_ != nullptr;
+}
+
+std::uint8_t Uart16550::read(std::uint16_t port) {
+    if (!present()) return 0xFF;
+    const bool dlab = (lcr_ & LCR_DLAB) != 0;
+    std::uint8_t value = 0;
+    switch (port - base_) {
+    case RBR_THR:
+        if (dlab) {
+            value = dll_;
+        } else if (!receiveFifo_.empty()) {
+            value = receiveFifo_.front();
+            receiveFifo_.pop_front();
+        }
+        break;
+    case IER_REG:
+        value = dlab ? dlm_ : ier_;
+        break;
+    case IIR_FCR:
+        value = pendingInterrupt();
+        if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
+        if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
+        break;
+    case LCR_REG:
+        value = lcr_;
+        break;
+    case MCR_REG:
+        value = mcr_;
+        break;
+    case LSR_REG:
+        value = lineStatus();
+        break;
+    case MSR_REG:
+        if (mcr_ & MCR_LOOP) {
+            // Loopback: the outputs come back as the inputs.
+            value = static_cast<std::uint8_t>(((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
+                                              ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0));
+        } else {
+            ModemStatus status = link_->modemStatus();
+            value = static_cast<std::uint8_t>((status.cts ? MSR_CTS : 0) | (status.dsr ? MSR_DSR | MSR_DCD : 0));
+        }
+        break;
+    case SCR_REG:
+        value = scr_;
+        break;
+    default:
+        break;
+    }
+    updateInterrupt();
+    return value;
+}
+
+void Uart16550::write(std::uint16_t port, std::uint8_t value) {
+    if (!present()) return;
+    const bool dlab = (lcr_ & LCR_DLAB) != 0;
+    switch (port - base_) {
+    case RBR_THR:
+        if (dlab) {
+            dll_ = value;
+        } else {
+            thrInterrupt_ = false;
+            if (mcr_ & MCR_LOOP) {
+                if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push_back(value);
+            } else if (transmitFifo_.size() < ((fcr_ & FCR_ENABLE) ? transmitCapacity : 1)) {
+                transmitFifo_.push_back(value);
+                flushTransmitter();
+            }
+            if ((ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+        }
+        break;
+    case IER_REG:
+        if (dlab) {
+            dlm_ = value;
+        } else {
+            // Enabling the THR interrupt with THR empty raises it at once.
+            if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+            ier_ = value & 0x0F;
+        }
+        break;
+    case IIR_FCR: {
+        bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
+        if (toggled || (value & FCR_CLEAR_RX)) receiveFifo_.clear();
+        if (toggled || (value & FCR_CLEAR_TX)) transmitFifo_.clear();
+        fcr_ = value & 0xC9;  // the clear bits do not stay set
+        break;
+    }
+    case LCR_REG:
+        lcr_ = value;
+        if (!(lcr_ & LCR_DLAB)) applyLineFormatIfChanged();
+        break;
+    case MCR_REG: {
+        std::uint8_t old = mcr_;
+        mcr_ = value & 0x1F;
+        if ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) link_->setModemLines(mcr_ & MCR_DTR, mcr_ & MCR_RTS);
+        break;
+    }
+    case SCR_REG:
+        scr_ = value;
+        break;
+    default:  // LSR and MSR are not written
+        break;
+    }
+    updateInterrupt();
+}
+
+std::uint8_t Uart16550::lineStatus() {
+    flushTransmitter();
+    std::uint8_t value = 0;
+    if (!receiveFifo_.empty()) value |= LSR_DR;
+    if (transmitFifo_.empty()) value |= LSR_THRE | LSR_TEMT;
+    return value;
+}
+
+std::uint8_t Uart16550::pendingInterrupt() const {
+    // Priority as on the chip; line-status and modem-status interrupts are
+    // never raised, as no line errors or modem changes are reported.
+    if ((ier_ & IER_ERBFI) && !receiveFifo_.empty()) {
+        std::size_t trigger = (fcr_ & FCR_ENABLE) ? triggerLevels[fcr_ >> 6] : 1;
+        return receiveFifo_.size() >= trigger ? IIR_RDI : IIR_CTI;
+    }
+    if ((ier_ & IER_ETBEI) && thrInterrupt_) return IIR_THRI;
+    return IIR_NO_INT;
+}
+
+void Uart16550::updateInterrupt() {
+    if (!pic_) return;
+    // OUT2 gates the UART's interrupt output onto the bus, as on the PC.
+    bool line = pendingInterrupt() != IIR_NO_INT && (mcr_ & MCR_OUT2) && !(mcr_ & MCR_LOOP);
+    pic_->setLine(irq_, this, line);
+}
+
+void Uart16550::flushTransmitter() {
+    bool wasFull = !transmitFifo_.empty();
+    while (!transmitFifo_.empty() && link_->send(transmitFifo_.front())) transmitFifo_.pop_front();
+    if (wasFull && transmitFifo_.empty() && (ier_ & IER_ETBEI)) thrInterrupt_ = true;
+}
+
+void Uart16550::applyLineFormatIfChanged() {
+    auto divisor = static_cast<std::uint16_t>(dlm_ << 8 | dll_);
+    auto format = static_cast<std::uint8_t>(lcr_ & 0x3F);  // word length, stop bits, parity
+    if (divisor == divisorApplied_ && format == lcrApplied_) return;
+    divisorApplied_ = divisor;
+    lcrApplied_ = format;
+    link_->applyLineFormat(divisor, format);
+}
+
+void Uart16550::service(PcMachine& machine) {
+    if (!link_) return;
+    link_->service();
+    flushTransmitter();
+    std::array<std::uint8_t, 16> chunk{};
+    for (int round = 0; round < maxFillsPerService; ++round) {
+        if (mcr_ & MCR_LOOP) break;
+        std::size_t room = receiveCapacity() - receiveFifo_.size();
+        if (room == 0) break;
+        std::size_t got = link_->receive(chunk.data(), std::min(room, chunk.size()));
+        receiveFifo_.insert(receiveFifo_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        updateInterrupt();
+        if (pic_) pic_->deliver(machine);
+        if (got == 0) break;
+    }
+    updateInterrupt();
+    if (pic_) pic_->deliver(machine);
+}
+
+void Uart16550::collectWaitHandles(std::vector<WaitHandle>& out) const {
+    if (!link_) return;
+    std::size_t first = out.size();
+    link_->collectWaitHandles(out);
+    // With the receive FIFO full (nobody takes the bytes) input cannot be
+    // taken, so waking for it would only spin.
+    if (receiveFifo_.size() < receiveCapacity()) return;
+    for (std::size_t i = first; i < out.size(); ++i) out[i].readable = false;
+    std::erase_if(out, [](const WaitHandle& handle) { return !handle.readable && !handle.writable; });
+}
+
+}  // namespace molven::platform

@@ -1,0 +1,88 @@
+#include "platform/linux/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace molven::platform {
+namespace {
+
+ParsedCommandLine parse(std::vector<std::string_view> arguments) { return parseCommandLine(arguments); }
+
+TEST(CommandLine, DefaultsBindComNToTtySNMinusOne) {
+    auto parsed = parse({});
+    ASSERT_TRUE(parsed.options);
+    for (int n = 1; n <= 4; ++n) {
+        const PortBinding& binding = parsed.options->com[static_cast<std::size_t>(n)];
+        EXPECT_EQ(binding.kind, PortBinding::Kind::device);
+        EXPECT_EQ(binding.path, "/dev/ttyS" + std::to_string(n - 1));
+    }
+    EXPECT_EQ(parsed.options->afterLogin, std::vector<std::string>{"set/beep"});
+    EXPECT_EQ(parsed.options->passwordVariable, "MOLVEN_NODE_PASSWORD");
+    EXPECT_TRUE(parsed.options->call.empty());
+}
+
+TEST(CommandLine, Bindings) {
+    struct Case {
+        std::string_view text;
+        PortBinding::Kind kind;
+        std::string where;
+        std::uint16_t port;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", PortBinding::Kind::device, "/dev/ttyUSB0", 0},
+        {"/dev/pts/7", PortBinding::Kind::device, "/dev/pts/7", 0},
+        {"dxc.example.net:7300", PortBinding::Kind::node, "dxc.example.net", 7300},
+        {"127.0.0.1:23", PortBinding::Kind::node, "127.0.0.1", 23},
+        {"[::1]:7300", PortBinding::Kind::node, "::1", 7300},
+        {"demo", PortBinding::Kind::demo, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse({"--com2", c.text});
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        const PortBinding& binding = parsed.options->com[2];
+        EXPECT_EQ(binding.kind, c.kind);
+        EXPECT_EQ(binding.kind == PortBinding::Kind::device ? binding.path : binding.host, c.where);
+        EXPECT_EQ(binding.port, c.port);
+        EXPECT_EQ(parsed.options->com[1].path, "/dev/ttyS0");
+    }
+}
+
+TEST(CommandLine, OptionsWithValues) {
+    auto parsed = parse({"--com1=demo", "--call", "n0call", "--after-login", "set/beep", "--after-login", "sh/dx 5",
+                         "--password-env", "MY_PW"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->com[1].kind, PortBinding::Kind::demo);
+    EXPECT_EQ(parsed.options->call, "N0CALL");
+    EXPECT_EQ(parsed.options->afterLogin, (std::vector<std::string>{"set/beep", "sh/dx 5"}));
+    EXPECT_EQ(parsed.options->passwordVariable, "MY_PW");
+    EXPECT_TRUE(parse({"--no-after-login"}).options->afterLogin.empty());
+    EXPECT_TRUE(parse({"--help"}).options->help);
+}
+
+TEST(CommandLine, WrongOptionsGiveOneLine) {
+    const std::vector<std::vector<std::string_view>> cases = {
+        {"--bogus"},           {"--com5", "demo"},          {"--com1"},
+        {"--com1", "ttyS0"},   {"--com1", "host:99999"},    {"--com1", "host:"},
+        {"--com1", ":7300"},   {"--com1", "ho st:7300"},    {"--call"},
+        {"--call", "N0\rX"},   {"--call", "AB"},            {"--after-login", "a\rb"},
+        {"demo"},              {"--com1", "host:73a"},      {"--password-env", ""},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(std::string(arguments[0]) + (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));
+        auto parsed = parse(arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_FALSE(parsed.error.empty());
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+    std::string help = helpText();
+    for (std::string_view option : {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env",
+                                    "--help", "demo", "host:port"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+}  // namespace molven::platform

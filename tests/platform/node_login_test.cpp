@@ -1,0 +1,84 @@
+#include "platform/node_login.h"
+
+#include <gtest/gtest.h>
+
+namespace molven::platform {
+namespace {
+
+LoginOptions options(std::string call = "N0CALL", std::string password = "") {
+    return {std::move(call), std::move(password), {"set/beep", "sh/dx 3"}};
+}
+
+TEST(NodeLogin, AnswersTheCallQuestionsOfRealNodes) {
+    const std::string_view questions[] = {"login: ", "Please enter your call: ", "login:", "\r\nLOGIN: ",
+                                          "Your callsign: "};
+    for (std::string_view question : questions) {
+        SCOPED_TRACE(question);
+        NodeLogin login(options());
+        EXPECT_EQ(login.receive(question, 0), question);
+        EXPECT_EQ(login.takeAnswer(), "N0CALL\r");
+        EXPECT_EQ(login.takeAnswer(), "");
+    }
+}
+
+TEST(NodeLogin, AfterLoginCommandsFollowThePromptOnce) {
+    NodeLogin login(options());
+    login.receive("login: ", 0);
+    login.takeAnswer();
+    login.receive("Hello N0CALL, this is GB7XX\r\n", 10);
+    EXPECT_EQ(login.takeAnswer(), "");
+    login.receive("N0CALL de GB7XX 22-Dec-2026 0339Z dxspider >\r\n", 20);
+    EXPECT_EQ(login.takeAnswer(), "set/beep\rsh/dx 3\r");
+    EXPECT_TRUE(login.loggedIn());
+    login.receive("N0CALL de GB7XX 22-Dec-2026 0340Z dxspider >\r\nlogin: ", 30);
+    EXPECT_EQ(login.takeAnswer(), "");
+    // A new connection logs in again.
+    login.restart();
+    login.receive("login: ", 40);
+    EXPECT_EQ(login.takeAnswer(), "N0CALL\r");
+}
+
+TEST(NodeLogin, CommandsFollowAfterFifteenSecondsWithoutAPrompt) {
+    NodeLogin login(options());
+    login.receive("login: ", 1000);
+    login.takeAnswer();
+    login.tick(15999);
+    EXPECT_EQ(login.takeAnswer(), "");
+    login.tick(16000);
+    EXPECT_EQ(login.takeAnswer(), "set/beep\rsh/dx 3\r");
+}
+
+TEST(NodeLogin, WithoutACallOnlyTheCommandsAreSent) {
+    NodeLogin login(options(""));
+    login.receive("login: ", 0);
+    EXPECT_EQ(login.takeAnswer(), "");
+    login.receive("N0CALL de GB7XX >\r\n", 1);
+    EXPECT_EQ(login.takeAnswer(), "set/beep\rsh/dx 3\r");
+}
+
+TEST(NodeLogin, PasswordIsSentOnceAndNeverPassedOn) {
+    NodeLogin login(options("N0CALL", "Pa55word"));
+    login.receive("login: ", 0);
+    login.takeAnswer();
+    // Held back from the question on (its blank included).
+    EXPECT_EQ(login.receive("password: ", 5), "password:");
+    EXPECT_EQ(login.takeAnswer(), "Pa55word\r");
+    // The node echoes it, in two pieces: held back, then masked.
+    EXPECT_EQ(login.receive("Pa55", 6), "");
+    EXPECT_EQ(login.receive("word\r\nHello\r\n", 7), " ********\r\nHello\r\n");
+    login.receive("password: ", 8);
+    EXPECT_EQ(login.takeAnswer(), "");
+    // Without an echo the held text is let go after two seconds.
+    NodeLogin quiet(options("N0CALL", "Pa55word"));
+    quiet.receive("password: ", 0);
+    quiet.takeAnswer();
+    EXPECT_EQ(quiet.receive("Wel", 100), "");
+    EXPECT_EQ(quiet.tick(2100), " Wel");
+    // No password given: none is sent.
+    NodeLogin none(options());
+    none.receive("password: ", 0);
+    EXPECT_EQ(none.takeAnswer(), "");
+}
+
+}  // namespace
+}  // namespace molven::platform

@@ -1,0 +1,261 @@
+// A TCP listener on 127.0.0.1 plays a cluster node that negotiates telnet
+// options as real nodes do; the driver must see only the node's text.
+#include "platform/linux/telnet_link.h"
+#include "support/live_port.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <thread>
+
+namespace molven::serial {
+namespace {
+
+constexpr char IAC = '\xFF';
+constexpr char WILL = '\xFB';
+constexpr char DO = '\xFD';
+constexpr char WONT = '\xFC';
+constexpr char DONT = '\xFE';
+constexpr char SB = '\xFA';
+constexpr char SE = '\xF0';
+
+// One side of a TCP connection, with bounded waits.
+struct Peer {
+    int fd = -1;
+    std::string received;
+
+    void send(std::string_view bytes) const { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    // Reads until `received` contains `text`; false on timeout or close.
+    bool waitFor(std::string_view text, int ms = 5000) {
+        for (int waited = 0; received.find(text) == std::string::npos; waited += 10) {
+            if (waited > ms) return false;
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 10) <= 0) continue;
+            char buffer[4096];
+            ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) return false;
+            received.append(buffer, static_cast<std::size_t>(got));
+        }
+        return true;
+    }
+};
+
+class Listener {
+public:
+    Listener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 4);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~Listener() { close(fd_); }
+    std::uint16_t port() const { return port_; }
+    // Waits for the next connection while `keepGoing` delivers.
+    Peer accept(testing::LivePort& live, double seconds = 5.0) {
+        Peer peer;
+        live.pollUntil(
+            [&] {
+                pollfd p{fd_, POLLIN, 0};
+                if (poll(&p, 1, 0) > 0) peer.fd = ::accept(fd_, nullptr, nullptr);
+                return peer.fd >= 0;
+            },
+            seconds);
+        return peer;
+    }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+std::string password() { return "s3cret-Pw"; }
+
+class TelnetNode : public ::testing::Test {
+protected:
+    TelnetNode()
+        : live([this]() -> std::unique_ptr<platform::HostLink> {
+              platform::TelnetLink::Options options{"127.0.0.1", listener.port(), {"N0CALL", password(), {"set/beep"}}};
+              auto link = std::make_unique<platform::TelnetLink>(options);
+              telnet = link.get();
+              return link;
+          }) {}
+
+    // Reads like the main loop, in parallel with the node's own steps.
+    std::string collect(Peer& node, std::string_view clientSends) {
+        std::string text;
+        live.pollUntil([&] {
+            text += live.readAll();
+            pollfd p{node.fd, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0) {
+                char buffer[512];
+                ssize_t got = recv(node.fd, buffer, sizeof buffer, 0);
+                if (got > 0) node.received.append(buffer, static_cast<std::size_t>(got));
+            }
+            return node.received.find(clientSends) != std::string::npos;
+        });
+        return text;
+    }
+
+    Listener listener;
+    platform::TelnetLink* telnet = nullptr;
+    testing::LivePort live;
+};
+
+TEST_F(TelnetNode, NegotiatesLogsInAndPassesOnlyTheNodesText) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'H');
+    ASSERT_TRUE(live.serial.portOpen());
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+
+    std::string seen;
+    node.send(std::string{IAC, WILL, '\x01', IAC, WILL, '\x03', IAC, DO, '\x18', IAC, DO, '\x1F'});
+    node.send(std::string("Welcome ") + IAC + IAC + " byte\r\n");
+    node.send(std::string{IAC, SB, '\x18'});
+    seen += collect(node, std::string{IAC, DO, '\x03'});
+    node.send(std::string{'\x01', IAC, SE});  // TTYPE SEND, split across two writes
+    node.send("Please enter your call: ");
+    seen += collect(node, "N0CALL\r\n");
+    node.send("Password: ");
+    seen += collect(node, password() + "\r\n");
+    // A careless node echoes the password back.
+    node.send(password() + "\r\nHello N0CALL\r\nN0CALL de TEST 22-Dec-2026 0339Z dxspider >\r\n");
+    seen += collect(node, "set/beep\r\n");
+    using namespace std::string_literals;
+    node.send("Beeps are now on\r\nline one\r\0two\r\n"s);  // CR NUL: a CR alone
+    node.send("DX de K1ABC:     14025.0  DL1XYZ       cw up                          1234Z\a\a\r\n");
+    seen += live.receive(1, 0.2);
+    live.pollUntil([&] {
+        seen += live.readAll();
+        return seen.find("1234Z\a\a\r\n") != std::string::npos;
+    });
+
+    EXPECT_EQ(seen, std::string("Welcome \xFF byte\r\nPlease enter your call: Password: ") +
+                        std::string(password().size(), '*') +
+                        "\r\nHello N0CALL\r\nN0CALL de TEST 22-Dec-2026 0339Z dxspider >\r\n"
+                        "Beeps are now on\r\nline one\rtwo\r\n"
+                        "DX de K1ABC:     14025.0  DL1XYZ       cw up                          1234Z\a\a\r\n");
+    const std::string& answers = node.received;
+    EXPECT_NE(answers.find(std::string{IAC, DONT, '\x01'}), std::string::npos);  // no remote echo
+    EXPECT_NE(answers.find(std::string{IAC, DO, '\x03'}), std::string::npos);
+    EXPECT_NE(answers.find(std::string{IAC, WILL, '\x18'}), std::string::npos);
+    EXPECT_NE(answers.find(std::string{IAC, WONT, '\x1F'}), std::string::npos);
+    EXPECT_NE(answers.find(std::string{IAC, SB, '\x18', '\x00'} + "DUMB" + std::string{IAC, SE}), std::string::npos);
+    EXPECT_TRUE(live.platform.printedLines().empty());
+
+    // What the operator types reaches the node; a CR goes as CR LF.
+    for (char c : std::string("sh/dx\r")) live.serial.sendByte(static_cast<std::uint8_t>(c));
+    EXPECT_TRUE(node.waitFor("sh/dx\r\n"));
+    close(node.fd);
+}
+
+TEST_F(TelnetNode, ReconnectsAndLogsInAgain) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer first = listener.accept(live);
+    ASSERT_GE(first.fd, 0);
+    first.send("login: ");
+    collect(first, "N0CALL\r\n");
+    close(first.fd);  // the node drops the session
+    Peer second = listener.accept(live, 5.0);
+    ASSERT_GE(second.fd, 0);
+    second.send("login: ");
+    collect(second, "N0CALL\r\n");
+    EXPECT_NE(second.received.find("N0CALL\r\n"), std::string::npos);
+    ASSERT_NE(telnet, nullptr);
+    EXPECT_EQ(telnet->connectionsMade(), 2);
+    close(second.fd);
+}
+
+TEST_F(TelnetNode, RtsOffHoldsTheNodeBackAndNothingIsLost) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'H');
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+    std::string burst;
+    for (int i = 0; i < 30000; ++i) burst.push_back(static_cast<char>('a' + i % 26));
+    std::thread writer([&] {
+        std::size_t at = 0;
+        while (at < burst.size()) {
+            ssize_t put = ::send(node.fd, burst.data() + at, std::min<std::size_t>(4096, burst.size() - at), MSG_NOSIGNAL);
+            if (put <= 0) break;
+            at += static_cast<std::size_t>(put);
+        }
+    });
+    std::string got;
+    while (got.size() < burst.size()) {
+        if (!live.pollUntil([&] { return !live.serial.receiveRunning(); }, 5.0)) break;
+        live.pollUntil([] { return false; }, 0.03);
+        EXPECT_LE(live.serial.bytesAvailable(), 3840 + 16);
+        got += live.readAll();
+        if (burst.size() - got.size() < 3840) {
+            got += live.receive(burst.size() - got.size());
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(got.size(), burst.size());
+    EXPECT_TRUE(got == burst);
+    close(node.fd);
+}
+
+TEST_F(TelnetNode, QuietSessionIsKeptWithOneCr) {
+    Listener quiet;
+    testing::LivePort port([&]() -> std::unique_ptr<platform::HostLink> {
+        platform::TelnetLink::Options options{"127.0.0.1", quiet.port(), {}};
+        options.keepSessionAfter = std::chrono::milliseconds(300);
+        return std::make_unique<platform::TelnetLink>(options);
+    });
+    port.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer node = quiet.accept(port);
+    ASSERT_GE(node.fd, 0);
+    port.pollUntil([] { return false; }, 0.2);
+    node.waitFor("\r\n", 0);
+    EXPECT_EQ(node.received.find("\r\n"), std::string::npos);  // not yet
+    port.pollUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(node.waitFor("\r\n", 200));
+    close(node.fd);
+}
+
+TEST(TelnetNodeAbsent, ProgramGoesOnWhileNoNodeAnswers) {
+    // A port with no listener: connecting fails, the UART still answers,
+    // bytes sent are dropped at once.
+    int probe = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    std::uint16_t port = ntohs(address.sin_port);
+    close(probe);
+
+    platform::TelnetLink* link = nullptr;
+    testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
+        auto made = std::make_unique<platform::TelnetLink>(platform::TelnetLink::Options{"127.0.0.1", port, {}});
+        link = made.get();
+        return made;
+    });
+    auto start = std::chrono::steady_clock::now();
+    live.settings.port = 1;
+    live.settings.speed = 9600;
+    live.settings.dataBits = 8;
+    EXPECT_EQ(live.serial.openConfiguredPort(), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    ASSERT_NE(link, nullptr);
+    live.pollUntil([&] { return link->currentPause() > std::chrono::milliseconds(1000); }, 3.0);
+    EXPECT_FALSE(link->connected());
+    EXPECT_GT(link->currentPause(), std::chrono::milliseconds(1000));  // the pause grows
+}
+
+}  // namespace
+}  // namespace molven::serial
