@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace molven::config {
@@ -20,7 +19,9 @@ TextFile readTextFile(const std::string& path, std::size_t maxChars) {
         file.status = TextFile::Status::openError;
         return file;
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string content;
+    char chunk[4096];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) content.append(chunk, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) {
         file.status = TextFile::Status::openError;
         return file;
