@@ -54,4 +54,184 @@ void SpotList::appendSpotLine(std::string_view currentRecord, decode::RecordKind
     }
 }
 
+void SpotList::releaseLines() {
+    for (auto& l : lines_) l.reset();
+    first_ = 0;
+    allocated_ = 0;
+    spotLineCount_ = 0;
+}
+
+// --- the spot window and the scroll-back view ---
+
+namespace {
+
+constexpr int windowLines = 22;  // screen rows 2 to 23; row 24 holds the cursor
+constexpr int pageLines = 24;    // the view covers rows 1 to 24
+constexpr platform::KeyCode keyEsc = 0x011B;
+constexpr platform::KeyCode keyHome = 0x4700;
+constexpr platform::KeyCode keyUp = 0x4800;
+constexpr platform::KeyCode keyPageUp = 0x4900;
+constexpr platform::KeyCode keyEnd = 0x4F00;
+constexpr platform::KeyCode keyDown = 0x5000;
+constexpr platform::KeyCode keyPageDown = 0x5100;
+constexpr std::uint8_t scanHome = 71;
+constexpr std::uint8_t scanUp = 72;
+constexpr std::uint8_t scanPageUp = 73;
+
+std::uint8_t* rowStart(std::span<std::uint8_t, screenBytes> cells, int row) {
+    return cells.data() + cellOffset(1, row);
+}
+
+}  // namespace
+
+SpotWindow::SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
+                       const TerminalMode& terminal, const config::MessageTable& messages)
+    : platform_(platform), screen_(screen), spotList_(spotList), saver_(saver), terminal_(terminal),
+      messages_(messages) {}
+
+// Line `line` of the list, or a blank line in pair 1/2 where the list has
+// none yet (the first 24 lines always exist).
+void SpotWindow::copyLineToRow(int line, std::uint8_t* row) const {
+    if (line >= 1 && line <= spotList_.allocatedLines()) {
+        const SpotList::Line& cells = spotList_.line(line);
+        std::copy(cells.begin(), cells.end(), row);
+        return;
+    }
+    const std::uint8_t blank = spotList_.pairAttribute(1, 2);
+    for (int k = 0; k < rowBytes; k += 2) {
+        row[k] = ' ';
+        row[k + 1] = blank;
+    }
+}
+
+void SpotWindow::redrawSpotWindow() {
+    screen_.hideMouse();
+    if (saver_.saverActive) saver_.wakeScreen(screen_, terminal_.terminalMode);
+    saver_.idleCount = 0;
+    const int count = spotList_.spotLineCount();
+    const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
+    const int shown = count < windowLines + 1 ? count : windowLines;
+    for (int i = 0; i < shown; ++i) copyLineToRow(first + i, rowStart(screen_.screenCells(), 2 + i));
+    screen_.moveCursor(1, shown + 1);
+    screen_.showMouse();
+}
+
+void SpotWindow::showPage(int viewTop) {
+    ScreenImage& image = screen_.scrollBackImage();
+    for (int i = 0; i < pageLines; ++i) {
+        copyLineToRow(viewTop + i, image.data() + cellOffset(1, i + 1));
+    }
+    screen_.hideMouse();
+    std::copy(image.begin(), image.end(), screen_.screenCells().begin());
+    screen_.showMouse();
+}
+
+SpotWindow::Move SpotWindow::moveForKey(platform::KeyCode key) const {
+    switch (key) {
+    case keyEsc:
+    case keyEnd:
+        return Move::leave;
+    case keyHome:
+        return Move::home;
+    case keyUp:
+        return Move::up;
+    case keyPageUp:
+        return Move::pageUp;
+    case keyDown:
+        return Move::down;
+    case keyPageDown:
+        return Move::pageDown;
+    default:
+        return Move::none;
+    }
+}
+
+// Row 25 shows scrollStatusText; each mark can be clicked from two columns
+// before it to its last column. Holding the left button repeats the step.
+SpotWindow::Move SpotWindow::moveForMouse(const platform::MouseEvent& event) const {
+    if (event.kind == platform::MouseEvent::press && event.buttons == 2) return Move::leave;
+    const bool pressOrRepeat =
+        event.kind == platform::MouseEvent::press || event.kind == platform::MouseEvent::autoRepeat;
+    if (!pressOrRepeat || event.buttons != 1 || event.row + 1 != screenRows) return Move::none;
+    struct Mark {
+        int first, last;
+        Move move;
+    };
+    const int leaveWord = static_cast<int>(messages_.entry(7).size());
+    const Mark marks[] = {
+        {61, 65, Move::leave},               // "End"
+        {76 - leaveWord, 79, Move::leave},   // entry 7 and ":Esc"
+        {32, 34, Move::up},                  // up arrow
+        {36, 38, Move::down},                // down arrow
+        {40, 45, Move::pageUp},              // "PgUp"
+        {47, 52, Move::pageDown},            // "PgDn"
+        {54, 59, Move::home},                // "Home"
+    };
+    const int column = event.column + 1;
+    for (const Mark& mark : marks) {
+        if (column >= mark.first && column <= mark.last) return mark.move;
+    }
+    return Move::none;
+}
+
+int SpotWindow::movedTop(Move move, int viewTop) const {
+    const int count = spotList_.spotLineCount();
+    const bool canGoUp = viewTop > 1;
+    const bool canGoDown = viewTop + pageLines - 1 < count;
+    switch (move) {
+    case Move::home:
+        return canGoUp ? 1 : viewTop;
+    case Move::up:
+        return canGoUp ? viewTop - 1 : viewTop;
+    case Move::pageUp:
+        if (!canGoUp) return viewTop;
+        return viewTop > pageLines ? viewTop - pageLines : 1;
+    case Move::down:
+        return canGoDown ? viewTop + 1 : viewTop;
+    case Move::pageDown:
+        if (!canGoDown) return viewTop;
+        return viewTop < count - 2 * pageLines + 1 ? viewTop + pageLines : count - pageLines + 1;
+    case Move::none:
+    case Move::leave:
+        break;
+    }
+    return viewTop;
+}
+
+void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
+    screen_.saveScreen(1);
+    screen_.hideCursor();
+    screen_.hideMouse();
+    const int count = spotList_.spotLineCount();
+    int viewTop = 1;
+    if (lastKeyCode == scanUp) viewTop = count - (pageLines - 1);
+    if (lastKeyCode == scanPageUp) viewTop = count - (2 * pageLines - 2);
+    if (lastKeyCode == scanHome || viewTop < 1) viewTop = 1;
+    showPage(viewTop);
+    screen_.showMouse();
+    // One key event, then one mouse event, in every pass.
+    auto step = [&](Move move) {
+        if (move == Move::leave) return true;
+        if (const int top = movedTop(move, viewTop); top != viewTop) {
+            viewTop = top;
+            showPage(viewTop);
+        }
+        return false;
+    };
+    for (;;) {
+        bool arrived = false;
+        if (auto key = platform_.takeKey()) {
+            arrived = true;
+            if (step(moveForKey(*key))) break;
+        }
+        if (auto event = platform_.takeMouseEvent()) {
+            arrived = true;
+            if (step(moveForMouse(*event))) break;
+        }
+        if (!arrived) platform_.waitForEvent();
+    }
+    screen_.restoreScreen(1);
+    screen_.showCursor();
+}
+
 }  // namespace molven::ui

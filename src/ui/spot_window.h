@@ -13,7 +13,12 @@
 #pragma once
 
 #include "config/configuration.h"
+#include "config/message_table.h"
 #include "decode/records.h"
+#include "platform/platform.h"
+#include "ui/screen.h"
+#include "ui/screen_saver.h"
+#include "ui/terminal_mode.h"
 
 #include <array>
 #include <cstdint>
@@ -38,6 +43,9 @@ public:
     // `kind`; spotLineCount goes up by one, or stays at 400 as the list slides.
     void appendSpotLine(std::string_view currentRecord, decode::RecordKind kind);
 
+    // Releases every line (the exit); the list is empty afterwards.
+    void releaseLines();
+
     int spotLineCount() const { return spotLineCount_; }
     // Lines that exist (24 until the list grows past them).
     int allocatedLines() const { return allocated_; }
@@ -59,7 +67,35 @@ private:
     int spotLineCount_ = 0;
 };
 
-// The drawing of the spot window (redrawSpotWindow) and the scroll-back
-// view go here with the screen.
+// The spot window (screen rows 2 to 23, the cursor waiting below the
+// newest line) and the scroll-back view over the whole list.
+class SpotWindow {
+public:
+    SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
+               const TerminalMode& terminal, const config::MessageTable& messages);
+
+    // The newest lines into the spot window; wakes a blanked screen and
+    // counts as activity. Expects the spot window as output window.
+    void redrawSpotWindow();
+    // The modal scroll-back view. `lastKeyCode` (Home 71, Up 72, PgUp 73)
+    // chooses the first page; returns with the previous screen back.
+    void scrollBack(std::uint8_t lastKeyCode);
+
+private:
+    enum class Move : std::uint8_t { none, leave, home, up, pageUp, down, pageDown };
+    Move moveForKey(platform::KeyCode key) const;
+    Move moveForMouse(const platform::MouseEvent& event) const;
+    // The view's first line after `move`; unchanged when it cannot move.
+    int movedTop(Move move, int viewTop) const;
+    void showPage(int viewTop);
+    void copyLineToRow(int line, std::uint8_t* row) const;
+
+    platform::Platform& platform_;
+    Screen& screen_;
+    const SpotList& spotList_;
+    ScreenSaver& saver_;
+    const TerminalMode& terminal_;
+    const config::MessageTable& messages_;
+};
 
 }  // namespace molven::ui

@@ -1,0 +1,227 @@
+// The main loop: one pass reads the clock, at most one key, at most one
+// mouse event and everything the link holds. Keys and clicks go through
+// two tables to the commands they start; what matches nothing is dropped
+// without a sound.
+//
+// Ctrl-C (2E03h) and Ctrl-\ arrive here as ordinary keys: outside
+// terminal mode they are dropped like every other letter, so neither stops
+// the program.
+#include "core/exit_dialogue.h"
+#include "core/molven.h"
+
+#include <array>
+
+namespace molven::core {
+
+namespace {
+
+// Extended keys by scan code. In terminal mode only the sound toggle acts.
+struct KeyBinding {
+    std::uint8_t scanCode;
+    Command command;
+    bool inTerminalMode;
+};
+constexpr std::array<KeyBinding, 16> keyTable = {{
+    {25, Command::togglePrinter, false},      // Alt-P
+    {34, Command::toggleSound, true},         // Alt-G
+    {45, Command::exitDialogue, false},       // Alt-X
+    {50, Command::enterTerminalMode, false},  // Alt-M
+    {59, Command::showHelp, false},           // F1
+    {60, Command::browseDxLog, false},        // F2
+    {61, Command::browseWwvLog, false},       // F3
+    {62, Command::searchCall, false},         // F4
+    {63, Command::searchBand, false},         // F5
+    {64, Command::searchRemark, false},       // F6
+    {65, Command::searchSpotter, false},      // F7
+    {67, Command::dosShell, false},           // F9
+    {68, Command::countryLookup, false},      // F10
+    {71, Command::scrollBack, false},         // Home
+    {72, Command::scrollBack, false},         // Up
+    {73, Command::scrollBack, false},         // PgUp
+}};
+
+constexpr std::uint8_t upScanCode = 72;
+
+// How a click range depends on the length of a message entry.
+enum class Stretch : std::uint8_t {
+    none,
+    firstLessEntry7,  // the first column is `first` - length of entry 7
+    lastPlusEntry23,  // the last column is `last` + length of entry 23
+};
+
+// Left-button targets; columns and rows from 1. The exit ranges of row 25
+// come before the single columns, as they are tested first.
+struct MouseTarget {
+    std::uint8_t row;
+    std::uint8_t first;
+    std::uint8_t last;
+    Stretch stretch;
+    bool terminalMode;
+    Command command;
+};
+constexpr std::array<MouseTarget, 17> mouseTable = {{
+    {25, 74, 79, Stretch::firstLessEntry7, false, Command::exitDialogue},   // "Alt-X=" and entry 7
+    {25, 76, 79, Stretch::firstLessEntry7, true, Command::leaveTerminalMode},  // entry 7 and ":Esc"
+    {25, 59, 59, Stretch::none, false, Command::scrollBackFromMark},          // "V"
+    {25, 61, 61, Stretch::none, false, Command::enterTerminalMode},           // "M"
+    {25, 63, 63, Stretch::none, false, Command::togglePrinter},               // printer glyph
+    {25, 65, 65, Stretch::none, false, Command::toggleSound},                 // sound glyph
+    {25, 61, 61, Stretch::none, true, Command::leaveTerminalMode},            // "R"
+    {25, 65, 65, Stretch::none, true, Command::toggleSound},                  // sound glyph
+    {1, 2, 4, Stretch::lastPlusEntry23, false, Command::showHelp},            // "F1=" and entry 23
+    {1, 11, 17, Stretch::none, false, Command::browseDxLog},                  // "F2=SH/D"
+    {1, 20, 24, Stretch::none, false, Command::searchCall},                   // "F4=cs"
+    {1, 26, 31, Stretch::none, false, Command::searchBand},                   // "F5=QRG"
+    {1, 33, 38, Stretch::none, false, Command::searchRemark},                 // "F6=rem"
+    {1, 40, 44, Stretch::none, false, Command::searchSpotter},                // "F7=fm"
+    {1, 48, 54, Stretch::none, false, Command::browseWwvLog},                 // "F3=SH/W"
+    {1, 57, 62, Stretch::none, false, Command::dosShell},                     // "F9=DOS"
+    {1, 65, 78, Stretch::none, false, Command::countryLookup},                // "F10=SH/COUNTRY"
+}};
+
+bool inTarget(const MouseTarget& target, int column, int row, int entry7, int entry23) {
+    int first = target.first;
+    int last = target.last;
+    if (target.stretch == Stretch::firstLessEntry7) first -= entry7;
+    if (target.stretch == Stretch::lastPlusEntry23) last += entry23;
+    return row == target.row && column >= first && column <= last;
+}
+
+}  // namespace
+
+int Molven::mainLoop() {
+    for (;;) {
+        const Outcome outcome = runPass();
+        if (outcome == Outcome::exitProgram) return exitNormal;
+        // Nothing arrived: sleep until the next key, click, byte or tick.
+        if (outcome == Outcome::idle) platform_.waitForEvent();
+    }
+}
+
+Outcome Molven::runPass() {
+    bool busy = false;
+    // 1. The clock, unless the screen is blanked.
+    if (!saver_.saverActive) statusLine_.refreshClock();
+    // 2. At most one key.
+    if (auto key = platform_.takeKey()) {
+        busy = true;
+        if (handleKey(*key) == Outcome::exitProgram) return Outcome::exitProgram;
+    }
+    // 3. At most one mouse event.
+    if (auto event = platform_.takeMouseEvent()) {
+        busy = true;
+        if (handleMouse(*event) == Outcome::exitProgram) return Outcome::exitProgram;
+    }
+    // 4. Everything the link holds.
+    if (drainSerial()) busy = true;
+    if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
+    return busy ? Outcome::handled : Outcome::idle;
+}
+
+Outcome Molven::handleKey(platform::KeyCode key) {
+    const auto character = static_cast<std::uint8_t>(key & 0xFF);
+    const auto scanCode = static_cast<std::uint8_t>(key >> 8);
+    if (character != 0) {
+        lastKeyCode_ = character;
+        // Ordinary keys mean something only in terminal mode, which sends
+        // and echoes them.
+        return Outcome::handled;
+    }
+    // Stored before the command runs: scrollBack reads which key opened it.
+    lastKeyCode_ = scanCode;
+    for (const KeyBinding& binding : keyTable) {
+        if (binding.scanCode != scanCode) continue;
+        if (terminal_.terminalMode && !binding.inTerminalMode) return Outcome::handled;
+        return runCommand(binding.command);
+    }
+    return Outcome::handled;
+}
+
+Outcome Molven::handleMouse(const platform::MouseEvent& event) {
+    if (event.kind != platform::MouseEvent::press) return Outcome::handled;
+    if (event.buttons == 2) {
+        return terminal_.terminalMode ? runCommand(Command::leaveTerminalMode) : Outcome::handled;
+    }
+    if (event.buttons != 1) return Outcome::handled;
+    const int column = event.column + 1;
+    const int row = event.row + 1;
+    const auto entry7 = static_cast<int>(messages_.entry(7).size());
+    const auto entry23 = static_cast<int>(messages_.entry(23).size());
+    for (const MouseTarget& target : mouseTable) {
+        if (target.terminalMode != terminal_.terminalMode) continue;
+        if (inTarget(target, column, row, entry7, entry23)) return runCommand(target.command);
+    }
+    return Outcome::handled;
+}
+
+bool Molven::drainSerial() {
+    bool received = false;
+    while (serial_.bytesAvailable() > 0) {
+        lastReceivedByte_ = serial_.readByte();
+        received = true;
+        // Terminal mode echoes the byte here, before it is decoded.
+        lineAssembler_.feedByte(lastReceivedByte_);
+    }
+    return received;
+}
+
+// Commands whose screens are not part of the program yet do nothing.
+Outcome Molven::runCommand(Command command) {
+    switch (command) {
+    case Command::toggleSound:
+        toggles_.toggleSound();
+        break;
+    case Command::exitDialogue:
+        if (exitDialogue(*this)) return Outcome::exitProgram;
+        break;
+    case Command::scrollBackFromMark:
+        lastKeyCode_ = upScanCode;
+        spotWindow_.scrollBack(lastKeyCode_);
+        break;
+    case Command::scrollBack:
+        spotWindow_.scrollBack(lastKeyCode_);
+        break;
+    case Command::togglePrinter:
+    case Command::enterTerminalMode:
+    case Command::leaveTerminalMode:
+    case Command::showHelp:
+    case Command::browseDxLog:
+    case Command::browseWwvLog:
+    case Command::searchCall:
+    case Command::searchBand:
+    case Command::searchRemark:
+    case Command::searchSpotter:
+    case Command::dosShell:
+    case Command::countryLookup:
+    case Command::none:
+        break;
+    }
+    return Outcome::handled;
+}
+
+// An append that failed is told once, until an append to that log works
+// again: a notice in white on red with two tones, as long as the printer's,
+// and the program goes on.
+void Molven::showAppendFailure(const logs::AppendFailure& failure) {
+    screen_.saveScreen(1);
+    const std::string text = std::string(logs::logFileName(failure.file)) + " cannot be written: record not logged";
+    screen_.drawNotice(text, 15, 4);
+    screen_.tone(1000, 700);
+    screen_.tone(800, 700);
+    platform_.delay(2000);
+    selectMainWindow();
+    screen_.restoreScreen(1);
+    screen_.showCursor();
+}
+
+void Molven::selectMainWindow() {
+    if (terminal_.terminalMode) {
+        screen_.setWindow(1, 1, ui::screenColumns, 24);
+        screen_.selectColors(9, 10);
+    } else {
+        screen_.setWindow(1, 2, ui::screenColumns, 24);
+        screen_.selectColors(1, 2);
+    }
+}
+
+}  // namespace molven::core

@@ -1,0 +1,150 @@
+// The text screen as the program draws it: the 80 x 25 cells, the output
+// window with its cursor and colours, whole-screen images, the text cursor
+// and mouse pointer switches, framed boxes and the two modal waits.
+//
+// `screenCells` is the video memory itself (platform::VideoMemory): cell
+// (c, r), counted from 1, is bytes (r-1)*160 + (c-1)*2, character (code
+// page 437) then attribute (background * 16 + foreground). The platform
+// shows whatever it holds, and the hardware cursor where the output
+// window's cursor is.
+//
+// The output window is absolute (left, top, right, bottom, from 1); the
+// cursor inside it is window-relative. Writing follows the console rules:
+// CR, LF and BS move the cursor, anything else is stored; passing the
+// right edge wraps, passing the bottom row scrolls the window.
+#pragma once
+
+#include "config/configuration.h"
+#include "config/message_table.h"
+#include "platform/platform.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+namespace molven::ui {
+
+inline constexpr int screenColumns = platform::VideoMemory::columns;
+inline constexpr int screenRows = platform::VideoMemory::rows;
+inline constexpr int rowBytes = screenColumns * 2;
+inline constexpr int screenBytes = platform::VideoMemory::bytes;
+
+using ScreenImage = std::array<std::uint8_t, screenBytes>;
+
+inline constexpr std::uint16_t monochromeSegment = 0xB000;
+inline constexpr std::uint16_t colourSegment = 0xB800;
+inline constexpr std::uint8_t shadowAttribute = 0x08;  // dark grey on black
+
+// Text video segment for the BIOS equipment word: monochrome when the
+// initial video mode bits (4 and 5) are both set.
+constexpr std::uint16_t videoSegmentFor(std::uint16_t equipmentWord) {
+    return (equipmentWord & 0x0030) == 0x0030 ? monochromeSegment : colourSegment;
+}
+
+enum class FrameStyle : std::uint8_t { single = 1, double_ = 2 };
+
+// Byte offset of cell (column, row), both from 1.
+constexpr int cellOffset(int column, int row) { return (row - 1) * rowBytes + (column - 1) * 2; }
+
+constexpr std::uint8_t attributeOf(std::uint8_t foreground, std::uint8_t background) {
+    return static_cast<std::uint8_t>((background & 0x07) * 16 + (foreground & 0x0F));
+}
+
+class Screen {
+public:
+    Screen(platform::Platform& platform, const config::Settings& settings, const config::MessageTable& messages);
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // --- the cells ---
+    std::span<std::uint8_t, screenBytes> screenCells() { return video_.cells; }
+    std::span<const std::uint8_t, screenBytes> screenCells() const { return video_.cells; }
+    // The video memory the platform shows (cells, hardware cursor and shape).
+    const platform::VideoMemory& video() const { return video_; }
+    // Start-up step 5: monochrome or colour display.
+    void setVideoSegment(std::uint16_t segment) { videoSegment_ = segment; }
+    std::uint16_t videoSegment() const { return videoSegment_; }
+
+    // --- output window ---
+    void setWindow(int left, int top, int right, int bottom);
+    void clearWindow();
+    void moveCursor(int column, int row);
+    int cursorColumn() const { return column_; }
+    int cursorRow() const { return row_; }
+    void setForeground(std::uint8_t colour) { foreground_ = colour & 0x0F; }
+    void setBackground(std::uint8_t colour) { background_ = colour & 0x07; }
+    std::uint8_t foreground() const { return foreground_; }
+    std::uint8_t background() const { return background_; }
+    std::uint8_t currentAttribute() const { return attributeOf(foreground_, background_); }
+    void writeText(std::string_view text);
+    void writeText(char c) { writeChar(static_cast<std::uint8_t>(c)); }
+    void writeChar(std::uint8_t c);
+    // Colour-table entries f and b (1..16) become the current colours.
+    void selectColors(int foregroundIndex, int backgroundIndex);
+
+    // --- images ---
+    // Slots 1 and 2 and the scroll-back image, allocated at start-up and
+    // released at exit.
+    void allocateImages();
+    void releaseImages();
+    bool imagesAllocated() const { return slot1_ != nullptr; }
+    ScreenImage& scrollBackImage() { return *scrollBack_; }
+    void saveScreen(int slot);
+    void restoreScreen(int slot);
+
+    // --- cursor and mouse pointer ---
+    void hideCursor();
+    void showCursor();
+    bool cursorVisible() const { return cursorVisible_; }
+    void hideMouse();
+    void showMouse();
+    bool mouseCursorShown() const { return mouseCursorShown_; }
+    // Start-up step 17: mouse reporting was started with the pointer shown.
+    void setMouseCursorShown(bool shown) { mouseCursorShown_ = shown; }
+    void setMousePosition(std::uint16_t x, std::uint16_t y) { platform_.setMousePosition(x, y); }
+
+    // --- boxes and waits ---
+    // A cleared, framed box over spot-window rows top..bottom; left with the
+    // spot window as output window, the box colours current, cursor and
+    // pointer hidden.
+    void drawBox(int left, int top, int right, int bottom, FrameStyle style, bool shadow, std::uint8_t foreground,
+                 std::uint8_t background);
+    // The centred one-line notice: its box (single frame, shadow) and text.
+    void drawNotice(std::string_view text, std::uint8_t foreground, std::uint8_t background);
+    // Waits for yes or no by key or by a click on the letters (zero-based
+    // mouse cells); the answer is also kept in answerYes().
+    bool waitYesNo(int yesColumn, int noColumn, int row);
+    bool answerYes() const { return answerYes_; }
+    // Waits for any key press or mouse button press.
+    void waitAnyInput();
+    void tone(std::uint16_t hertz, std::uint16_t milliseconds) { platform_.tone(hertz, milliseconds); }
+
+private:
+    ScreenImage* slot(int slot);
+    // Scrolls the window one row up, the new bottom row blank.
+    void scrollWindow();
+    void nextRow();
+    void syncHardwareCursor();
+    void putCell(int column, int row, std::uint8_t character, std::uint8_t attribute);
+
+    platform::Platform& platform_;
+    const config::Settings& settings_;
+    const config::MessageTable& messages_;
+    platform::VideoMemory video_;
+    std::uint16_t videoSegment_ = colourSegment;
+
+    int left_ = 1, top_ = 1, right_ = screenColumns, bottom_ = screenRows;
+    int column_ = 1, row_ = 1;  // window-relative
+    std::uint8_t foreground_ = 7, background_ = 0;
+
+    std::unique_ptr<ScreenImage> slot1_, slot2_, scrollBack_;
+    int rememberedColumn_ = 1, rememberedRow_ = 1;
+    std::uint8_t rememberedShapeStart_ = 6, rememberedShapeEnd_ = 7;
+    bool cursorVisible_ = true;
+    bool mouseCursorShown_ = false;
+    bool answerYes_ = false;
+};
+
+}  // namespace molven::ui

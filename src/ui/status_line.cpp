@@ -1,0 +1,141 @@
+#include "ui/status_line.h"
+
+namespace molven::ui {
+
+namespace {
+
+constexpr int titleWidth = 79;
+constexpr char upArrow = 24;
+constexpr char downArrow = 25;
+constexpr char enterHook = 17;
+constexpr char enterCorner = static_cast<char>(217);
+
+// " MOLVEN " + version + two blanks: 14 characters.
+std::string head() {
+    std::string text = " MOLVEN ";
+    text += versionText;
+    text += "  ";
+    return text;
+}
+
+std::string normalForm(const std::string& dateTime, const config::MessageTable& m, char printer, char sound) {
+    std::string text = head() + m.normalModeLabel + " " + dateTime + "   V M ";
+    text += printer;
+    text += ' ';
+    text += sound;
+    text += ' ';
+    return text + m.exitLabelFill + "Alt-X=" + m.entry(7);
+}
+
+std::string terminalForm(const std::string& dateTime, const config::MessageTable& m, char sound) {
+    std::string text = head() + m.terminalModeLabel + " " + dateTime + "     R   ";
+    text += sound;
+    text += ' ';
+    return text + m.exitLabelFill + "  " + m.entry(7) + ":Esc";
+}
+
+std::string browserForm(const config::MessageTable& m) {
+    std::string text = " " + m.browserLabel + "    0 -     0  F2:EDIT F3:MARK F4:PURGE F5:TRIM ";
+    const char keys[] = {upArrow, ' ', downArrow, ' ', upArrow, upArrow, ' ', downArrow, downArrow, ' ', 'H', ' ', 'E'};
+    text.append(keys, sizeof keys);
+    return text + m.exitLabelFill + m.entry(7) + ":Esc";
+}
+
+std::string searchForm(const config::MessageTable& m) {
+    std::string text = head() + "SHOW/DX  " + m.searchResultLabel + " ";
+    text += enterHook;
+    text += enterCorner;
+    return text + " = " + m.entry(8) + m.searchKeysFill + m.entry(7) + ":Esc";
+}
+
+}  // namespace
+
+std::string twoDigits(unsigned value) {
+    std::string text = std::to_string(value % 100);
+    return value < 10 ? "0" + text : text;
+}
+
+std::string dateTimeText(const ClockFields& clock, const config::MessageTable& messages) {
+    const std::string& day = messages.dayNames[clock.dayOfWeek % 7];
+    return day + " " + twoDigits(clock.day) + "." + twoDigits(clock.month) + "." + std::to_string(clock.year) +
+           "   " + twoDigits(clock.hour) + ":" + twoDigits(clock.minute);
+}
+
+std::string scrollStatusText(const config::MessageTable& m) {
+    std::string text = head() + m.scrollBackLabel + " ";
+    text += upArrow;
+    text += " , ";
+    text += downArrow;
+    text += " , PgUp , PgDn , Home , End   ";
+    const std::string& leave = m.entry(7);
+    if (leave.size() < 7) text.append(7 - leave.size(), ' ');
+    return text + leave + ":Esc ";
+}
+
+StatusLine::StatusLine(platform::Platform& platform, Screen& screen, const config::MessageTable& messages,
+                       const config::Settings& settings, const TerminalMode& terminal)
+    : platform_(platform), screen_(screen), messages_(messages), settings_(settings), terminal_(terminal) {}
+
+void StatusLine::writeTitleLine(std::string_view text, bool clearFirst) {
+    screen_.hideMouse();
+    screen_.setWindow(1, 1, screenColumns, 1);
+    screen_.selectColors(7, 8);
+    if (clearFirst) screen_.clearWindow();
+    screen_.writeText(text.substr(0, titleWidth));
+    screen_.setWindow(1, 2, screenColumns, 24);
+    screen_.showMouse();
+}
+
+std::string StatusLine::statusText(StatusMode mode) const {
+    if (mode == StatusMode::normal && terminal_.terminalMode) mode = StatusMode::terminal;
+    const auto sound = static_cast<char>(settings_.soundGlyph);
+    switch (mode) {
+    case StatusMode::normal:
+        return normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(printerGlyph), sound);
+    case StatusMode::terminal:
+        return terminalForm(dateTimeText(clock_, messages_), messages_, sound);
+    case StatusMode::browser:
+        return browserForm(messages_);
+    case StatusMode::search:
+        return searchForm(messages_);
+    }
+    return {};
+}
+
+void StatusLine::drawStatusLine(StatusMode mode) {
+    const std::string text = statusText(mode);
+    const int column = screen_.cursorColumn();
+    const int row = screen_.cursorRow();
+    screen_.hideMouse();
+    screen_.setWindow(1, screenRows, screenColumns, screenRows);
+    screen_.selectColors(7, 8);
+    // Written over what is there; the row is not cleared.
+    screen_.writeText(text);
+    if (terminal_.terminalMode) {
+        screen_.setWindow(1, 1, screenColumns, 24);
+        screen_.selectColors(9, 10);
+    } else {
+        screen_.setWindow(1, 2, screenColumns, 24);
+        screen_.selectColors(1, 2);
+    }
+    screen_.moveCursor(column, row);
+    screen_.showMouse();
+}
+
+void StatusLine::refreshClock() {
+    const platform::DateTime now = platform_.now();
+    if (now.minute == lastShownMinute_) return;
+    lastShownMinute_ = now.minute;
+    clock_ = {now.year, now.month, now.day, now.dayOfWeek, now.hour, now.minute};
+    drawStatusLine(StatusMode::normal);
+}
+
+// The whole path is kept, however long: a cut path would name another
+// folder. Only a trailing "/" goes, so the root becomes "" and file names
+// are joined as logFolder + "/" + name.
+void StatusLine::readLogFolder() {
+    logFolder_ = platform_.currentDirectory();
+    if (!logFolder_.empty() && logFolder_.back() == '/') logFolder_.pop_back();
+}
+
+}  // namespace molven::ui
