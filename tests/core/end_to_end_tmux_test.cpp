@@ -6,6 +6,7 @@
 // node received. Skipped where tmux is not installed.
 #include "support/data_files.h"
 #include "support/temp_folder.h"
+#include "support/tmux_pane.h"
 
 #include <gtest/gtest.h>
 
@@ -14,113 +15,57 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace molven::core {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string run(const std::string& command) {
-    std::string out;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using molven::testing::parseSgrScreen;
+using molven::testing::shellQuoted;
+using molven::testing::splitLines;
 
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::stringstream in(text);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
-
-// The SGR colours (ANSI numbers, -1 the default) in force at the first
-// character of screen row `row` of a capture with escapes; tmux carries
-// the state from one row to the next and sends only changes.
 struct Colours {
     int foreground = -1;
     int background = -1;
     bool operator==(const Colours&) const = default;
 };
+
+// The SGR colours (ANSI numbers, -1 the default) of the first cell of
+// screen row `row` (from 1) of a capture with escapes.
 Colours coloursAtRowStart(const std::string& capture, int row) {
-    Colours state;
-    int r = 1;
-    for (std::size_t i = 0; i < capture.size();) {
-        if (capture[i] == '\n') {
-            ++r;
-            ++i;
-            continue;
-        }
-        if (capture[i] == '\033' && i + 1 < capture.size() && capture[i + 1] == '[') {
-            const std::size_t end = capture.find('m', i);
-            std::vector<int> params;
-            std::stringstream in(capture.substr(i + 2, end - i - 2));
-            for (std::string p; std::getline(in, p, ';');) params.push_back(p.empty() ? 0 : std::stoi(p));
-            if (params.empty()) params.push_back(0);
-            for (std::size_t k = 0; k < params.size(); ++k) {
-                const int p = params[k];
-                if (p == 0) state = Colours{};
-                else if (p >= 30 && p <= 37) state.foreground = p - 30;
-                else if (p >= 90 && p <= 97) state.foreground = p - 90 + 8;
-                else if (p == 39) state.foreground = -1;
-                else if (p >= 40 && p <= 47) state.background = p - 40;
-                else if (p >= 100 && p <= 107) state.background = p - 100 + 8;
-                else if (p == 49) state.background = -1;
-                else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
-                    (p == 38 ? state.foreground : state.background) = params[k + 2];
-                    k += 2;
-                }
-            }
-            i = end + 1;
-            continue;
-        }
-        if (r == row) return state;
-        ++i;
-    }
-    return state;
+    auto rows = parseSgrScreen(capture);
+    if (row > static_cast<int>(rows.size()) || rows[static_cast<std::size_t>(row - 1)].empty()) return {};
+    const auto& cell = rows[static_cast<std::size_t>(row - 1)].front();
+    return {cell.fg, cell.bg};
 }
 
 class ProgramInTmux : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+        if (!molven::testing::tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
         ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
-        socket_ = "molven-e2e-" + std::to_string(getpid());
         molven::testing::installDataFiles(folder_, "SOUND=0\r\nMOUSE=1\r\nDISK=1\r\n");
     }
     void TearDown() override {
-        if (!socket_.empty()) run(tmux() + " kill-server 2>/dev/null");
+        pane_.kill();
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
     }
-
-    std::string tmux() const { return "env -u TMUX tmux -L " + socket_ + " -f /dev/null"; }
 
     // The program in an 80 x 25 pane; the pane stays a while after it ends.
     void startProgram() {
         const std::string command = "cd " + shellQuoted(folder_.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " +
                                     shellQuoted(MOLVEN_BINARY) + " --com1 " + shellQuoted(ttyname(slave_)) +
                                     "; echo status=$?; sleep 30";
-        run(tmux() + " new-session -d -s n -x 80 -y 25 " + shellQuoted(command));
+        pane_.start(command);
     }
-    std::string capture(const std::string& flags = "") const { return run(tmux() + " capture-pane -t n -p " + flags); }
+    std::string capture(const std::string& flags = "") const { return pane_.capture(flags); }
     std::string row(int r, const std::string& flags = "") const {
-        auto rows = lines(capture(flags));
+        auto rows = splitLines(capture(flags));
         return r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : std::string();
     }
     bool waitForScreen(const std::string& text, int rowNumber = 0) const {
@@ -131,14 +76,10 @@ protected:
         }
         return false;
     }
-    std::string display(const std::string& format) const {
-        std::string out = run(tmux() + " display -p -t n " + shellQuoted(format));
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
+    std::string display(const std::string& format) const { return pane_.display(format); }
     void sendKey(const std::string& key) const {
-        run(tmux() + " send-keys -t n " + shellQuoted(key));
-        std::this_thread::sleep_for(80ms);
+        pane_.sendKey(key);
+        std::this_thread::sleep_for(20ms);
     }
     void writeNode(const std::string& text) const {
         ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
@@ -157,7 +98,7 @@ protected:
     }
 
     molven::testing::TempFolder folder_;
-    std::string socket_;
+    molven::testing::TmuxPane pane_{"molven-e2e"};
     int master_ = -1;
     int slave_ = -1;
 };
