@@ -68,11 +68,33 @@ FixedText digits(unsigned value, int count) {
     return text;
 }
 
-// The text following `marker` in `line`, `width` characters, or empty.
-std::string_view after(std::string_view line, std::string_view marker, std::size_t offset, std::size_t width) {
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// One value of a "WWV de " line: the text after `marker` up to the next
+// "," (or the line's end), without the blanks around it, cut to `width`.
+// Nodes write the values with or without blanks before them ("K= 3," and
+// "K=3,"); reading to the separator gives the value in both forms.
+std::string_view wwvValue(std::string_view line, std::string_view marker, std::size_t width) {
     const auto at = line.find(marker);
-    if (at == std::string_view::npos || at + offset >= line.size()) return {};
-    return decode::cutTo(line.substr(at + offset), width);
+    if (at == std::string_view::npos) return {};
+    std::string_view rest = line.substr(at + marker.size());
+    return decode::cutTo(trimmed(rest.substr(0, rest.find(','))), width);
+}
+
+// The remark of a "WWV de " line: what follows the "," after the K index
+// and one blank, cut to 50 characters; empty without that ",".
+std::string_view wwvRemark(std::string_view line) {
+    const auto k = line.find(", K=");
+    if (k == std::string_view::npos) return {};
+    const auto comma = line.find(',', k + 4);
+    if (comma == std::string_view::npos) return {};
+    std::size_t start = comma + 1;
+    if (start < line.size() && line[start] == ' ') ++start;
+    return decode::cutTo(line.substr(std::min(start, line.size())), 50);
 }
 
 long rightAlignment(std::string_view value) { return 3 - static_cast<long>(value.size()); }
@@ -190,15 +212,14 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
     } else {
         hour.blanks(2);
     }
-    const std::string_view flux = after(currentRecord, " SFI=", 5, 3);
-    const std::string_view aIndex = after(currentRecord, ", A=", 4, 3);
-    // The K index is the second character after the "=" of ", K=".
-    std::string_view kIndex = after(currentRecord, ", K=", 5, 1);
+    // The values are read up to their separators, not at fixed places: a
+    // fixed place took "," for the K index and "70," for the flux from
+    // lines written "SFI=70, A=5, K=3,", and cut the remark's first letter.
+    const std::string_view flux = wwvValue(currentRecord, " SFI=", 3);
+    const std::string_view aIndex = wwvValue(currentRecord, ", A=", 3);
+    std::string_view kIndex = wwvValue(currentRecord, ", K=", 1);
     if (kIndex.empty()) kIndex = " ";
-    std::string_view remark;
-    if (auto k = currentRecord.find(", K="); k != std::string_view::npos && k + 1 + 7 < currentRecord.size()) {
-        remark = decode::cutTo(currentRecord.substr(k + 8), 50);
-    }
+    const std::string_view remark = wwvRemark(currentRecord);
 
     FixedText text;
     text.append(' ').append(dayAndMonth(clockFields_).view()).append(digits(clockFields_.year, 4).view());

@@ -25,12 +25,12 @@ const std::string originatedSpotFrame = "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^te
 const std::string bellWwvLine = "\aWWV de VE7CC <1800Z>:   SFI=70, A=5, K= 2, No Storms -> No Storms\r\n";
 const std::string bellWwvShown = columns({{1, "WWV de VE7CC <18Z>:   SFI=70, A=5, K= 2, No Storms -> No Storms"}});
 const std::string bellWwvLogged =
-    columns({{2, "21-Dec-2026"}, {15, "18"}, {20, "70,"}, {24, "5, "}, {30, "2"}, {33, "No Storms -> No Storms"},
+    columns({{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "No Storms -> No Storms"},
              {72, "<VE7CC>"}}, 78);
 const std::string wwvLine = "WWV de VE7CC <10>:   SFI=170, A=12, K= 3, quiet\a\r\n";
 const std::string wwvShown = columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K= 3, quiet"}});
 const std::string wwvLogged =
-    columns({{2, "21-Dec-2026"}, {15, "09"}, {20, "170"}, {24, "12,"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}}, 78);
+    columns({{2, "21-Dec-2026"}, {15, "09"}, {20, "170"}, {25, "12"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}}, 78);
 const std::string wwvFrame = "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27^~\r\n";
 const std::string wwvFrameShown = columns({{1, "WWV de VE7CC <18> :   SFI= 70, A=  5, K=2, No Storms -> No Storms"}});
 const std::string wwvFrameLogged = columns({{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {29, "2"},

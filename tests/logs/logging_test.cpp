@@ -179,18 +179,24 @@ TEST(BuildWwvLogRecord, LaysTheLineOutInTheWwvColumns) {
         std::string line;
         std::string record;
     } cases[] = {
-        {"blank after K= logs the digit", columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K= 3, quiet"}}),
-         columns({{2, " 5-Jan-2007"}, {15, "09"}, {20, "170"}, {24, "12,"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}},
+        {"fixed-width values, with blanks after the = signs",
+         columns({{1, "WWV de VE7CC <09>:   SFI=170, A= 12, K= 3, quiet"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "09"}, {20, "170"}, {25, "12"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}},
                  78)},
-        {"digit right after K= logs the character after it",
-         columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K=3, quiet"}}),
-         columns({{2, " 5-Jan-2007"}, {15, "09"}, {20, "170"}, {24, "12,"}, {30, ","}, {33, "uiet"}, {72, "<VE7CC>"}},
+        {"values right after the = signs, as today's nodes write them",
+         columns({{1, "WWV de VE7CC <09>:   SFI=70, A=5, K=3, Active -> Unsettled"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "09"}, {21, "70"}, {26, "5"}, {30, "3"}, {33, "Active -> Unsettled"},
+                  {72, "<VE7CC>"}},
                  78)},
         {"empty remark gives blanks then the reporter",
          columns({{1, "WWV de W1AW <21>:   SFI=70, A=5, K= 2"}}),
-         columns({{2, " 5-Jan-2007"}, {15, "21"}, {20, "70,"}, {24, "5, "}, {30, "2"}, {73, "<W1AW>"}}, 78)},
+         columns({{2, " 5-Jan-2007"}, {15, "21"}, {21, "70"}, {26, "5"}, {30, "2"}, {73, "<W1AW>"}}, 78)},
+        {"no K index", columns({{1, "WWV de W1AW <21>:   SFI=70, A=5"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "21"}, {21, "70"}, {26, "5"}, {73, "<W1AW>"}}, 78)},
+        {"long values are cut", columns({{1, "WWV de W1AW <21>:   SFI=12345, A=123456, K=789, x"}}),
+         columns({{2, " 5-Jan-2007"}, {15, "21"}, {20, "123"}, {24, "123"}, {30, "7"}, {33, "x"}, {73, "<W1AW>"}}, 78)},
         {"reporter cut to 9", columns({{1, "WWV de VE7ABCDEFG <12>:   SFI=70, A=5, K= 2, x"}}),
-         columns({{2, " 5-Jan-2007"}, {15, "12"}, {20, "70,"}, {24, "5, "}, {30, "2"}, {33, "x"}, {68, "<VE7ABCDEF>"}},
+         columns({{2, " 5-Jan-2007"}, {15, "12"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "x"}, {68, "<VE7ABCDEF>"}},
                  78)},
     };
     for (const auto& c : cases) {
