@@ -24,7 +24,7 @@ Molven::Molven(platform::Platform& platform)
 StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;
     if (auto fatal = openSerialPort()) return fatal;
-    prepareScreen();
+    if (auto fatal = prepareScreen()) return fatal;
     if (auto fatal = prepareLogs()) return fatal;
     drawMainScreen();
     return std::nullopt;
@@ -46,13 +46,17 @@ StartResult Molven::openSerialPort() {
     return serial_.openConfiguredPort();
 }
 
-void Molven::prepareScreen() {
+StartResult Molven::prepareScreen() {
     // 5. Monochrome or colour display.
     screen_.setVideoSegment(ui::videoSegmentFor(platform_.equipmentWord()));
     // 6. The clock fields hold values from now on.
     statusLine_.refreshClock();
-    // 7. The terminal is ours; the whole screen is cleared.
-    platform_.startScreen(screen_.video());
+    // 7. The terminal is ours; the whole screen is cleared. A full-screen
+    // program cannot run without a terminal that shows the screen.
+    if (!platform_.startScreen(screen_.video())) {
+        const std::string term = platform_.environmentVariable("TERM").value_or("");
+        return FatalLine{"*** No usable terminal (TERM=" + term + ")...program aborted"};
+    }
     screenTaken_ = true;
     screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
     screen_.clearWindow();
@@ -72,6 +76,7 @@ void Molven::prepareScreen() {
     lineAssembler_.recentRecords().clear();
     // 12. Screen images; the first 24 SpotList lines exist with the list.
     screen_.allocateImages();
+    return std::nullopt;
 }
 
 StartResult Molven::prepareLogs() {
@@ -140,10 +145,10 @@ void Molven::releaseTerminal() {
 }
 
 int Molven::stopWithFatal(const FatalLine& fatal) {
-    // A stop after the screen was taken puts back what start-up installed,
+    // A stop after the port was opened puts back what start-up installed,
     // as the exit does, and the terminal before the line is printed.
+    closeSerialPort();
     if (screenTaken_) {
-        closeSerialPort();
         platform_.stopMouse();
         if (settings_.saverOn) removeSaverHooks();
         restoreBreakVector();

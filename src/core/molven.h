@@ -101,7 +101,7 @@ private:
     // Step 4: the serial port, and Ctrl-C and CR to the node.
     StartResult openSerialPort();
     // Steps 5-12: display, clock, screen, saver, Ctrl-Break, flags, buffers.
-    void prepareScreen();
+    StartResult prepareScreen();
     // Step 13: the log folder and the log files when DISK is on.
     StartResult prepareLogs();
     // Steps 14-19: title line, status line, spot window, mouse, scroll-back row.

@@ -88,8 +88,9 @@ public:
     // --- text screen ---
     // BIOS equipment word; bits 4 and 5 both set mean a monochrome display.
     virtual std::uint16_t equipmentWord() = 0;
-    // Takes over the terminal and shows `video` from now on.
-    virtual void startScreen(const VideoMemory& video) = 0;
+    // Takes over the terminal and shows `video` from now on; false when
+    // there is no terminal that can show it (not a terminal, unknown TERM).
+    virtual bool startScreen(const VideoMemory& video) = 0;
     // Puts the terminal back as it was found. Safe to call more than once.
     virtual void endScreen() = 0;
 

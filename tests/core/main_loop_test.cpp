@@ -318,6 +318,18 @@ TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsWithTheMachinePutBack) {
     EXPECT_EQ(previousBreakCalls, 1);
 }
 
+TEST_F(ProgramTest, NoUsableTerminalStopsTheStartWithThePortClosed) {
+    writeFiles();
+    fake.setTerminalUsable(false);
+    fake.setEnvironment("TERM", "dumb-thing");
+    Molven molven(fake);
+    EXPECT_EQ(molven.run(), exitFatal);
+    ASSERT_EQ(fake.printedLines().size(), 1u);
+    EXPECT_EQ(fake.printedLines()[0], "*** No usable terminal (TERM=dumb-thing)...program aborted");
+    EXPECT_FALSE(molven.serialPort().portOpen());
+    EXPECT_FALSE(fake.mouseStarted());
+}
+
 // --- the exit dialogue ---
 
 TEST_F(ProgramTest, ExitDialogueBoxForATwentyCharacterQuestion) {

@@ -82,6 +82,18 @@ TEST(StartUp, FatalLinesOfTheRealBinary) {
     }
 }
 
+TEST(StartUp, WithoutATerminalTheRealBinaryStopsAfterOpeningThePort) {
+    // COM1 on the demo node, so that start-up gets past the port; standard
+    // input and output are files, not a terminal.
+    TempFolder folder;
+    molven::testing::installDataFiles(folder);
+    std::string command = "cd '" + folder.path() + "' && TERM=xterm '" MOLVEN_BINARY "' --com1 demo > out.txt 2>&1 < /dev/null";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), exitFatal);
+    EXPECT_EQ(folder.read("out.txt"), "*** No usable terminal (TERM=xterm)...program aborted\n");
+}
+
 TEST(StartUp, BandsAreAllEnabledBeforeTheSettingsAreRead) {
     TempFolder folder;
     folder.write("MESSAGES.TXT", shippedFile("MESSAGES.TXT"));

@@ -86,7 +86,10 @@ int main(int argc, char** argv) {
         log.line("hook " + hex4(key));
         return true;
     });
-    platform.startScreen(video);
+    if (!platform.startScreen(video)) {
+        log.line("no terminal");
+        return 1;
+    }
     if (mouse) platform.startMouse();
     log.line("ready " + std::to_string(getpid()));
 

@@ -33,9 +33,11 @@ std::uint32_t FakePlatform::randomNumber(std::uint32_t range) {
     return range == 0 ? 0 : (randomState_ >> 8) % range;
 }
 
-void FakePlatform::startScreen(const VideoMemory& video) {
+bool FakePlatform::startScreen(const VideoMemory& video) {
+    if (!terminalUsable_) return false;
     video_ = &video;
     screenStarted_ = true;
+    return true;
 }
 
 void FakePlatform::deliver() {

@@ -49,6 +49,8 @@ public:
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
     void setProgramResult(int result) { programResult_ = result; }
+    // Whether startScreen finds a usable terminal.
+    void setTerminalUsable(bool usable) { terminalUsable_ = usable; }
     void setEnvironment(std::string name, std::string value);
     // How many idle waits with nothing scripted are allowed before the fake throws.
     void setIdleLimit(int waits) { idleLimit_ = waits; }
@@ -80,7 +82,7 @@ public:
     std::uint32_t randomNumber(std::uint32_t range) override;
 
     std::uint16_t equipmentWord() override { return equipmentWord_; }
-    void startScreen(const VideoMemory& video) override;
+    bool startScreen(const VideoMemory& video) override;
     void endScreen() override { screenStarted_ = false; }
 
     std::optional<KeyCode> takeKey() override;
@@ -127,6 +129,7 @@ private:
     std::uint16_t equipmentWord_ = 0x0020;  // colour display
     std::uint8_t printerStatus_ = printerReady;
     int programResult_ = 0;
+    bool terminalUsable_ = true;
     int idleLimit_ = 1000;
     int idleWaits_ = 0;
     std::uint32_t randomState_ = 12345;

@@ -63,15 +63,12 @@ std::uint32_t LinuxPlatform::randomNumber(std::uint32_t range) {
 std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0x0020 : 0x0030; }
 
 // A terminal that cannot be taken over (no terminal, an unknown TERM)
-// leaves the program running without a screen, and says so once.
-void LinuxPlatform::startScreen(const VideoMemory& video) {
-    if (!terminal_.start()) {
-        const char* term = std::getenv("TERM");
-        std::fprintf(stderr, "molven: no usable terminal (TERM=%s): the screen is not shown\n", term ? term : "");
-        return;
-    }
+// is reported to the logic, which ends the start.
+bool LinuxPlatform::startScreen(const VideoMemory& video) {
+    if (!terminal_.start()) return false;
     video_ = &video;
     terminal_.render(video);
+    return true;
 }
 
 void LinuxPlatform::endScreen() {

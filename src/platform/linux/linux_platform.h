@@ -40,7 +40,7 @@ public:
     std::uint32_t randomNumber(std::uint32_t range) override;
 
     std::uint16_t equipmentWord() override;
-    void startScreen(const VideoMemory& video) override;
+    bool startScreen(const VideoMemory& video) override;
     void endScreen() override;
 
     std::optional<KeyCode> takeKey() override;
