@@ -72,4 +72,23 @@ private:
     bool interruptsEnabled_ = true;
 };
 
+// A machine whose port I/O, interrupt vectors and interrupt flag are those
+// of the emulated PC; the real and the fake machine both are one.
+class MachinePlatform : public Platform {
+public:
+    PcMachine& machine() { return machine_; }
+
+    std::uint8_t inByte(std::uint16_t port) final { return machine_.inByte(port); }
+    void outByte(std::uint16_t port, std::uint8_t value) final { machine_.outByte(port, value); }
+    InterruptHandler interruptVector(std::uint8_t vector) final { return machine_.interruptVector(vector); }
+    void setInterruptVector(std::uint8_t vector, InterruptHandler handler) final {
+        machine_.setInterruptVector(vector, std::move(handler));
+    }
+    void disableInterrupts() final { machine_.disableInterrupts(); }
+    void enableInterrupts() final { machine_.enableInterrupts(); }
+
+protected:
+    PcMachine machine_;
+};
+
 }  // namespace molven::platform

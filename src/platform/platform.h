@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +49,14 @@ struct DateTime {
     std::uint16_t second = 0;
     std::uint16_t hundredths = 0;
 };
+
+// A C calendar time as a DateTime.
+inline DateTime dateTimeOf(const std::tm& tm, std::uint16_t hundredths = 0) {
+    return {static_cast<std::uint16_t>(tm.tm_year + 1900), static_cast<std::uint16_t>(tm.tm_mon + 1),
+            static_cast<std::uint16_t>(tm.tm_mday),        static_cast<std::uint16_t>(tm.tm_wday),
+            static_cast<std::uint16_t>(tm.tm_hour),        static_cast<std::uint16_t>(tm.tm_min),
+            static_cast<std::uint16_t>(tm.tm_sec),         hundredths};
+}
 
 // A mouse event as the mouse driver reports it.
 struct MouseEvent {

@@ -97,16 +97,7 @@ DateTime FakePlatform::now() {
     std::time_t t = timegm(&tm);
     std::tm out{};
     gmtime_r(&t, &out);
-    DateTime d;
-    d.year = static_cast<std::uint16_t>(out.tm_year + 1900);
-    d.month = static_cast<std::uint16_t>(out.tm_mon + 1);
-    d.day = static_cast<std::uint16_t>(out.tm_mday);
-    d.dayOfWeek = static_cast<std::uint16_t>(out.tm_wday);
-    d.hour = static_cast<std::uint16_t>(out.tm_hour);
-    d.minute = static_cast<std::uint16_t>(out.tm_min);
-    d.second = static_cast<std::uint16_t>(out.tm_sec);
-    d.hundredths = static_cast<std::uint16_t>(centis % 100);
-    return d;
+    return dateTimeOf(out, static_cast<std::uint16_t>(centis % 100));
 }
 
 void FakePlatform::advance(std::uint64_t milliseconds) {

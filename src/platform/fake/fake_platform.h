@@ -25,7 +25,7 @@
 
 namespace molven::platform {
 
-class FakePlatform final : public Platform {
+class FakePlatform final : public MachinePlatform {
 public:
     struct Tone {
         std::uint16_t hertz;
@@ -70,7 +70,6 @@ public:
     const VideoMemory* video() const { return video_; }
     bool hasKeyboardHook() const { return static_cast<bool>(keyboardHook_); }
     bool hasTimerHook() const { return static_cast<bool>(timerHook_); }
-    PcMachine& machine() { return machine_; }
     // Milliseconds of fake time since the last setNow.
     std::uint64_t elapsedMilliseconds() const { return elapsedMs_; }
 
@@ -102,15 +101,6 @@ public:
 
     std::uint8_t printerStatus() override { return printerStatus_; }
     std::uint8_t printCharacter(std::uint8_t c) override;
-
-    std::uint8_t inByte(std::uint16_t port) override { return machine_.inByte(port); }
-    void outByte(std::uint16_t port, std::uint8_t value) override { machine_.outByte(port, value); }
-    InterruptHandler interruptVector(std::uint8_t vector) override { return machine_.interruptVector(vector); }
-    void setInterruptVector(std::uint8_t vector, InterruptHandler handler) override {
-        machine_.setInterruptVector(vector, std::move(handler));
-    }
-    void disableInterrupts() override { machine_.disableInterrupts(); }
-    void enableInterrupts() override { machine_.enableInterrupts(); }
 
 private:
     // Keys arrive, hardware interrupts run; called at every poll and wait.
@@ -147,7 +137,6 @@ private:
     const VideoMemory* video_ = nullptr;
     KeyboardHook keyboardHook_;
     TimerHook timerHook_;
-    PcMachine machine_;
 };
 
 }  // namespace molven::platform

@@ -35,15 +35,7 @@ DateTime DemoLink::utcNow() {
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    DateTime d;
-    d.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
-    d.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
-    d.day = static_cast<std::uint16_t>(tm.tm_mday);
-    d.dayOfWeek = static_cast<std::uint16_t>(tm.tm_wday);
-    d.hour = static_cast<std::uint16_t>(tm.tm_hour);
-    d.minute = static_cast<std::uint16_t>(tm.tm_min);
-    d.second = static_cast<std::uint16_t>(tm.tm_sec);
-    return d;
+    return dateTimeOf(tm);
 }
 
 void DemoLink::collect() {

@@ -121,16 +121,7 @@ DateTime LinuxPlatform::now() {
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
-    DateTime d;
-    d.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
-    d.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
-    d.day = static_cast<std::uint16_t>(tm.tm_mday);
-    d.dayOfWeek = static_cast<std::uint16_t>(tm.tm_wday);
-    d.hour = static_cast<std::uint16_t>(tm.tm_hour);
-    d.minute = static_cast<std::uint16_t>(tm.tm_min);
-    d.second = static_cast<std::uint16_t>(tm.tm_sec);
-    d.hundredths = static_cast<std::uint16_t>(ts.tv_nsec / 10000000);
-    return d;
+    return dateTimeOf(tm, static_cast<std::uint16_t>(ts.tv_nsec / 10000000));
 }
 
 // Keys pass the keyboard hook as they arrive, as the keyboard interrupt

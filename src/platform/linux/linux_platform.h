@@ -24,14 +24,13 @@
 
 namespace molven::platform {
 
-class LinuxPlatform final : public Platform {
+class LinuxPlatform final : public MachinePlatform {
 public:
     LinuxPlatform();
     ~LinuxPlatform() override;
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
-    PcMachine& machine() { return machine_; }
 
     void printLine(std::string_view line) override;
     std::string currentDirectory() override;
@@ -61,15 +60,6 @@ public:
     std::uint8_t printerStatus() override;
     std::uint8_t printCharacter(std::uint8_t c) override;
 
-    std::uint8_t inByte(std::uint16_t port) override { return machine_.inByte(port); }
-    void outByte(std::uint16_t port, std::uint8_t value) override { machine_.outByte(port, value); }
-    InterruptHandler interruptVector(std::uint8_t vector) override { return machine_.interruptVector(vector); }
-    void setInterruptVector(std::uint8_t vector, InterruptHandler handler) override {
-        machine_.setInterruptVector(vector, std::move(handler));
-    }
-    void disableInterrupts() override { machine_.disableInterrupts(); }
-    void enableInterrupts() override { machine_.enableInterrupts(); }
-
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -81,7 +71,6 @@ private:
     // first, and delivers what arrived; true when input woke it.
     bool waitOnce(Clock::time_point deadline);
 
-    PcMachine machine_;
     Terminal terminal_;
     const VideoMemory* video_ = nullptr;  // shown from startScreen to endScreen
     std::deque<KeyCode> keys_;
