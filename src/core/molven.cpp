@@ -10,6 +10,10 @@ constexpr std::uint8_t breakVector = 0x1B;  // Ctrl-Break
 constexpr std::uint16_t mouseMiddleX = 320;  // driver coordinates, 640 x 200
 constexpr std::uint16_t mouseMiddleY = 100;
 
+// The Ctrl-Break handler while the program runs: it does nothing, so the
+// key neither stops the program nor is seen by it.
+void breakHandler() {}
+
 }  // namespace
 
 Molven::Molven(platform::Platform& platform)
@@ -63,7 +67,7 @@ StartResult Molven::prepareScreen() {
     // 8. installSaver when Settings.saverOn.
     // 9. Ctrl-Break does nothing while the program runs.
     savedBreakVector_ = platform_.interruptVector(breakVector);
-    platform_.setInterruptVector(breakVector, [] {});
+    platform_.setInterruptVector(breakVector, breakHandler);
     breakHandlerInstalled_ = true;
     // 10. The shared flags.
     saver_.saverActive = false;

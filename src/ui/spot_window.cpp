@@ -219,16 +219,13 @@ void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
         return false;
     };
     for (;;) {
-        bool arrived = false;
-        if (auto key = platform_.takeKey()) {
-            arrived = true;
-            if (step(moveForKey(*key))) break;
-        }
-        if (auto event = platform_.takeMouseEvent()) {
-            arrived = true;
-            if (step(moveForMouse(*event))) break;
-        }
-        if (!arrived) platform_.waitForEvent();
+        // Both are taken in every pass: a click that comes with the key
+        // that leaves belongs to the view, not to the main screen.
+        const auto key = platform_.takeKey();
+        const auto event = platform_.takeMouseEvent();
+        if (key && step(moveForKey(*key))) break;
+        if (event && step(moveForMouse(*event))) break;
+        if (!key && !event) platform_.waitForEvent();
     }
     screen_.restoreScreen(1);
     screen_.showCursor();

@@ -264,6 +264,10 @@ TEST_F(SpotWindowTest, LeavingPutsThePreviousScreenAndCursorBack) {
         {"click after End", click(65)},
         {"click on the leave word", click(72)},
         {"click on :Esc", click(79)},
+        // The pass that leaves by key still takes its mouse event, so the
+        // main screen never sees a click meant for the view ("End" lies
+        // under the sound glyph there).
+        {"Esc and a click in the same pass", {esc, click(65).click}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
