@@ -16,7 +16,11 @@ namespace molven::config {
 inline constexpr int messageEntryCount = 78;
 
 struct MessageTable {
-    // entries[n] is message entry n; entries[0] is unused.
+    // entries[n] is message entry n; entries[0] is unused. Entries 18, 19,
+    // 20, 48 and 49 reach the screen only in their widened forms
+    // (dxLogHeader, wwvLogHeader, normalModeLabel, searchResultLabel,
+    // searchingLabel): the log headings line up over the records only with
+    // their 4 leading blanks.
     std::array<std::string, messageEntryCount + 1> entries;
 
     std::array<std::string, 7> dayNames;  // 0 Sunday .. 6 Saturday

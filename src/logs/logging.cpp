@@ -36,6 +36,13 @@ bool ensureRecordFile(const std::string& path) {
     return static_cast<bool>(openFile(path, "wxb"));
 }
 
+// COUNTRY.DAT opens as a text file. A folder of that name opens on Linux
+// but has no text to read, so it counts as missing.
+bool countryFileReadable(const std::string& path) {
+    std::error_code ignored;
+    return !std::filesystem::is_directory(path, ignored) && static_cast<bool>(openFile(path, "rb"));
+}
+
 // Columns `from` (counted from 1) to from + width - 1 of `line`, blank-filled
 // where the line is shorter.
 FixedText columns(std::string_view line, std::size_t from, std::size_t width) {
@@ -134,7 +141,7 @@ core::StartResult Logging::prepareLogFiles() {
     if (settings_.wwvOn && !ensureRecordFile(filePath(LogFile::WwvInfo))) {
         return core::FatalLine{messages_.entry(messageWwvInfoNotCreated)};
     }
-    countryFileOpen_ = static_cast<bool>(openFile(filePath("COUNTRY.DAT"), "rb"));
+    countryFileOpen_ = countryFileReadable(filePath("COUNTRY.DAT"));
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace molven::config {
@@ -202,6 +203,32 @@ TEST(MessageTable, ShippedFileFitsTheScreen) {
     EXPECT_EQ(table.wwvLogHeader.substr(19, 3), "SFI");
     EXPECT_EQ(table.wwvLogHeader.substr(29, 1), "K");
     EXPECT_EQ(table.wwvLogHeader.substr(32, 6), "Remark");
+    // Right-aligned values get right-aligned headings: the A index ends in
+    // column 26, the spotter's call in 78, the reporter's call in 77.
+    EXPECT_EQ(table.wwvLogHeader.substr(23, 3), "  A");
+    EXPECT_EQ(table.dxLogHeader.substr(70, 9), " Spotter ");
+    EXPECT_EQ(table.wwvLogHeader.substr(68, 10), " Reporter ");
+}
+
+TEST(MessageTable, ShippedTextsSayWhatTheScreensDo) {
+    MessageTable table;
+    ASSERT_FALSE(loadMessageTable(MOLVEN_DATA_DIR, table).has_value());
+    // The search status line writes "SHOW/DX  " just before entry 48.
+    EXPECT_NE(table.entry(48).substr(0, 7), "SHOW/DX");
+    // Every number the band prompt names is a value its field accepts.
+    const std::set<std::string> bandValues = {"1.8", "3.5", "7",   "10",  "14",  "18",  "21",  "24",  "28",
+                                              "29",  "50",  "51",  "52",  "53",  "144", "145", "430", "431",
+                                              "432", "433", "434", "435", "436", "437", "438", "439", "1296"};
+    const std::string& prompt = table.entry(45);
+    for (std::size_t at = prompt.find_first_of("0123456789"); at != std::string::npos;
+         at = prompt.find_first_of("0123456789", at)) {
+        const std::size_t end = prompt.find_first_not_of("0123456789.", at);
+        std::string number = prompt.substr(at, end - at);
+        while (!number.empty() && number.back() == '.') number.pop_back();
+        SCOPED_TRACE(number);
+        EXPECT_TRUE(bandValues.count(number));
+        at = end;
+    }
 }
 
 }  // namespace

@@ -89,6 +89,11 @@ TEST(PrepareLogFiles, RecordsWhetherTheCountryFileOpens) {
     writeBytes(rig.folder.path() + "/COUNTRY.DAT", "K:\n");
     ASSERT_FALSE(rig.prepare());
     EXPECT_TRUE(rig.logging.countryFileOpen());
+    // A folder of that name opens on Linux but gives no text to read.
+    fs::remove(rig.folder.path() + "/COUNTRY.DAT");
+    fs::create_directory(rig.folder.path() + "/COUNTRY.DAT");
+    ASSERT_FALSE(rig.prepare());
+    EXPECT_FALSE(rig.logging.countryFileOpen());
 }
 
 TEST(ProcessAcceptedRecord, RunsBellLogHistoryAndPrintInThisOrder) {
