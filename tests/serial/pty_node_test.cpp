@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace molven::serial {
 namespace {
@@ -136,6 +138,36 @@ TEST_F(PtyNode, NodeThatGoesAwayLeavesThePortQuiet) {
     port->serial.sendByte('x');  // dropped, at once
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(port->serial.bytesAvailable(), 0);
+}
+
+TEST_F(PtyNode, PtyWhoseNodeWentAwayIsNeverOpenedAgain) {
+    port->serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    close(master);
+    master = -1;
+    close(slave);
+    slave = -1;
+    port->pollUntil([] { return false; }, 0.05);  // the link sees the pty go
+    // The freed number goes to the next pty made: another program's terminal.
+    std::vector<std::pair<int, int>> others;
+    termios raw{};
+    cfmakeraw(&raw);  // no echo: what the master reads back is only what the port sent
+    for (int i = 0; i < 8; ++i) {
+        int m = -1, s = -1;
+        ASSERT_EQ(openpty(&m, &s, nullptr, &raw, nullptr), 0);
+        others.emplace_back(m, s);
+        if (path == ttyname(s)) break;
+    }
+    ASSERT_EQ(path, ttyname(others.back().second));
+    master = others.back().first;
+    port->pollUntil([] { return false; }, 2.5);  // past the pause before a device is opened again
+    writeNode("typed by someone else\r\n");
+    EXPECT_EQ(port->receive(1, 0.2), "");
+    port->serial.sendByte('x');
+    EXPECT_EQ(readNode(1), "");
+    for (auto [m, s] : others) {
+        if (m != master) close(m);
+        close(s);
+    }
 }
 
 TEST(PtyNodeOpen, PathThatIsNoTerminalIsNoUart) {
