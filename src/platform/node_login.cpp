@@ -74,7 +74,9 @@ void NodeLogin::lookAtTail(std::uint64_t nowMs) {
             }
         }
     }
-    if (tail.ends_with("password:") && !options_.password.empty() && !passwordSent_) {
+    // Only the login asks for the password: later, anyone's "password:"
+    // (a talk line, an announcement) is just text.
+    if (state_ != State::done && tail.ends_with("password:") && !options_.password.empty() && !passwordSent_) {
         sendLine(options_.password);
         passwordSent_ = true;
         holding_ = true;

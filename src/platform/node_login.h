@@ -2,8 +2,8 @@
 // (TCP, the demo node): watches what the node sends and answers.
 //
 // When the node asks for the call sign ("login:", "Please enter your
-// call:") the operator's call is sent; when it asks for a password and one
-// was given, the password is sent; at the first prompt after that (a line
+// call:") the operator's call is sent; when it asks for a password during
+// the login and one was given, the password is sent; at the first prompt after that (a line
 // ending in ">"), or 15 seconds after the call was sent, the after-login
 // commands follow. `restart` begins again for a new connection.
 //

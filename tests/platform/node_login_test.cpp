@@ -74,6 +74,14 @@ TEST(NodeLogin, PasswordIsSentOnceAndNeverPassedOn) {
     quiet.takeAnswer();
     EXPECT_EQ(quiet.receive("Wel", 100), "");
     EXPECT_EQ(quiet.tick(2100), " Wel");
+    // Once logged in, a "password:" from anyone (a talk line) is not answered.
+    NodeLogin late(options("N0CALL", "Pa55word"));
+    late.receive("login: ", 0);
+    late.receive("N0CALL de GB7XX 22-Dec-2026 0339Z dxspider >\r\n", 10);
+    late.takeAnswer();
+    EXPECT_EQ(late.receive("N0CALL de G4XYZ: what is your password: ", 20),
+              "N0CALL de G4XYZ: what is your password: ");
+    EXPECT_EQ(late.takeAnswer(), "");
     // No password given: none is sent.
     NodeLogin none(options());
     none.receive("password: ", 0);
