@@ -250,8 +250,9 @@ void SerialPort::sendByte(std::uint8_t b) {
     out(THR, b);
     // Bounded: a link that cannot take the byte within about a second
     // loses it, as a byte the handshake forbids is lost, and the program
-    // goes on.
-    waitForTransmitter();
+    // goes on. The byte is taken out of the transmit FIFO, so that it does
+    // not reach the node after all, seconds later.
+    if (!waitForTransmitter()) out(FCR, FCR_FIFO_TRIGGER8 | FCR_CLEAR_TRANSMIT);
 }
 
 void SerialPort::closePort() {

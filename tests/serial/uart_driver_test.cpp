@@ -342,7 +342,7 @@ TEST_F(SerialPortTest, ByteTheLinkCannotTakeIsGivenUpAfterASecond) {
     EXPECT_TRUE(link().sent.empty());
     link().acceptSends = true;
     serial.sendByte('y');  // the link takes bytes again: the program goes on
-    EXPECT_EQ(link().sent.back(), 'y');
+    EXPECT_EQ(link().sent, std::vector<std::uint8_t>{'y'});  // the byte given up never follows
 }
 
 TEST_F(SerialPortTest, ReceiveNeedsOpenPortOut2AndUnmaskedLine) {
