@@ -49,7 +49,9 @@ std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
                 sendAfterLogin();
             }
             tail_.clear();
-            if (holding_) passed += releaseHeld();
+            // Held until a line with text in it ends: an echo may come on
+            // the line after the question.
+            if (holding_ && held_.find_first_not_of(" \t\r\n") != std::string::npos) passed += releaseHeld();
             continue;
         }
         if (tail_.size() < tailLimit) {

@@ -7,9 +7,10 @@
 // ending in ">"), or 15 seconds after the call was sent, the after-login
 // commands follow. `restart` begins again for a new connection.
 //
-// The password is never passed on: should the node echo it, the line that
-// follows the password is held back until its end and every copy of the
-// password in it is replaced by asterisks before the driver sees it.
+// The password is never passed on: should the node echo it, what follows
+// the password is held back until the end of the first line with text in
+// it (two seconds at most) and every copy of the password in it is replaced
+// by asterisks before the driver sees it.
 #pragma once
 
 #include <cstdint>

@@ -68,6 +68,12 @@ TEST(NodeLogin, PasswordIsSentOnceAndNeverPassedOn) {
     EXPECT_EQ(login.receive("word\r\nHello\r\n", 7), " ********\r\nHello\r\n");
     login.receive("password: ", 8);
     EXPECT_EQ(login.takeAnswer(), "");
+    // A node that ends the question's line first and echoes on the next.
+    NodeLogin nextLine(options("N0CALL", "Pa55word"));
+    nextLine.receive("password:", 0);
+    nextLine.takeAnswer();
+    EXPECT_EQ(nextLine.receive("\r\n", 1), "");
+    EXPECT_EQ(nextLine.receive("Pa55word\r\nHello\r\n", 2), "\r\n********\r\nHello\r\n");
     // Without an echo the held text is let go after two seconds.
     NodeLogin quiet(options("N0CALL", "Pa55word"));
     quiet.receive("password: ", 0);
