@@ -1,6 +1,7 @@
 // A real pty plays the cluster node on the other side of COM1.
 #include "platform/linux/serial_device_link.h"
 #include "support/live_port.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 
 #include <atomic>
 #include <thread>
-#include <utility>
-#include <vector>
 
 namespace molven::serial {
 namespace {
@@ -140,34 +139,52 @@ TEST_F(PtyNode, NodeThatGoesAwayLeavesThePortQuiet) {
     EXPECT_EQ(port->serial.bytesAvailable(), 0);
 }
 
-TEST_F(PtyNode, PtyWhoseNodeWentAwayIsNeverOpenedAgain) {
-    port->serial.openPort(1, 9600, 8, 'k', 1, 'K');
-    close(master);
-    master = -1;
-    close(slave);
-    slave = -1;
-    port->pollUntil([] { return false; }, 0.05);  // the link sees the pty go
-    // The freed number goes to the next pty made: another program's terminal.
-    std::vector<std::pair<int, int>> others;
+// What the master side of a raw pty receives within `ms`.
+std::string readMaster(int master, int ms) {
+    std::string text;
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        char buffer[256];
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+TEST(PtyNodeGone, PtyIsNeverOpenedAgain) {
+    // The port is bound through a link to the pty, as a tool that makes
+    // ptys for serial programs leaves one; afterwards the same path leads
+    // to another pty, as it does when the pty's number goes to the next
+    // pty made: another program's terminal.
+    testing::TempFolder folder;
+    const std::string link = folder.file("node");
     termios raw{};
-    cfmakeraw(&raw);  // no echo: what the master reads back is only what the port sent
-    for (int i = 0; i < 8; ++i) {
-        int m = -1, s = -1;
-        ASSERT_EQ(openpty(&m, &s, nullptr, &raw, nullptr), 0);
-        others.emplace_back(m, s);
-        if (path == ttyname(s)) break;
-    }
-    ASSERT_EQ(path, ttyname(others.back().second));
-    master = others.back().first;
-    port->pollUntil([] { return false; }, 2.5);  // past the pause before a device is opened again
-    writeNode("typed by someone else\r\n");
-    EXPECT_EQ(port->receive(1, 0.2), "");
-    port->serial.sendByte('x');
-    EXPECT_EQ(readNode(1), "");
-    for (auto [m, s] : others) {
-        if (m != master) close(m);
-        close(s);
-    }
+    cfmakeraw(&raw);  // no echo: the master reads back only what the port sent
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+    ASSERT_EQ(symlink(ttyname(slave), link.c_str()), 0);
+    testing::LivePort port([link]() -> std::unique_ptr<platform::HostLink> {
+        return platform::SerialDeviceLink::open(link);
+    });
+    port.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    ASSERT_TRUE(port.serial.portOpen());
+    close(master);
+    close(slave);
+    port.pollUntil([] { return false; }, 0.05);  // the link sees the pty go
+
+    int other = -1, otherSlave = -1;
+    ASSERT_EQ(openpty(&other, &otherSlave, nullptr, &raw, nullptr), 0);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink(ttyname(otherSlave), link.c_str()), 0);
+    port.pollUntil([] { return false; }, 2.5);  // past the pause before a device is opened again
+    const std::string typed = "typed by someone else\r\n";
+    ASSERT_EQ(write(other, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    EXPECT_EQ(port.receive(1, 0.2), "");
+    port.serial.sendByte('x');
+    EXPECT_EQ(readMaster(other, 100), "");
+    close(other);
+    close(otherSlave);
 }
 
 TEST(PtyNodeOpen, PathThatIsNoTerminalIsNoUart) {
