@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,11 +23,7 @@ int main(int argc, char** argv) {
         std::fputs(molven::platform::helpText().c_str(), stdout);
         return 0;
     }
-    // The node password is taken out of the environment, so that no
-    // program started from MOLVEN (the DOS shell) inherits it.
-    std::string password;
-    if (const char* value = std::getenv(options.passwordVariable.c_str())) password = value;
-    unsetenv(options.passwordVariable.c_str());
+    std::string password = molven::platform::takeNodePassword(options.passwordVariable);
 
     molven::platform::LinuxPlatform platform;
     molven::platform::attachComPorts(platform.machine(), options, password);

@@ -49,7 +49,9 @@ std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
                 sendAfterLogin();
             }
             tail_.clear();
-            if (holding_) passed += releaseHeld();
+            // Held until a line with text in it ends: an echo may come on
+            // the line after the question.
+            if (holding_ && held_.find_first_not_of(" \t\r\n") != std::string::npos) passed += releaseHeld();
             continue;
         }
         if (tail_.size() < tailLimit) {
@@ -74,7 +76,9 @@ void NodeLogin::lookAtTail(std::uint64_t nowMs) {
             }
         }
     }
-    if (tail.ends_with("password:") && !options_.password.empty() && !passwordSent_) {
+    // Only the login asks for the password: later, anyone's "password:"
+    // (a talk line, an announcement) is just text.
+    if (state_ != State::done && tail.ends_with("password:") && !options_.password.empty() && !passwordSent_) {
         sendLine(options_.password);
         passwordSent_ = true;
         holding_ = true;

@@ -2,14 +2,15 @@
 // (TCP, the demo node): watches what the node sends and answers.
 //
 // When the node asks for the call sign ("login:", "Please enter your
-// call:") the operator's call is sent; when it asks for a password and one
-// was given, the password is sent; at the first prompt after that (a line
+// call:") the operator's call is sent; when it asks for a password during
+// the login and one was given, the password is sent; at the first prompt after that (a line
 // ending in ">"), or 15 seconds after the call was sent, the after-login
 // commands follow. `restart` begins again for a new connection.
 //
-// The password is never passed on: should the node echo it, the line that
-// follows the password is held back until its end and every copy of the
-// password in it is replaced by asterisks before the driver sees it.
+// The password is never passed on: should the node echo it, what follows
+// the password is held back until the end of the first line with text in
+// it (two seconds at most) and every copy of the password in it is replaced
+// by asterisks before the driver sees it.
 #pragma once
 
 #include <cstdint>

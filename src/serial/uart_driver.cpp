@@ -240,13 +240,19 @@ bool SerialPort::waitForTransmitter() {
 }
 
 void SerialPort::sendByte(std::uint8_t b) {
-    if (hardwareHandshake_) sendAllowed_ = (in(MSR) & MSR_CTS) && (in(MSR) & MSR_DSR);
+    if (hardwareHandshake_) {
+        // One read of MSR for each line, CTS first.
+        const bool cts = (in(MSR) & MSR_CTS) != 0;
+        const bool dsr = (in(MSR) & MSR_DSR) != 0;
+        sendAllowed_ = cts && dsr;
+    }
     if (!sendAllowed_) return;
     out(THR, b);
     // Bounded: a link that cannot take the byte within about a second
     // loses it, as a byte the handshake forbids is lost, and the program
-    // goes on.
-    waitForTransmitter();
+    // goes on. The byte is taken out of the transmit FIFO, so that it does
+    // not reach the node after all, seconds later.
+    if (!waitForTransmitter()) out(FCR, FCR_FIFO_TRIGGER8 | FCR_CLEAR_TRANSMIT);
 }
 
 void SerialPort::closePort() {

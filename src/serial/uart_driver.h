@@ -50,6 +50,7 @@ inline constexpr std::uint8_t MCR_RTS = 0x02;   // MCR: request to send
 inline constexpr std::uint8_t MCR_OUT2 = 0x08;  // MCR: OUT2, gates the IRQ line on the PC
 inline constexpr std::uint8_t IER_ERBFI = 0x01;  // IER: received data interrupt
 inline constexpr std::uint8_t FCR_FIFO_TRIGGER8 = 0x81;  // FCR: FIFO on, receive trigger 8 bytes
+inline constexpr std::uint8_t FCR_CLEAR_TRANSMIT = 0x04;  // FCR: empty the transmit FIFO
 inline constexpr std::uint8_t IIR_LINE_STATUS = 0x06;  // IIR bits: receiver line status
 inline constexpr std::uint8_t IIR_RECEIVED = 0x04;     // IIR bit: received data (or timeout)
 

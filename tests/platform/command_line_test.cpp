@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace molven::platform {
 namespace {
 
@@ -74,6 +76,17 @@ TEST(CommandLine, WrongOptionsGiveOneLine) {
         EXPECT_FALSE(parsed.error.empty());
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
     }
+}
+
+TEST(CommandLine, NodePasswordLeavesNoTraceInTheEnvironment) {
+    ASSERT_EQ(setenv("MOLVEN_TEST_NODE_PASSWORD", "s3cret-Pw", 1), 0);
+    const char* stored = std::getenv("MOLVEN_TEST_NODE_PASSWORD");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(takeNodePassword("MOLVEN_TEST_NODE_PASSWORD"), "s3cret-Pw");
+    EXPECT_EQ(std::getenv("MOLVEN_TEST_NODE_PASSWORD"), nullptr);
+    // Where the environment held the text, nothing of it is left.
+    EXPECT_EQ(std::string(stored, 9), std::string(9, '\0'));
+    EXPECT_EQ(takeNodePassword("MOLVEN_TEST_NODE_PASSWORD"), "");
 }
 
 TEST(CommandLine, HelpListsEveryOption) {

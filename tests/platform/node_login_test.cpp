@@ -68,12 +68,26 @@ TEST(NodeLogin, PasswordIsSentOnceAndNeverPassedOn) {
     EXPECT_EQ(login.receive("word\r\nHello\r\n", 7), " ********\r\nHello\r\n");
     login.receive("password: ", 8);
     EXPECT_EQ(login.takeAnswer(), "");
+    // A node that ends the question's line first and echoes on the next.
+    NodeLogin nextLine(options("N0CALL", "Pa55word"));
+    nextLine.receive("password:", 0);
+    nextLine.takeAnswer();
+    EXPECT_EQ(nextLine.receive("\r\n", 1), "");
+    EXPECT_EQ(nextLine.receive("Pa55word\r\nHello\r\n", 2), "\r\n********\r\nHello\r\n");
     // Without an echo the held text is let go after two seconds.
     NodeLogin quiet(options("N0CALL", "Pa55word"));
     quiet.receive("password: ", 0);
     quiet.takeAnswer();
     EXPECT_EQ(quiet.receive("Wel", 100), "");
     EXPECT_EQ(quiet.tick(2100), " Wel");
+    // Once logged in, a "password:" from anyone (a talk line) is not answered.
+    NodeLogin late(options("N0CALL", "Pa55word"));
+    late.receive("login: ", 0);
+    late.receive("N0CALL de GB7XX 22-Dec-2026 0339Z dxspider >\r\n", 10);
+    late.takeAnswer();
+    EXPECT_EQ(late.receive("N0CALL de G4XYZ: what is your password: ", 20),
+              "N0CALL de G4XYZ: what is your password: ");
+    EXPECT_EQ(late.takeAnswer(), "");
     // No password given: none is sent.
     NodeLogin none(options());
     none.receive("password: ", 0);

@@ -1,6 +1,7 @@
 // A real pty plays the cluster node on the other side of COM1.
 #include "platform/linux/serial_device_link.h"
 #include "support/live_port.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,54 @@ TEST_F(PtyNode, NodeThatGoesAwayLeavesThePortQuiet) {
     port->serial.sendByte('x');  // dropped, at once
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(port->serial.bytesAvailable(), 0);
+}
+
+// What the master side of a raw pty receives within `ms`.
+std::string readMaster(int master, int ms) {
+    std::string text;
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+        char buffer[256];
+        ssize_t got = read(master, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+TEST(PtyNodeGone, PtyIsNeverOpenedAgain) {
+    // The port is bound through a link to the pty, as a tool that makes
+    // ptys for serial programs leaves one; afterwards the same path leads
+    // to another pty, as it does when the pty's number goes to the next
+    // pty made: another program's terminal.
+    testing::TempFolder folder;
+    const std::string link = folder.file("node");
+    termios raw{};
+    cfmakeraw(&raw);  // no echo: the master reads back only what the port sent
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
+    ASSERT_EQ(symlink(ttyname(slave), link.c_str()), 0);
+    testing::LivePort port([link]() -> std::unique_ptr<platform::HostLink> {
+        return platform::SerialDeviceLink::open(link);
+    });
+    port.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    ASSERT_TRUE(port.serial.portOpen());
+    close(master);
+    close(slave);
+    port.pollUntil([] { return false; }, 0.05);  // the link sees the pty go
+
+    int other = -1, otherSlave = -1;
+    ASSERT_EQ(openpty(&other, &otherSlave, nullptr, &raw, nullptr), 0);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink(ttyname(otherSlave), link.c_str()), 0);
+    port.pollUntil([] { return false; }, 2.5);  // past the pause before a device is opened again
+    const std::string typed = "typed by someone else\r\n";
+    ASSERT_EQ(write(other, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    EXPECT_EQ(port.receive(1, 0.2), "");
+    port.serial.sendByte('x');
+    EXPECT_EQ(readMaster(other, 100), "");
+    close(other);
+    close(otherSlave);
 }
 
 TEST(PtyNodeOpen, PathThatIsNoTerminalIsNoUart) {

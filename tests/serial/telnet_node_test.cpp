@@ -177,6 +177,30 @@ TEST_F(TelnetNode, ReconnectsAndLogsInAgain) {
     close(second.fd);
 }
 
+TEST_F(TelnetNode, NodeThatResetsLeavesThePortQuietAndIsReachedAgain) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer first = listener.accept(live);
+    ASSERT_GE(first.fd, 0);
+    first.send("login: ");
+    collect(first, "N0CALL\r\n");
+    live.readAll();
+    linger reset{1, 0};  // closing now sends RST, not FIN
+    setsockopt(first.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(first.fd);
+    live.pollUntil([&] { return !telnet->connected(); }, 2.0);
+    EXPECT_FALSE(telnet->connected());
+    auto start = std::chrono::steady_clock::now();
+    live.serial.sendByte('x');  // nobody there: dropped at once
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_EQ(live.serial.bytesAvailable(), 0);
+    Peer second = listener.accept(live, 5.0);
+    ASSERT_GE(second.fd, 0);
+    second.send("login: ");
+    collect(second, "N0CALL\r\n");
+    EXPECT_NE(second.received.find("N0CALL\r\n"), std::string::npos);
+    close(second.fd);
+}
+
 TEST_F(TelnetNode, RtsOffHoldsTheNodeBackAndNothingIsLost) {
     live.serial.openPort(1, 9600, 8, 'k', 1, 'H');
     Peer node = listener.accept(live);

@@ -305,7 +305,12 @@ TEST_F(SerialPortTest, HardwareHandshake) {
     serial.sendByte('x');
     EXPECT_FALSE(serial.sendAllowed());
     link().modem = {false, true};
+    rig.recorder->log.clear();
     serial.sendByte('y');
+    // MSR is read once for CTS and once for DSR, whatever CTS showed.
+    EXPECT_EQ(std::count_if(rig.recorder->log.begin(), rig.recorder->log.end(),
+                            [](const std::string& io) { return io.starts_with("in 3FE="); }),
+              2);
     link().modem = {true, true};
     serial.sendByte('z');
     EXPECT_EQ(link().sent, std::vector<std::uint8_t>{'z'});
@@ -337,7 +342,7 @@ TEST_F(SerialPortTest, ByteTheLinkCannotTakeIsGivenUpAfterASecond) {
     EXPECT_TRUE(link().sent.empty());
     link().acceptSends = true;
     serial.sendByte('y');  // the link takes bytes again: the program goes on
-    EXPECT_EQ(link().sent.back(), 'y');
+    EXPECT_EQ(link().sent, std::vector<std::uint8_t>{'y'});  // the byte given up never follows
 }
 
 TEST_F(SerialPortTest, ReceiveNeedsOpenPortOut2AndUnmaskedLine) {

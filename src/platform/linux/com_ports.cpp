@@ -29,7 +29,10 @@ Uart16550::LinkFactory linkFor(const PortBinding& binding, const CommandLine& op
             return std::make_unique<TelnetLink>(TelnetLink::Options{host, port, login});
         };
     case PortBinding::Kind::demo:
-        return [login]() -> std::unique_ptr<HostLink> { return std::make_unique<DemoLink>(login, callsFile); };
+        // The demo node is no node of the operator's: it never gets the password.
+        return [demoLogin = LoginOptions{options.call, {}, options.afterLogin}]() -> std::unique_ptr<HostLink> {
+            return std::make_unique<DemoLink>(demoLogin, callsFile);
+        };
     }
     return {};
 }

@@ -1,7 +1,10 @@
 #include "platform/linux/command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 
 namespace molven::platform {
 
@@ -148,6 +151,16 @@ std::string helpText() {
            "Examples: molven --com1 /dev/ttyUSB0\n"
            "          molven --com2 dxc.example.net:7300 --call N0CALL\n"
            "          molven --com1 demo\n";
+}
+
+std::string takeNodePassword(const std::string& variable) {
+    std::string password;
+    if (char* value = std::getenv(variable.c_str())) {
+        password = value;
+        std::fill(value, value + std::strlen(value), '\0');
+    }
+    unsetenv(variable.c_str());
+    return password;
 }
 
 }  // namespace molven::platform

@@ -51,5 +51,10 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments);
 // Reads one binding ("/dev/ttyUSB0", "host:port", "demo"); empty when wrong.
 std::optional<PortBinding> parseBinding(std::string_view text);
 std::string helpText();
+// The node password from the environment variable `variable` (empty when
+// unset). Its text is overwritten where the environment held it and the
+// variable removed, so that neither the process's environment as others
+// see it (ps, /proc) nor a program started from MOLVEN carries it.
+std::string takeNodePassword(const std::string& variable);
 
 }  // namespace molven::platform

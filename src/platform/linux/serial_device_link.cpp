@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -13,6 +15,17 @@ namespace molven::platform {
 
 namespace {
 constexpr auto retryPause = std::chrono::seconds(2);
+// Device numbers of pty slaves: the Unix 98 ones and the old BSD ones.
+constexpr unsigned firstPtySlaveMajor = 136;
+constexpr unsigned lastPtySlaveMajor = 143;
+constexpr unsigned bsdPtySlaveMajor = 3;
+
+bool isPtySlave(int fd) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISCHR(status.st_mode)) return false;
+    unsigned kind = major(status.st_rdev);
+    return kind == bsdPtySlaveMajor || (kind >= firstPtySlaveMajor && kind <= lastPtySlaveMajor);
+}
 
 struct SpeedRow {
     std::uint32_t bitsPerSecond;
@@ -81,6 +94,7 @@ void SerialDeviceLink::adopt(int fd) {
     fd_ = fd;
     int lines = 0;
     hasModemLines_ = ioctl(fd_, TIOCMGET, &lines) == 0;
+    isPty_ = isPtySlave(fd_);
     applySettings();
     applyModemLines();
 }
@@ -151,7 +165,7 @@ ModemStatus SerialDeviceLink::modemStatus() {
 }
 
 void SerialDeviceLink::service() {
-    if (fd_ >= 0 || Clock::now() < retryAt_) return;
+    if (fd_ >= 0 || isPty_ || Clock::now() < retryAt_) return;
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         retryAt_ = Clock::now() + retryPause;

@@ -9,7 +9,10 @@
 //
 // A device that goes away (an adapter pulled out, the pty's other side
 // closed) leaves the port quiet: bytes sent are dropped, CTS and DSR read
-// off, and the path is opened again every few seconds.
+// off. A device is opened again every few seconds, so that an adapter
+// plugged back in is taken up; a pty never is, because a pty whose other
+// side closed is gone for good and its number goes to the next pty made,
+// the terminal of some other program.
 #pragma once
 
 #include "platform/host_link.h"
@@ -59,6 +62,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool hasModemLines_ = false;
+    bool isPty_ = false;
     std::uint16_t divisor_ = 12;
     std::uint8_t lineControl_ = 0x03;
     bool dtr_ = false;
