@@ -33,17 +33,21 @@ TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(o
     // The password now lives in the login only.
     std::fill(options_.login.password.begin(), options_.login.password.end(), '\0');
     options_.login.password.clear();
-    service_ = std::to_string(options_.port);
+    lookup_->name = options_.host;
+    lookup_->service = std::to_string(options_.port);
     startResolve();
 }
 
 TelnetLink::~TelnetLink() {
     drop();
-    if (lookupInFlight_ && gai_cancel(&request_) == EAI_NOTCANCELED) {
-        const gaicb* list[] = {&request_};
-        while (gai_error(&request_) == EAI_INPROGRESS) gai_suspend(list, 1, nullptr);
+    if (lookupInFlight_ && gai_cancel(&lookup_->request) == EAI_NOTCANCELED) {
+        // The resolver's thread still uses the request. Waiting for it could
+        // hold the exit up for as long as an unreachable name server takes;
+        // the few bytes are left to it instead, as the program is ending.
+        static_cast<void>(lookup_.release());
+        return;
     }
-    if (request_.ar_result) freeaddrinfo(request_.ar_result);
+    if (lookup_->request.ar_result) freeaddrinfo(lookup_->request.ar_result);
 }
 
 std::uint64_t TelnetLink::nowMs() const {
@@ -52,15 +56,16 @@ std::uint64_t TelnetLink::nowMs() const {
 }
 
 void TelnetLink::startResolve() {
-    if (request_.ar_result) freeaddrinfo(request_.ar_result);
-    request_ = gaicb{};
-    hints_ = addrinfo{};
-    hints_.ai_family = AF_UNSPEC;
-    hints_.ai_socktype = SOCK_STREAM;
-    request_.ar_name = options_.host.c_str();
-    request_.ar_service = service_.c_str();
-    request_.ar_request = &hints_;
-    gaicb* list[] = {&request_};
+    Lookup& lookup = *lookup_;
+    if (lookup.request.ar_result) freeaddrinfo(lookup.request.ar_result);
+    lookup.request = gaicb{};
+    lookup.hints = addrinfo{};
+    lookup.hints.ai_family = AF_UNSPEC;
+    lookup.hints.ai_socktype = SOCK_STREAM;
+    lookup.request.ar_name = lookup.name.c_str();
+    lookup.request.ar_service = lookup.service.c_str();
+    lookup.request.ar_request = &lookup.hints;
+    gaicb* list[] = {&lookup.request};
     nextAddress_ = nullptr;
     if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
         state_ = State::waiting;
@@ -241,7 +246,7 @@ void TelnetLink::service() {
         if (now >= retryAt_) startResolve();
         break;
     case State::resolving: {
-        int status = gai_error(&request_);
+        int status = gai_error(&lookup_->request);
         if (status == EAI_INPROGRESS) break;
         lookupInFlight_ = false;
         if (status != 0) {
@@ -251,7 +256,7 @@ void TelnetLink::service() {
             break;
         }
         // The list stays until the next lookup; the attempts walk it.
-        nextAddress_ = request_.ar_result;
+        nextAddress_ = lookup_->request.ar_result;
         tryNextAddress();
         break;
     }

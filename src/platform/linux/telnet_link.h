@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include <libtelnet.h>
@@ -88,9 +89,16 @@ private:
     std::chrono::milliseconds pause_{1000};
     Clock::time_point start_ = Clock::now();
 
-    gaicb request_{};
-    addrinfo hints_{};
-    std::string service_;
+    // A name lookup and everything the resolver's thread writes or reads;
+    // on the heap so that an exit need not wait for an unreachable name
+    // server (the request is then left to the resolver).
+    struct Lookup {
+        gaicb request{};
+        addrinfo hints{};
+        std::string name;
+        std::string service;
+    };
+    std::unique_ptr<Lookup> lookup_ = std::make_unique<Lookup>();
     bool lookupInFlight_ = false;
     addrinfo* nextAddress_ = nullptr;
 
