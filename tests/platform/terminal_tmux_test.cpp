@@ -300,11 +300,14 @@ TEST_F(TerminalInTmux, TerminationSignalPutsTheTerminalBack) {
 
 TEST_F(TerminalInTmux, ToneLastsItsDurationWithoutASoundDevice) {
     startProbe("tmux-256color", 80, 25, false, "MOLVEN_SOUND_DEVICE=hw:97");
+    EXPECT_EQ(display("#{window_bell_flag}"), "0");
     sendKey("t");
     ASSERT_TRUE(waitForLog("tone "));
     auto tones = logLines("tone ");
     ASSERT_EQ(tones.size(), 1u);
     EXPECT_GE(std::stoi(tones[0].substr(5)), 100);
+    // Without a sound device the terminal's bell rings in its place.
+    EXPECT_EQ(display("#{window_bell_flag}"), "1");
     // alsa-lib's complaints about the missing device never reach the screen.
     EXPECT_EQ(capture().find("ALSA"), std::string::npos);
 }
@@ -314,6 +317,7 @@ TEST_F(TerminalInTmux, ToneGoesToTheNamedSoundDevice) {
     startProbe("tmux-256color", 80, 25, false, "MOLVEN_SOUND_DEVICE=file:FILE=" + raw.string() + ",FORMAT=raw");
     sendKey("t");
     ASSERT_TRUE(waitForLog("tone "));
+    EXPECT_EQ(display("#{window_bell_flag}"), "0");  // the sound device played it
     sendKey("q");
     ASSERT_TRUE(waitForLog("done"));
     // 100 ms of 16-bit mono samples at 22050 Hz, complete when the probe

@@ -390,6 +390,11 @@ void Terminal::readInput(std::vector<KeyCode>& keys, std::vector<MouseReport>& m
     keys.insert(keys.end(), decoded.begin(), decoded.end());
 }
 
+void Terminal::bell() {
+    if (!started()) return;
+    beep();
+}
+
 void Terminal::startMouse() {
     if (!started() || mouseOn_) return;
     mousemask(ALL_MOUSE_EVENTS | REPORT_MOUSE_POSITION, nullptr);

@@ -54,6 +54,8 @@ public:
     // Appends the keys and mouse reports that have arrived.
     void readInput(std::vector<KeyCode>& keys, std::vector<MouseReport>& mouse);
 
+    // Rings the terminal's bell (it has no pitch or length).
+    void bell();
     void startMouse();
     void stopMouse();
 
