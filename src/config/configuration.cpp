@@ -82,9 +82,7 @@ struct Line {
 
 Line splitLine(std::string line) {
     line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-    for (char& c : line) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
+    for (char& c : line) c = upperAscii(c);
     std::size_t equals = line.find('=');
     if (equals == std::string::npos) return {"", line.substr(0, fieldChars)};
     return {line.substr(0, std::min(equals, fieldChars)), line.substr(equals + 1, fieldChars)};

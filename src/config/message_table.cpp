@@ -57,8 +57,6 @@ private:
     std::size_t next_ = 0;
 };
 
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 // `text` written over `width` blanks from the left.
 std::string overBlanks(const std::string& text, std::size_t width) {
     std::string result(width, ' ');

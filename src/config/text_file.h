@@ -20,4 +20,7 @@ struct TextFile {
 
 TextFile readTextFile(const std::string& path, std::size_t maxChars);
 
+// The letters a to z in upper case; every other byte as it is.
+inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
 }  // namespace molven::config
