@@ -1,0 +1,187 @@
+// Record files on Linux: open(2) with O_NONBLOCK so that a FIFO or a device
+// never blocks the open, fstat to accept regular files only, pread/pwrite
+// retried over short transfers and EINTR, fdatasync, renameat2 with
+// RENAME_NOREPLACE.
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace molven::platform {
+
+namespace {
+
+int flagsFor(RecordFile::Mode mode) {
+    constexpr int common = O_CLOEXEC | O_NONBLOCK;
+    switch (mode) {
+    case RecordFile::Mode::read: return common | O_RDONLY;
+    case RecordFile::Mode::readWrite: return common | O_RDWR;
+    case RecordFile::Mode::createNew: return common | O_RDWR | O_CREAT | O_EXCL;
+    case RecordFile::Mode::appendOnly: return common | O_WRONLY | O_APPEND;
+    }
+    return common | O_RDONLY;
+}
+
+FileError lastError() { return FileError{errno == 0 ? EIO : errno}; }
+
+}  // namespace
+
+std::string errorText(FileError error) { return std::strerror(error.code); }
+
+RecordFile::~RecordFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+RecordFile RecordFile::open(const std::string& path, Mode mode, FileError& error) {
+    const int fd = ::open(path.c_str(), flagsFor(mode), 0666);
+    if (fd < 0) {
+        error = lastError();
+        return {};
+    }
+    RecordFile file(fd);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = lastError();
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = FileError{S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
+        return {};
+    }
+    // Blocking from here on: a regular file never blocks, and O_NONBLOCK
+    // only served to keep a FIFO or a device from holding up the open.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    error = {};
+    return file;
+}
+
+std::optional<std::uint64_t> RecordFile::size(FileError& error) const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+std::optional<std::size_t> RecordFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out,
+                                              FileError& error) const {
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = lastError();
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool RecordFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, FileError& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? FileError{ENOSPC} : lastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RecordFile::append(std::span<const std::uint8_t> bytes, FileError& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? FileError{ENOSPC} : lastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool RecordFile::truncate(std::uint64_t length, FileError& error) {
+    if (::ftruncate(fd_, static_cast<off_t>(length)) == 0) return true;
+    error = lastError();
+    return false;
+}
+
+bool RecordFile::sync(FileError& error) {
+    if (::fsync(fd_) == 0) return true;
+    error = lastError();
+    return false;
+}
+
+bool RecordFile::close(FileError& error) {
+    if (fd_ < 0) return true;
+    const int result = ::close(std::exchange(fd_, -1));
+    // After EINTR the descriptor is gone on Linux; the data may still have
+    // been written, but the caller is told the close was not clean.
+    if (result == 0) return true;
+    error = lastError();
+    return false;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, FileError& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) {
+        error = lastError();
+        return false;
+    }
+    // A file system without the no-replace rename: a hard link fails when
+    // the new name exists, and only then is the old name removed.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        error = lastError();
+        return false;
+    }
+    if (::unlink(from.c_str()) != 0) {
+        error = lastError();
+        return false;
+    }
+    return true;
+}
+
+bool removeFile(const std::string& path, FileError& error) {
+    if (::unlink(path.c_str()) == 0) return true;
+    error = lastError();
+    return false;
+}
+
+bool syncFolder(const std::string& folder, FileError& error) {
+    const int fd = ::open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    if (!ok) error = lastError();
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace molven::platform

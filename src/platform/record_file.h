@@ -1,0 +1,85 @@
+// Files of fixed-size records (the spot and WWV logs) and the few folder
+// operations their rewrite needs, as the logic reaches them.
+//
+// A `RecordFile` is an open file descriptor with positioned reads and
+// writes: every read or write names its byte offset, so no shared file
+// position is kept and one call moves a whole block. Failures come back as
+// a `FileError` holding the system's error number; `errorText` turns it
+// into the operator's words. Nothing here retries or reports by itself.
+//
+// The implementation lives with the Linux platform (linux/record_file.cpp);
+// the logic and its tests use the real file system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace molven::platform {
+
+// The system's error number of a failed file operation (0: none).
+struct FileError {
+    int code = 0;
+    explicit operator bool() const { return code != 0; }
+    bool operator==(const FileError&) const = default;
+};
+
+// The system's text for an error number ("No space left on device").
+std::string errorText(FileError error);
+
+class RecordFile {
+public:
+    enum class Mode : std::uint8_t {
+        read,           // an existing file, read only
+        readWrite,      // an existing file, read and write
+        createNew,      // a new file, read and write; fails when the name exists
+        appendOnly,     // an existing file, every write goes to its end
+    };
+
+    RecordFile() = default;
+    ~RecordFile();
+    RecordFile(RecordFile&& other) noexcept;
+    RecordFile& operator=(RecordFile&& other) noexcept;
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Opens `path`; only a regular file opens (a folder, a FIFO or a device
+    // is refused without blocking).
+    static RecordFile open(const std::string& path, Mode mode, FileError& error);
+
+    bool isOpen() const { return fd_ >= 0; }
+    // The size in bytes, or nothing with `error` set.
+    std::optional<std::uint64_t> size(FileError& error) const;
+    // Reads up to out.size() bytes from `offset`; the count read (short only
+    // at the end of the file), or nothing with `error` set.
+    std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out, FileError& error) const;
+    // Writes all of `bytes` at `offset`; false with `error` set when not all
+    // of them were written (a part may have reached the file).
+    bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, FileError& error);
+    // Writes all of `bytes` at the end of a file opened appendOnly.
+    bool append(std::span<const std::uint8_t> bytes, FileError& error);
+    // Cuts the file to `length` bytes.
+    bool truncate(std::uint64_t length, FileError& error);
+    // Flushes the file's data and size to the disk.
+    bool sync(FileError& error);
+    // Closes the file; a failure of the close is reported.
+    bool close(FileError& error);
+
+private:
+    explicit RecordFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Renames `from` to `to` and never replaces a file that exists under `to`:
+// the kernel's no-replace rename, or, where the file system refuses that,
+// a hard link followed by the removal of the old name.
+bool renameNoReplace(const std::string& from, const std::string& to, FileError& error);
+// Removes the file `path`.
+bool removeFile(const std::string& path, FileError& error);
+// Flushes the folder's entries (a file created, renamed or removed in it)
+// to the disk.
+bool syncFolder(const std::string& folder, FileError& error);
+
+}  // namespace molven::platform
