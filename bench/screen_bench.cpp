@@ -31,7 +31,7 @@ struct ScreenRig {
     ui::SpotList spots{settings};
     ui::ScreenSaver saver;
     ui::TerminalMode terminal;
-    ui::SpotWindow window{fake, screen, spots, saver, terminal, messages};
+    ui::SpotWindow window{screen, spots, saver, terminal, messages};
     ui::StatusLine status{fake, screen, messages, settings, terminal};
 };
 

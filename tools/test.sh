@@ -9,7 +9,7 @@ tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== release build and tests"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEN_WERROR=ON >/dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEN_WERROR=ON -DMOLVEN_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
 

@@ -7,6 +7,7 @@
 // in `keyRules`. The first problem ends the reading with its fatal line.
 #include "config/configuration.h"
 
+#include "base/decimal_number.h"
 #include "config/text_file.h"
 
 #include <algorithm>
@@ -24,16 +25,16 @@ constexpr std::size_t lineChars = 80;
 constexpr std::size_t fieldChars = 10;
 const std::string prefix = "*** MOLVEN.CFG : ";
 
-// Message entries used in the fatal lines.
+// The operator's words that the fatal lines are made of.
 struct Words {
     const MessageTable& m;
-    const std::string& between() const { return m.entry(4); }   // "1 to 4"
-    const std::string& orLast() const { return m.entry(5); }    // "0, 1 or 2"
-    const std::string& forKey() const { return m.entry(6); }    // "... for DXREJECT"
-    const std::string& unknownBefore() const { return m.entry(11); }
-    const std::string& unknownAfter() const { return m.entry(12); }
-    const std::string& invalid() const { return m.entry(14); }
-    const std::string& allowed() const { return m.entry(15); }
+    const std::string& between() const { return m.entry(Message::rangeWord); }  // "1 to 4"
+    const std::string& orLast() const { return m.entry(Message::orWord); }      // "0, 1 or 2"
+    const std::string& forKey() const { return m.entry(Message::forWord); }     // "... for DXREJECT"
+    const std::string& unknownBefore() const { return m.entry(Message::unknownKeyBefore); }
+    const std::string& unknownAfter() const { return m.entry(Message::unknownKeyAfter); }
+    const std::string& invalid() const { return m.entry(Message::notValid); }
+    const std::string& allowed() const { return m.entry(Message::allowedLabel); }
 };
 
 // An optional sign followed by decimal digits, and nothing else.
@@ -46,33 +47,6 @@ std::optional<long long> wholeNumber(std::string_view text) {
         value = value * 10 + (text[k] - '0');  // at most 10 digits: no overflow
     }
     return text[0] == '-' ? -value : value;
-}
-
-std::size_t skipDigits(std::string_view text, std::size_t i) {
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i;
-}
-
-// Sign, digits, optionally a point and digits, optionally E, sign, digits.
-std::optional<double> decimalNumber(std::string_view text) {
-    std::size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    std::size_t end = skipDigits(text, i);
-    if (end == i) return std::nullopt;
-    i = end;
-    if (i < text.size() && text[i] == '.') {
-        end = skipDigits(text, i + 1);
-        if (end == i + 1) return std::nullopt;
-        i = end;
-    }
-    if (i < text.size() && text[i] == 'E') {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        end = skipDigits(text, i);
-        if (end == i) return std::nullopt;
-        i = end;
-    }
-    if (i != text.size()) return std::nullopt;
-    return std::strtod(std::string(text).c_str(), nullptr);
 }
 
 struct Line {
@@ -89,9 +63,9 @@ Line splitLine(std::string line) {
 }
 
 // One key of the table: applies the value or returns the fatal line.
-using Rule = core::StartResult (*)(const std::string& value, const Words& w, Settings& s);
+using Rule = base::StartResult (*)(const std::string& value, const Words& w, Settings& s);
 
-core::FatalLine bad(const std::string& key, const std::string& value, const std::string& tail) {
+base::FatalLine bad(const std::string& key, const std::string& value, const std::string& tail) {
     return {prefix + key + " = " + value + tail};
 }
 
@@ -101,20 +75,20 @@ std::string choiceTail(const Words& w, std::string_view first, std::string_view 
            (bang ? " !" : "");
 }
 
-core::StartResult onOff(const std::string& key, const std::string& value, const Words& w, bool& flag) {
+base::StartResult onOff(const std::string& key, const std::string& value, const Words& w, bool& flag) {
     if (value != "0" && value != "1") return bad(key, value, choiceTail(w, " 0", " 1", true));
     flag = value == "1";
     return std::nullopt;
 }
 
-core::StartResult rulePort(const std::string& v, const Words& w, Settings& s) {
+base::StartResult rulePort(const std::string& v, const Words& w, Settings& s) {
     if (v != "1" && v != "2" && v != "3" && v != "4")
         return bad("PORT", v, " " + w.invalid() + " (" + w.allowed() + " 1 " + w.between() + " 4) !");
     s.port = static_cast<std::uint8_t>(v[0] - '0');
     return std::nullopt;
 }
 
-core::StartResult ruleSpeed(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleSpeed(const std::string& v, const Words& w, Settings& s) {
     constexpr std::array<long long, 10> speeds = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
     auto n = wholeNumber(v);
     if (!n || std::find(speeds.begin(), speeds.end(), *n) == speeds.end())
@@ -123,55 +97,55 @@ core::StartResult ruleSpeed(const std::string& v, const Words& w, Settings& s) {
     return std::nullopt;
 }
 
-core::StartResult ruleParity(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleParity(const std::string& v, const Words& w, Settings& s) {
     if (v != "0" && v != "1" && v != "2") return bad("PARITY", v, choiceTail(w, " 0, 1 ", " 2", true));
     s.parity = "kug"[v[0] - '0'];
     return std::nullopt;
 }
 
-core::StartResult ruleStopBits(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleStopBits(const std::string& v, const Words& w, Settings& s) {
     if (v != "1" && v != "2") return bad("STOPBITS", v, choiceTail(w, " 1 ", " 2", true));
     s.stopBits = static_cast<std::uint8_t>(v[0] - '0');
     return std::nullopt;
 }
 
-core::StartResult ruleDataBits(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleDataBits(const std::string& v, const Words& w, Settings& s) {
     if (v != "7" && v != "8") return bad("DATABITS", v, choiceTail(w, " 7", " 8", true));
     s.dataBits = static_cast<std::uint8_t>(v[0] - '0');
     return std::nullopt;
 }
 
-core::StartResult ruleHandshake(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleHandshake(const std::string& v, const Words& w, Settings& s) {
     if (v != "0" && v != "1" && v != "2") return bad("HANDSHAKE", v, choiceTail(w, " 0, 1 ", " 2", true));
     s.handshake = "KSH"[v[0] - '0'];
     return std::nullopt;
 }
 
-core::StartResult ruleSound(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleSound(const std::string& v, const Words& w, Settings& s) {
     if (v != "0" && v != "1") return bad("SOUND", v, choiceTail(w, " 0", " 1", false));
     s.soundOn = v == "1";
-    s.soundGlyph = s.soundOn ? 0x0E : 'O';
+    s.soundGlyph = s.soundOn ? soundOnGlyph : soundOffGlyph;
     return std::nullopt;
 }
 
-core::StartResult ruleDxReject(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleDxReject(const std::string& v, const Words& w, Settings& s) {
     for (char c : v) {
         if (c < 'A' || c > 'M')
-            return core::FatalLine{prefix + std::string(1, c) + " " + w.invalid() + " " + w.forKey() + " DXREJECT (" +
+            return base::FatalLine{prefix + std::string(1, c) + " " + w.invalid() + " " + w.forKey() + " DXREJECT (" +
                                    w.allowed() + " A " + w.between() + " M)"};
         s.bandEnabled[static_cast<std::size_t>(c - 'A' + 1)] = false;
     }
     return std::nullopt;
 }
 
-core::StartResult ruleWwv(const std::string& v, const Words& w, Settings& s) { return onOff("WWV", v, w, s.wwvOn); }
-core::StartResult ruleAnn(const std::string& v, const Words& w, Settings& s) { return onOff("ANN", v, w, s.annOn); }
-core::StartResult ruleDisk(const std::string& v, const Words& w, Settings& s) { return onOff("DISK", v, w, s.diskOn); }
-core::StartResult ruleMouse(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleWwv(const std::string& v, const Words& w, Settings& s) { return onOff("WWV", v, w, s.wwvOn); }
+base::StartResult ruleAnn(const std::string& v, const Words& w, Settings& s) { return onOff("ANN", v, w, s.annOn); }
+base::StartResult ruleDisk(const std::string& v, const Words& w, Settings& s) { return onOff("DISK", v, w, s.diskOn); }
+base::StartResult ruleMouse(const std::string& v, const Words& w, Settings& s) {
     return onOff("MOUSE", v, w, s.mouseOn);
 }
 
-core::StartResult ruleSaver(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleSaver(const std::string& v, const Words& w, Settings& s) {
     auto n = wholeNumber(v);
     if (!n || *n < 0 || *n > 3600)
         return bad("SCRSAVER", v, " " + w.invalid() + " (" + w.allowed() + " 0" + w.between() + " 3600 [s])");
@@ -180,21 +154,21 @@ core::StartResult ruleSaver(const std::string& v, const Words& w, Settings& s) {
     return std::nullopt;
 }
 
-core::StartResult degrees(const char* key, const std::string& v, const Words& w, double limit, double& radians) {
-    auto n = decimalNumber(v);
+base::StartResult degrees(const char* key, const std::string& v, const Words& w, double limit, double& radians) {
+    auto n = base::decimalNumber(v);
     if (!n || *n < -limit || *n > limit) return bad(key, v, " " + w.invalid() + " !");
     radians = *n * std::numbers::pi / 180.0;
     return std::nullopt;
 }
 
-core::StartResult ruleLatitude(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleLatitude(const std::string& v, const Words& w, Settings& s) {
     return degrees("MYLAT", v, w, 90, s.latitude);
 }
-core::StartResult ruleLongitude(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleLongitude(const std::string& v, const Words& w, Settings& s) {
     return degrees("MYLONG", v, w, 180, s.longitude);
 }
 
-core::StartResult ruleTime(const std::string& v, const Words& w, Settings& s) {
+base::StartResult ruleTime(const std::string& v, const Words& w, Settings& s) {
     auto n = wholeNumber(v);
     if (!n || *n < -12 || *n > 12) return bad("MYTIME", v, " " + w.invalid() + " !");
     s.timeOffset = static_cast<std::int16_t>(*n);
@@ -214,17 +188,17 @@ constexpr std::array<KeyRule, 16> keyRules = {{
     {"SCRSAVER", ruleSaver},    {"MYLAT", ruleLatitude}, {"MYLONG", ruleLongitude}, {"MYTIME", ruleTime},
 }};
 
-// Colour keys by their index in the colour table: T keys odd, B keys even.
-constexpr std::array<std::string_view, 8> colourNames = {"COL", "COLUTI", "COLLNK", "COLSTA",
-                                                         "COLMON", "COLSHOW", "COLFILE", "COLSHW"};
+// Colour keys by role, without their "T" (foreground) or "B" (background).
+constexpr std::array<std::string_view, colourRoleCount> colourNames = {"COL", "COLUTI", "COLLNK", "COLSTA",
+                                                                       "COLMON", "COLSHOW", "COLFILE", "COLSHW"};
 
 // Returns the fatal line, or nothing with `accepted` telling whether the key was known.
-core::StartResult colourLine(const Line& line, const Words& w, Settings& s, bool& accepted) {
+base::StartResult colourLine(const Line& line, const Words& w, Settings& s, bool& accepted) {
     bool text = line.key.front() == 'T';
     long long top = text ? 15 : 7;
     auto n = wholeNumber(line.value);
     if (!n || *n < 0 || *n > top)
-        return core::FatalLine{prefix + line.key + "=" + line.value + " " + w.invalid() + " (" + w.allowed() + " 0 " +
+        return base::FatalLine{prefix + line.key + "=" + line.value + " " + w.invalid() + " (" + w.allowed() + " 0 " +
                                w.between() + " " + std::to_string(top) + ")"};
     std::string_view name = std::string_view(line.key).substr(1);
     for (std::size_t k = 0; k < colourNames.size(); ++k) {
@@ -236,7 +210,7 @@ core::StartResult colourLine(const Line& line, const Words& w, Settings& s, bool
     return std::nullopt;
 }
 
-core::StartResult applyLine(const Line& line, const Words& w, Settings& s) {
+base::StartResult applyLine(const Line& line, const Words& w, Settings& s) {
     bool accepted = false;
     if (!line.key.empty() && (line.key.front() == 'B' || line.key.front() == 'T')) {
         if (auto fatal = colourLine(line, w, s, accepted)) return fatal;
@@ -249,26 +223,26 @@ core::StartResult applyLine(const Line& line, const Words& w, Settings& s) {
             }
         }
     }
-    if (!accepted) return core::FatalLine{prefix + w.unknownBefore() + " " + line.key + " " + w.unknownAfter()};
+    if (!accepted) return base::FatalLine{prefix + w.unknownBefore() + " " + line.key + " " + w.unknownAfter()};
     return std::nullopt;
 }
 
 // A port cannot be set up without a speed and a word length; the file
 // format leaves those keys optional, so their absence is reported here.
-core::StartResult checkLineSettings(const Settings& s) {
-    if (s.speed == 0) return core::FatalLine{prefix + "SPEED is missing...program aborted"};
-    if (s.dataBits == 0) return core::FatalLine{prefix + "DATABITS is missing...program aborted"};
+base::StartResult checkLineSettings(const Settings& s) {
+    if (s.speed == 0) return base::FatalLine{prefix + "SPEED is missing...program aborted"};
+    if (s.dataBits == 0) return base::FatalLine{prefix + "DATABITS is missing...program aborted"};
     return std::nullopt;
 }
 
 }  // namespace
 
-core::StartResult readConfiguration(const std::string& folder, const MessageTable& messages, Settings& settings) {
+base::StartResult readConfiguration(const std::string& folder, const MessageTable& messages, Settings& settings) {
     TextFile file = readTextFile(folder + "/MOLVEN.CFG", lineChars);
     if (file.status == TextFile::Status::notFound)
-        return core::FatalLine{"*** Configuration file MOLVEN.CFG not found...program aborted"};
+        return base::FatalLine{"*** Configuration file MOLVEN.CFG not found...program aborted"};
     if (file.status == TextFile::Status::openError)
-        return core::FatalLine{"*** Error opening the configuration file MOLVEN.CFG...program aborted"};
+        return base::FatalLine{"*** Error opening the configuration file MOLVEN.CFG...program aborted"};
 
     const Words words{messages};
     for (const std::string& raw : file.lines) {

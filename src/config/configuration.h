@@ -6,7 +6,7 @@
 #pragma once
 
 #include "config/message_table.h"
-#include "core/fatal.h"
+#include "base/start_result.h"
 
 #include <array>
 #include <cstdint>
@@ -17,6 +17,31 @@ namespace molven::config {
 inline constexpr int bandCount = 13;
 inline constexpr int colourCount = 16;
 
+// The status-line marks of the sound state (code page 437: a note, or "O").
+inline constexpr std::uint8_t soundOnGlyph = 14;
+inline constexpr std::uint8_t soundOffGlyph = 'O';
+
+// What each foreground/background pair of the colour table colours, in the
+// order of the table: pair 1/2 first.
+enum class ColourRole : std::uint8_t {
+    spotWindow,   // COL: the spot window's empty rows
+    userLine,     // COLUTI: user-format lines ("DX de ", "WWV de ", "To ALL de ")
+    nodeFrame,    // COLLNK: lines from node frames ("PC11^", "PC23^", "PC12^")
+    titleStatus,  // COLSTA: the title and status lines
+    terminal,     // COLMON: terminal mode
+    browserPage,  // COLSHOW: the log browser's page
+    fileDialog,   // COLFILE: the log browser's dialogs
+    showBox,      // COLSHW: the boxes of the search and the country lookup
+};
+inline constexpr int colourRoleCount = 8;
+
+// Two colour numbers: foreground 0..15, background 0..7.
+struct ColourPair {
+    std::uint8_t foreground = 0;
+    std::uint8_t background = 0;
+    bool operator==(const ColourPair&) const = default;
+};
+
 struct Settings {
     std::uint8_t port = 0;       // 1..4; 0 names no port
     std::uint16_t speed = 0;     // bit/s
@@ -25,7 +50,8 @@ struct Settings {
     std::uint8_t stopBits = 0;   // 1 or 2; 0 means one
     char handshake = 0;          // 'K' none, 'S' XON/XOFF, 'H' RTS/CTS
     bool soundOn = false;
-    // The status-line mark of the sound state: 0Eh on, 'O' off, 0 until set.
+    // The status-line mark of the sound state: soundOnGlyph or
+    // soundOffGlyph, 0 until set.
     std::uint8_t soundGlyph = 0;
     std::array<bool, bandCount + 1> bandEnabled{};
     bool wwvOn = false;
@@ -38,11 +64,17 @@ struct Settings {
     double longitude = 0;  // radians, east positive
     std::int16_t timeOffset = 0;  // hours to add to the clock to get UTC
     std::array<std::uint8_t, colourCount + 1> colours{};
+
+    // The pair of `role`: colours 2r + 1 and 2r + 2 of the table.
+    ColourPair pair(ColourRole role) const {
+        const auto at = static_cast<std::size_t>(role) * 2 + 1;
+        return {colours[at], colours[at + 1]};
+    }
 };
 
 // Reads MOLVEN.CFG from `folder` into `settings`, whose bandEnabled flags
 // are expected all true. On failure the result holds the fatal line.
-core::StartResult readConfiguration(const std::string& folder, const MessageTable& messages,
+base::StartResult readConfiguration(const std::string& folder, const MessageTable& messages,
                                     Settings& settings);
 
 }  // namespace molven::config

@@ -31,7 +31,7 @@ constexpr std::array<int, messageEntryCount + 1> maxLengths = {
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=DOS  F10=SH/COUNTRY";
 
-const core::FatalLine missingLines{"*** Missing line(s) in MESSAGES.TXT, cannot run MOLVEN ***"};
+const base::FatalLine missingLines{"*** Missing line(s) in MESSAGES.TXT, cannot run MOLVEN ***"};
 
 bool isComment(const std::string& line) { return !line.empty() && line.front() == '#'; }
 
@@ -40,7 +40,7 @@ class MessageReader {
 public:
     explicit MessageReader(const std::vector<std::string>& lines) : lines_(lines) {}
 
-    core::StartResult nextMessageLine(std::string& line) {
+    base::StartResult nextMessageLine(std::string& line) {
         if (atEnd()) return missingLines;
         line = lines_[next_++];
         while ((line.empty() || isComment(line)) && !atEnd()) line = lines_[next_++];
@@ -71,36 +71,36 @@ std::string padded(std::string text, std::size_t width) {
 
 void buildDerivedPieces(int n, MessageTable& t) {
     const std::string& e = t.entries[static_cast<std::size_t>(n)];
-    switch (n) {
-    case 1:
+    switch (static_cast<Message>(n)) {
+    case Message::dayNames:
         for (std::size_t k = 0; k < 7; ++k) t.dayNames[k] = k * 3 < e.size() ? e.substr(k * 3, 3) : std::string();
         break;
-    case 2:
+    case Message::yesLetter:
         t.yesKey = e.empty() ? '\0' : upperAscii(e.front());
         t.answerKeys[0] = t.yesKey;
         t.answerKeys[1] = static_cast<char>(t.yesKey + 32);
         break;
-    case 3:
+    case Message::noLetter:
         t.noKey = e.empty() ? '\0' : upperAscii(e.front());
         t.answerKeys[2] = t.noKey;
         t.answerKeys[3] = static_cast<char>(t.noKey + 32);
         t.answerKeys[4] = 27;
         break;
-    case 7:
+    case Message::leaveWord:
         t.exitLabelFill = std::string(std::min<std::size_t>(6, 7 - e.size()), ' ');
         break;
-    case 8: {
-        std::size_t used = t.entry(7).size() + e.size();
+    case Message::moreWord: {
+        std::size_t used = t.entry(Message::leaveWord).size() + e.size();
         t.searchKeysFill = std::string(used < 15 ? 15 - used : 0, ' ');
         break;
     }
-    case 13: t.browserLabel = overBlanks(e, 6); break;
-    case 18: t.dxLogHeader = padded("    " + e, 79); break;
-    case 19: t.wwvLogHeader = padded("    " + e, 79); break;
-    case 20: t.normalModeLabel = overBlanks(e, 18); break;
-    case 21: t.terminalModeLabel = overBlanks(e, 18); break;
-    case 22: t.scrollBackLabel = overBlanks(e, 18); break;
-    case 23: {
+    case Message::browserWord: t.browserLabel = overBlanks(e, 6); break;
+    case Message::dxLogHeading: t.dxLogHeader = padded("    " + e, 79); break;
+    case Message::wwvLogHeading: t.wwvLogHeader = padded("    " + e, 79); break;
+    case Message::monitorLabel: t.normalModeLabel = overBlanks(e, 18); break;
+    case Message::terminalLabel: t.terminalModeLabel = overBlanks(e, 18); break;
+    case Message::scrollBackLabel: t.scrollBackLabel = overBlanks(e, 18); break;
+    case Message::helpWord: {
         std::string caption = " ";
         for (char c : e) caption += std::string{c, ' '};
         t.helpCaption = caption.substr(0, 10);
@@ -109,8 +109,8 @@ void buildDerivedPieces(int n, MessageTable& t) {
         t.titleText = title.substr(0, 79);
         break;
     }
-    case 48: t.searchResultLabel = padded(e, 31); break;
-    case 49: t.searchingLabel = padded(e, 31); break;
+    case Message::searchResultWord: t.searchResultLabel = padded(e, 31); break;
+    case Message::searchingWord: t.searchingLabel = padded(e, 31); break;
     default: break;
     }
 }
@@ -119,12 +119,12 @@ void buildDerivedPieces(int n, MessageTable& t) {
 
 int messageMaxLength(int n) { return maxLengths[static_cast<std::size_t>(n)]; }
 
-core::StartResult loadMessageTable(const std::string& folder, MessageTable& table) {
+base::StartResult loadMessageTable(const std::string& folder, MessageTable& table) {
     TextFile file = readTextFile(folder + "/MESSAGES.TXT", lineChars);
     if (file.status == TextFile::Status::notFound)
-        return core::FatalLine{"*** Configuration file MESSAGES.TXT not found...program aborted"};
+        return base::FatalLine{"*** Configuration file MESSAGES.TXT not found...program aborted"};
     if (file.status == TextFile::Status::openError)
-        return core::FatalLine{"*** Error opening the configuration file MESSAGES.TXT...program aborted"};
+        return base::FatalLine{"*** Error opening the configuration file MESSAGES.TXT...program aborted"};
 
     MessageReader reader(file.lines);
     for (int n = 1; n <= messageEntryCount; ++n) {

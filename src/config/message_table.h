@@ -1,11 +1,12 @@
 // MESSAGES.TXT: the 78 operator texts and the fixed-width pieces built from
 // them when the file is loaded.
 //
-// Entries are numbered 1 to 78 as in the file; each is stored cut to its
-// maximum length. Texts are bytes of code page 437.
+// Entries are numbered 1 to 78 as in the file and named by `Message` where
+// the program uses them; each is stored cut to its maximum length. Texts
+// are bytes of code page 437.
 #pragma once
 
-#include "core/fatal.h"
+#include "base/start_result.h"
 
 #include <array>
 #include <string>
@@ -15,12 +16,41 @@ namespace molven::config {
 
 inline constexpr int messageEntryCount = 78;
 
+// The entries the program names, by their line in MESSAGES.TXT.
+enum class Message : int {
+    dayNames = 1,           // the seven three-letter day names, Sunday first
+    yesLetter = 2,          // the letter that answers yes
+    noLetter = 3,           // the letter that answers no
+    rangeWord = 4,          // "to", as in "1 to 4"
+    orWord = 5,             // " or", as in "0, 1 or 2"
+    forWord = 6,            // "for", as in "... for DXREJECT"
+    leaveWord = 7,          // "Exit": the way out on the status lines
+    moreWord = 8,           // "More": the next page of a search
+    unknownKeyBefore = 11,  // "The key", before an unknown configuration key
+    unknownKeyAfter = 12,   // "is not known", after it
+    browserWord = 13,       // "Log": the browser's status-line label
+    notValid = 14,          // "is not valid"
+    allowedLabel = 15,      // "allowed:"
+    portSilent = 16,        // "does not answer": the probed COM port
+    quitQuestion = 17,      // the exit dialogue's question
+    dxLogHeading = 18,      // the spot log's column heading
+    wwvLogHeading = 19,     // the WWV log's column heading
+    monitorLabel = 20,      // the status line's label in the main screen
+    terminalLabel = 21,     // ... in terminal mode
+    scrollBackLabel = 22,   // ... in the scroll-back view
+    helpWord = 23,          // "Help": the title line's F1 label
+    dxInfoNotCreated = 40,  // fatal: DXINFO.DAT cannot be created
+    wwvInfoNotCreated = 42, // fatal: WWVINFO.DAT cannot be created
+    searchResultWord = 48,  // the search pages' status-line label
+    searchingWord = 49,     // the label that blinks while the log is searched
+};
+
 struct MessageTable {
-    // entries[n] is message entry n; entries[0] is unused. Entries 18, 19,
-    // 20, 48 and 49 reach the screen only in their widened forms
-    // (dxLogHeader, wwvLogHeader, normalModeLabel, searchResultLabel,
-    // searchingLabel): the log headings line up over the records only with
-    // their 4 leading blanks.
+    // entries[n] is message entry n; entries[0] is unused. The log headings,
+    // the monitor label and the two search labels reach the screen only in
+    // their widened forms (dxLogHeader, wwvLogHeader, normalModeLabel,
+    // searchResultLabel, searchingLabel): the log headings line up over the
+    // records only with their 4 leading blanks.
     std::array<std::string, messageEntryCount + 1> entries;
 
     std::array<std::string, 7> dayNames;  // 0 Sunday .. 6 Saturday
@@ -41,7 +71,7 @@ struct MessageTable {
     std::string searchResultLabel;
     std::string searchingLabel;
 
-    const std::string& entry(int n) const { return entries[static_cast<std::size_t>(n)]; }
+    const std::string& entry(Message m) const { return entries[static_cast<std::size_t>(m)]; }
 };
 
 // Maximum length of message entry n (1..78).
@@ -49,6 +79,6 @@ int messageMaxLength(int n);
 
 // Reads MESSAGES.TXT from `folder` into `table`, building every derived
 // piece. On failure the result holds the fatal line.
-core::StartResult loadMessageTable(const std::string& folder, MessageTable& table);
+base::StartResult loadMessageTable(const std::string& folder, MessageTable& table);
 
 }  // namespace molven::config

@@ -1,7 +1,7 @@
-// The main loop: one pass reads the clock, at most one key, at most one
-// mouse event and everything the link holds. Keys and clicks go through
-// two tables to the commands they start; what matches nothing is dropped
-// without a sound.
+// The main screen on the modal loop: one pass reads the clock, at most one
+// key, at most one mouse event and everything the link holds. Keys and
+// clicks go through two tables to the commands they start; what matches
+// nothing is dropped without a sound.
 //
 // Ctrl-C (2E03h) and Ctrl-\ arrive here as ordinary keys: outside
 // terminal mode they are dropped like every other letter, so neither stops
@@ -12,6 +12,8 @@
 #include <array>
 
 namespace molven::core {
+
+using ui::Reaction;
 
 namespace {
 
@@ -42,15 +44,15 @@ constexpr std::array<KeyBinding, 16> keyTable = {{
 
 constexpr std::uint8_t upScanCode = 72;
 
-// How a click range depends on the length of a message entry.
+// How a click range depends on the length of an operator's word.
 enum class Stretch : std::uint8_t {
     none,
-    firstLessEntry7,  // the first column is `first` - length of entry 7
-    lastPlusEntry23,  // the last column is `last` + length of entry 23
+    firstLessLeaveWord,  // the first column is `first` - length of the leave word
+    lastPlusHelpWord,    // the last column is `last` + length of the help word
 };
 
-// Left-button targets; columns and rows from 1. The exit ranges of row 25
-// come before the single columns, as they are tested first.
+// Left-button targets; columns and rows from 1. The exit ranges of the
+// status row come before the single columns, as they are tested first.
 struct MouseTarget {
     std::uint8_t row;
     std::uint8_t first;
@@ -60,15 +62,15 @@ struct MouseTarget {
     Command command;
 };
 constexpr std::array<MouseTarget, 17> mouseTable = {{
-    {25, 74, 79, Stretch::firstLessEntry7, false, Command::exitDialogue},   // "Alt-X=" and entry 7
-    {25, 76, 79, Stretch::firstLessEntry7, true, Command::leaveTerminalMode},  // entry 7 and ":Esc"
+    {25, 74, 79, Stretch::firstLessLeaveWord, false, Command::exitDialogue},      // "Alt-X=" and the leave word
+    {25, 76, 79, Stretch::firstLessLeaveWord, true, Command::leaveTerminalMode},  // the leave word and ":Esc"
     {25, 59, 59, Stretch::none, false, Command::scrollBackFromMark},          // "V"
     {25, 61, 61, Stretch::none, false, Command::enterTerminalMode},           // "M"
     {25, 63, 63, Stretch::none, false, Command::togglePrinter},               // printer glyph
     {25, 65, 65, Stretch::none, false, Command::toggleSound},                 // sound glyph
     {25, 61, 61, Stretch::none, true, Command::leaveTerminalMode},            // "R"
     {25, 65, 65, Stretch::none, true, Command::toggleSound},                  // sound glyph
-    {1, 2, 4, Stretch::lastPlusEntry23, false, Command::showHelp},            // "F1=" and entry 23
+    {1, 2, 4, Stretch::lastPlusHelpWord, false, Command::showHelp},           // "F1=" and the help word
     {1, 11, 17, Stretch::none, false, Command::browseDxLog},                  // "F2=SH/D"
     {1, 20, 24, Stretch::none, false, Command::searchCall},                   // "F4=cs"
     {1, 26, 31, Stretch::none, false, Command::searchBand},                   // "F5=QRG"
@@ -79,79 +81,83 @@ constexpr std::array<MouseTarget, 17> mouseTable = {{
     {1, 65, 78, Stretch::none, false, Command::countryLookup},                // "F10=SH/COUNTRY"
 }};
 
-bool inTarget(const MouseTarget& target, int column, int row, int entry7, int entry23) {
+bool inTarget(const MouseTarget& target, int column, int row, int leaveWord, int helpWord) {
     int first = target.first;
     int last = target.last;
-    if (target.stretch == Stretch::firstLessEntry7) first -= entry7;
-    if (target.stretch == Stretch::lastPlusEntry23) last += entry23;
+    if (target.stretch == Stretch::firstLessLeaveWord) first -= leaveWord;
+    if (target.stretch == Stretch::lastPlusHelpWord) last += helpWord;
     return row == target.row && column >= first && column <= last;
 }
 
 }  // namespace
 
+ui::ModalScreen Molven::makeMainScreen() {
+    return {
+        // The clock, unless the screen is blanked.
+        .startPass = [this] {
+            if (!saver_.saverActive()) statusLine_.refreshClock();
+            return Reaction::none;
+        },
+        .onKey = [this](platform::KeyCode key) { return handleKey(key); },
+        .onMouse = [this](const platform::MouseEvent& event) { return handleMouse(event); },
+        // Everything the link holds; a log append that failed meanwhile is told.
+        .endPass = [this] {
+            const Reaction drained = drainSerial() ? Reaction::handled : Reaction::none;
+            if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
+            return drained;
+        },
+    };
+}
+
 int Molven::mainLoop() {
-    for (;;) {
-        const Outcome outcome = runPass();
-        if (outcome == Outcome::exitProgram) return exitNormal;
-        // Nothing arrived: sleep until the next key, click, byte or tick.
-        if (outcome == Outcome::idle) platform_.waitForEvent();
-    }
+    screen_.runModal(mainScreen_);
+    putMachineBack(Ending::operatorLeft);
+    return exitNormal;
 }
 
 Outcome Molven::runPass() {
-    bool busy = false;
-    // 1. The clock, unless the screen is blanked.
-    if (!saver_.saverActive) statusLine_.refreshClock();
-    // 2. At most one key.
-    if (auto key = platform_.takeKey()) {
-        busy = true;
-        if (handleKey(*key) == Outcome::exitProgram) return Outcome::exitProgram;
+    const Reaction result = ui::runPass(platform_, mainScreen_);
+    if (has(result, Reaction::leave)) {
+        putMachineBack(Ending::operatorLeft);
+        return Outcome::exitProgram;
     }
-    // 3. At most one mouse event.
-    if (auto event = platform_.takeMouseEvent()) {
-        busy = true;
-        if (handleMouse(*event) == Outcome::exitProgram) return Outcome::exitProgram;
-    }
-    // 4. Everything the link holds.
-    if (drainSerial()) busy = true;
-    if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
-    return busy ? Outcome::handled : Outcome::idle;
+    return has(result, Reaction::handled) ? Outcome::handled : Outcome::idle;
 }
 
-Outcome Molven::handleKey(platform::KeyCode key) {
+Reaction Molven::handleKey(platform::KeyCode key) {
     const auto character = static_cast<std::uint8_t>(key & 0xFF);
     const auto scanCode = static_cast<std::uint8_t>(key >> 8);
     if (character != 0) {
         lastKeyCode_ = character;
         // Ordinary keys mean something only in terminal mode, which sends
         // and echoes them.
-        return Outcome::handled;
+        return Reaction::handled;
     }
-    // Stored before the command runs: scrollBack reads which key opened it.
+    // Stored before the command runs: the scroll-back reads which key opened it.
     lastKeyCode_ = scanCode;
     for (const KeyBinding& binding : keyTable) {
         if (binding.scanCode != scanCode) continue;
-        if (terminal_.terminalMode && !binding.inTerminalMode) return Outcome::handled;
+        if (terminal_.isOn() && !binding.inTerminalMode) return Reaction::handled;
         return runCommand(binding.command);
     }
-    return Outcome::handled;
+    return Reaction::handled;
 }
 
-Outcome Molven::handleMouse(const platform::MouseEvent& event) {
-    if (event.kind != platform::MouseEvent::press) return Outcome::handled;
+Reaction Molven::handleMouse(const platform::MouseEvent& event) {
+    if (event.kind != platform::MouseEvent::press) return Reaction::handled;
     if (event.buttons == 2) {
-        return terminal_.terminalMode ? runCommand(Command::leaveTerminalMode) : Outcome::handled;
+        return terminal_.isOn() ? runCommand(Command::leaveTerminalMode) : Reaction::handled;
     }
-    if (event.buttons != 1) return Outcome::handled;
+    if (event.buttons != 1) return Reaction::handled;
     const int column = event.column + 1;
     const int row = event.row + 1;
-    const auto entry7 = static_cast<int>(messages_.entry(7).size());
-    const auto entry23 = static_cast<int>(messages_.entry(23).size());
+    const auto leaveWord = static_cast<int>(messages_.entry(config::Message::leaveWord).size());
+    const auto helpWord = static_cast<int>(messages_.entry(config::Message::helpWord).size());
     for (const MouseTarget& target : mouseTable) {
-        if (target.terminalMode != terminal_.terminalMode) continue;
-        if (inTarget(target, column, row, entry7, entry23)) return runCommand(target.command);
+        if (target.terminalMode != terminal_.isOn()) continue;
+        if (inTarget(target, column, row, leaveWord, helpWord)) return runCommand(target.command);
     }
-    return Outcome::handled;
+    return Reaction::handled;
 }
 
 bool Molven::drainSerial() {
@@ -166,13 +172,14 @@ bool Molven::drainSerial() {
 }
 
 // Commands whose screens are not part of the program yet do nothing.
-Outcome Molven::runCommand(Command command) {
+Reaction Molven::runCommand(Command command) {
     switch (command) {
     case Command::toggleSound:
         toggles_.toggleSound();
+        statusLine_.drawStatusLine(ui::StatusMode::normal);
         break;
     case Command::exitDialogue:
-        if (exitDialogue(*this)) return Outcome::exitProgram;
+        if (exitDialogue(screen_, messages_)) return Reaction::leave;
         break;
     case Command::scrollBackFromMark:
         lastKeyCode_ = upScanCode;
@@ -196,7 +203,7 @@ Outcome Molven::runCommand(Command command) {
     case Command::none:
         break;
     }
-    return Outcome::handled;
+    return Reaction::handled;
 }
 
 // An append that failed is told once, until an append to that log works
@@ -209,19 +216,9 @@ void Molven::showAppendFailure(const logs::AppendFailure& failure) {
     screen_.tone(1000, 700);
     screen_.tone(800, 700);
     platform_.delay(2000);
-    selectMainWindow();
+    screen_.selectMainWindow(terminal_.isOn());
     screen_.restoreScreen(1);
     screen_.showCursor();
-}
-
-void Molven::selectMainWindow() {
-    if (terminal_.terminalMode) {
-        screen_.setWindow(1, 1, ui::screenColumns, 24);
-        screen_.selectColors(9, 10);
-    } else {
-        screen_.setWindow(1, 2, ui::screenColumns, 24);
-        screen_.selectColors(1, 2);
-    }
 }
 
 }  // namespace molven::core

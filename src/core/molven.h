@@ -3,18 +3,22 @@
 // fake platform with one constructor call.
 //
 // Start-up runs in groups of steps, one function each, in their fixed
-// order; then the main loop runs passes until the exit dialogue ends the
-// program. A pass that finds nothing to do waits in the platform for the
-// next event or tick instead of polling again at once.
+// order; then the main screen runs on the modal loop until the exit
+// dialogue is answered yes. A pass that finds nothing to do waits in the
+// platform for the next event or tick instead of polling again at once.
+// Both ways out, the exit and a fatal stop at start-up, put the machine
+// back through one routine, `putMachineBack`.
 #pragma once
 
+#include "base/start_result.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
-#include "core/fatal.h"
+#include "core/record_path.h"
 #include "decode/line_assembler.h"
 #include "logs/logging.h"
 #include "platform/platform.h"
 #include "serial/uart_driver.h"
+#include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
 #include "ui/spot_window.h"
@@ -26,6 +30,9 @@
 #include <string>
 
 namespace molven::core {
+
+using base::exitFatal;
+using base::exitNormal;
 
 // What a key or a click of the main screen starts.
 enum class Command : std::uint8_t {
@@ -48,7 +55,7 @@ enum class Command : std::uint8_t {
     scrollBackFromMark,  // the "V" mark: as if Up had been pressed
 };
 
-// Whether the program goes on after a key, a click or a pass.
+// What one pass of the main screen came to.
 enum class Outcome : std::uint8_t { idle, handled, exitProgram };
 
 class Molven {
@@ -61,65 +68,58 @@ public:
     int run();
 
     // The start-up steps; empty when the program may enter its main loop.
-    StartResult startUp();
-    // Passes of the main loop until the program ends; the exit status.
+    base::StartResult startUp();
+    // Passes of the main screen until the operator leaves; the exit status.
     int mainLoop();
     // One pass: clock, at most one key, at most one mouse event, the link.
     Outcome runPass();
-
-    platform::Platform& platform() { return platform_; }
-    const config::Settings& settings() const { return settings_; }
-    const config::MessageTable& messages() const { return messages_; }
-    serial::SerialPort& serialPort() { return serial_; }
-    ui::Screen& screen() { return screen_; }
-    ui::StatusLine& statusLine() { return statusLine_; }
-    ui::Toggles& toggles() { return toggles_; }
-    ui::TerminalMode& terminal() { return terminal_; }
-    ui::ScreenSaver& saver() { return saver_; }
-    std::uint8_t lastKeyCode() const { return lastKeyCode_; }
     // One byte from the node, as the main loop hands it on.
     void feedByte(std::uint8_t b) { lineAssembler_.feedByte(b); }
-    decode::LineAssembler& lineAssembler() { return lineAssembler_; }
-    logs::Logging& logging() { return logging_; }
-    const ui::SpotList& spotList() const { return spotList_; }
-    ui::SpotWindow& spotWindow() { return spotWindow_; }
 
-    // --- the machine as the exit and a fatal stop put it back ---
-    // Sends one byte to the node.
-    void sendToNode(std::uint8_t byte);
-    void closeSerialPort();
-    void removeSaverHooks();
-    void restoreBreakVector();
-    // The screen images and every SpotList line.
-    void releaseBuffers();
-    // Gives the terminal back to the user (the last step before the end).
-    void releaseTerminal();
+    const config::Settings& settings() const { return settings_; }
+    const config::MessageTable& messages() const { return messages_; }
+    const serial::SerialPort& serialPort() const { return serial_; }
+    const ui::Screen& screen() const { return screen_; }
+    // The screen itself, for a test that places the cursor before a pass.
+    ui::Screen& screen() { return screen_; }
+    const ui::StatusLine& statusLine() const { return statusLine_; }
+    // For a test that makes the clock's next minute show.
+    ui::StatusLine& statusLine() { return statusLine_; }
+    // Terminal mode, for a test of what keys and clicks do in it.
+    ui::TerminalMode& terminal() { return terminal_; }
+    const ui::SpotList& spotList() const { return spotList_; }
+    const RecordPath& recordPath() const { return recordPath_; }
+    std::uint8_t lastKeyCode() const { return lastKeyCode_; }
 
 private:
-    // Steps 1-3: band flags, MESSAGES.TXT, MOLVEN.CFG.
-    StartResult readStartFiles();
-    // Step 4: the serial port, and Ctrl-C and CR to the node.
-    StartResult openSerialPort();
-    // Steps 5-12: display, clock, screen, saver, Ctrl-Break, flags, buffers.
-    StartResult prepareScreen();
-    // Step 13: the log folder and the log files when DISK is on.
-    StartResult prepareLogs();
-    // Steps 14-19: title line, status line, spot window, mouse, scroll-back row.
+    // The band flags, MESSAGES.TXT, MOLVEN.CFG.
+    base::StartResult readStartFiles();
+    // The serial port; the node is sent Ctrl-C and CR.
+    base::StartResult openSerialPort();
+    // Display, clock, terminal, Ctrl-Break, the shared state, the buffers.
+    base::StartResult prepareScreen();
+    // The log folder and the log files when DISK is on.
+    base::StartResult prepareLogs();
+    // Title line, status line, spot window, mouse, the scroll-back's status row.
     void drawMainScreen();
 
-    Outcome handleKey(platform::KeyCode key);
-    Outcome handleMouse(const platform::MouseEvent& event);
+    // The main screen as a screen of the modal loop, made once.
+    ui::ModalScreen makeMainScreen();
+    ui::Reaction handleKey(platform::KeyCode key);
+    ui::Reaction handleMouse(const platform::MouseEvent& event);
     // Reads every byte the link holds into the line assembler; true when
     // there was one.
     bool drainSerial();
-    Outcome runCommand(Command command);
+    ui::Reaction runCommand(Command command);
     // The notice of a log append that failed, shown once per failure.
     void showAppendFailure(const logs::AppendFailure& failure);
-    // The output window and colours of the main screen (or the terminal).
-    void selectMainWindow();
 
+    enum class Ending : std::uint8_t { operatorLeft, fatalStop };
+    // Everything the program took over, put back in one order; after the
+    // exit the node is told that the operator has gone.
+    void putMachineBack(Ending ending);
     // Prints the fatal line, with the machine and terminal put back first.
-    int stopWithFatal(const FatalLine& fatal);
+    int stopWithFatal(const base::FatalLine& fatal);
 
     platform::Platform& platform_;
     std::string startFolder_;
@@ -130,12 +130,14 @@ private:
     ui::Screen screen_;
     ui::TerminalMode terminal_;
     ui::ScreenSaver saver_;
+    ui::Toggles toggles_{platform_, settings_};
     ui::StatusLine statusLine_;
-    ui::Toggles toggles_;
     ui::SpotList spotList_{settings_};
-    logs::Logging logging_{platform_, settings_, messages_, statusLine_.clockFields(), toggles_.printerOn};
-    decode::LineAssembler lineAssembler_{settings_, spotList_, logging_, terminal_.terminalMode};
-    ui::SpotWindow spotWindow_{platform_, screen_, spotList_, saver_, terminal_, messages_};
+    ui::SpotWindow spotWindow_{screen_, spotList_, saver_, terminal_, messages_};
+    logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
+    RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
+    decode::LineAssembler lineAssembler_{settings_, recordPath_};
+    ui::ModalScreen mainScreen_;
 
     std::uint8_t lastKeyCode_ = 0;
     std::uint8_t lastReceivedByte_ = 0;

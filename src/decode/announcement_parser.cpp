@@ -1,9 +1,12 @@
 #include "decode/announcement_parser.h"
 
-#include "decode/fixed_text.h"
+#include "base/fixed_text.h"
 #include "decode/frame_fields.h"
 
 namespace molven::decode {
+
+using base::cutTo;
+using base::FixedText;
 
 void parseAnnouncementFrame(std::string& currentRecord) {
     constexpr std::size_t caretsUsed = 5;

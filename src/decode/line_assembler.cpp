@@ -1,11 +1,12 @@
 #include "decode/line_assembler.h"
 
+#include "base/decimal_number.h"
+#include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
 #include "decode/line_cleanup.h"
 #include "decode/spot_parser.h"
 #include "decode/wwv_parser.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace molven::decode {
@@ -27,51 +28,21 @@ constexpr std::array<bool, 256> markerEnds = [] {
     return ends;
 }();
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A decimal number: sign, digits, optional fraction, optional exponent.
-bool isDecimalNumber(std::string_view s) {
-    std::size_t i = 0;
-    auto digitsFrom = [&](std::size_t& at) {
-        const std::size_t start = at;
-        while (at < s.size() && isDigit(s[at])) ++at;
-        return at > start;
-    };
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (!digitsFrom(i)) return false;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        digitsFrom(i);
-    }
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-        if (!digitsFrom(i)) return false;
-    }
-    return i == s.size();
-}
-
-// The field's value in kHz, 0 when it is not a valid number.
+// The field's value in kHz, 0 when it is not a number.
 double kilohertzOf(std::string_view field) {
     std::array<char, frequencyWidth> packed{};
     std::size_t n = 0;
     for (char c : field) {
         if (c != ' ') packed[n++] = c;
     }
-    std::string_view text(packed.data(), n);
-    if (!isDecimalNumber(text)) return 0;
-    const bool negative = text.front() == '-';
-    if (text.front() == '+' || negative) text.remove_prefix(1);
-    double value = 0;
-    if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) return 0;
-    return negative ? -value : value;
+    return base::decimalNumber(std::string_view(packed.data(), n)).value_or(0);
 }
 
 }  // namespace
 
 bool bandOf(std::string_view record, const config::Settings& settings) {
     std::string_view field;
-    if (record.size() >= frequencyColumn) field = cutTo(record.substr(frequencyColumn - 1), frequencyWidth);
+    if (record.size() >= frequencyColumn) field = base::cutTo(record.substr(frequencyColumn - 1), frequencyWidth);
     const double mhz = std::trunc(kilohertzOf(field) / 1000.0);
     // A value beyond 16 bits lies in no band (rather than wrapping into one).
     if (!(std::fabs(mhz) <= wholeMhzLimit)) return false;
@@ -84,10 +55,8 @@ bool bandOf(std::string_view record, const config::Settings& settings) {
     return false;
 }
 
-LineAssembler::LineAssembler(const config::Settings& settings, ui::SpotList& spotList, logs::Logging& logging,
-                             const bool& terminalMode)
-    : settings_(settings), spotList_(spotList), logging_(logging), terminalMode_(terminalMode) {
-    currentRecord_.reserve(FixedText::capacity);
+LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink) : settings_(settings), sink_(sink) {
+    currentRecord_.reserve(base::FixedText::capacity);
 }
 
 void LineAssembler::reset() {
@@ -193,27 +162,13 @@ void LineAssembler::completeRecord() {
         case RecordKind::LocalLine: stripAnnouncementTime(currentRecord_); break;
         case RecordKind::WwvBellLine:
         case RecordKind::WwvLine: normaliseWwvHour(currentRecord_); break;
-        case RecordKind::DxFrame: parseSpotFrame(currentRecord_, logging_.pendingLogRecord()); break;
-        case RecordKind::WwvFrame: parseWwvFrame(currentRecord_, logging_.pendingLogRecord()); break;
+        case RecordKind::DxFrame: parseSpotFrame(currentRecord_, frameLogRecord_); break;
+        case RecordKind::WwvFrame: parseWwvFrame(currentRecord_, frameLogRecord_); break;
         case RecordKind::AnnFrame: parseAnnouncementFrame(currentRecord_); break;
         default: break;
     }
-    if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) dispatchRecord();
+    if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);
     reset();
 }
-
-void LineAssembler::dispatchRecord() {
-    fitRecord(currentRecord_);
-    isDuplicate();
-    if (!recordIsNew_) return;
-    const bool isSpot = kind_ == RecordKind::DxLine || kind_ == RecordKind::DxFrame;
-    bandAccepted_ = isSpot ? bandOf(currentRecord_, settings_) : true;
-    if (!bandAccepted_) return;
-    spotList_.appendSpotLine(currentRecord_, kind_);
-    if (!terminalMode_ && redrawSpotWindow_) redrawSpotWindow_();
-    logging_.processAcceptedRecord(kind_, currentRecord_, recentRecords_);
-}
-
-void LineAssembler::isDuplicate() { recordIsNew_ = !recentRecords_.contains(currentRecord_); }
 
 }  // namespace molven::decode

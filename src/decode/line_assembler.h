@@ -6,30 +6,30 @@
 // markers in table order; once a marker is seen, the buffer grows until
 // that kind's end rule is met, 140 bytes are passed, or the kind is gated
 // off by Settings.wwvOn / Settings.annOn. The record is then cut out,
-// cleaned or parsed into its 80-character display line and dispatched:
-// duplicates of the last 20 accepted records and spots outside the enabled
-// bands are dropped; the rest go to the spot list, the spot window and
-// the accepted-record step of the logs.
+// cleaned, or parsed into its display line, and handed to the record sink,
+// which drops duplicates and spots outside the enabled bands and shows and
+// logs the rest. `bandOf`, the band check, lives here with the band table.
 //
-// Node frames (kinds 2, 4, 6) are complete at a "~" and also at a CR: nodes
+// Node frames ("PC11^", "PC23^", "PC12^") are complete at a "~" and also at a CR: nodes
 // of today end the frames they originate with the hop count and CR LF, and
 // only relayed frames keep the old "^~" ending. Without the CR ending such
 // a frame would never be shown and its bytes would be glued to the next
 // frame's.
 #pragma once
 
+#include "base/log_record.h"
+#include "base/records.h"
 #include "config/configuration.h"
-#include "decode/records.h"
-#include "logs/logging.h"
-#include "ui/spot_window.h"
+#include "decode/record_sink.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace molven::decode {
+
+using base::RecordKind;
 
 inline constexpr std::size_t lineLimit = 140;
 
@@ -78,47 +78,33 @@ bool bandOf(std::string_view record, const config::Settings& settings);
 
 class LineAssembler {
 public:
-    LineAssembler(const config::Settings& settings, ui::SpotList& spotList, logs::Logging& logging,
-                  const bool& terminalMode);
+    LineAssembler(const config::Settings& settings, RecordSink& sink);
 
-    // Takes one received byte; a record it completes is dispatched before
-    // this returns.
+    // Takes one received byte; a record it completes is handed to the sink
+    // before this returns.
     void feedByte(std::uint8_t b);
 
     // Empty buffer, RecordKind none (start-up).
     void reset();
-
-    // Called after a new spot-list line when terminal mode is off; the
-    // screen fills it in with redrawSpotWindow.
-    void setRedrawSpotWindow(std::function<void()> redraw) { redrawSpotWindow_ = std::move(redraw); }
 
     RecordKind recordKind() const { return kind_; }
     // Where the marker begins, counted from 1.
     std::size_t markerPos() const { return markerPos_; }
     std::string_view lineBuffer() const { return {buffer_.data(), length_}; }
     const std::string& currentRecord() const { return currentRecord_; }
-    const RecentRecords& recentRecords() const { return recentRecords_; }
-    RecentRecords& recentRecords() { return recentRecords_; }
-    bool recordIsNew() const { return recordIsNew_; }
-    bool bandAccepted() const { return bandAccepted_; }
 
 private:
     void lookForMarker();
     bool kindIsGatedOff() const;
     // Tests the kind's end rule for the byte just appended; on completion
-    // cuts the record, cleans or parses it and dispatches it.
+    // cuts the record, cleans or parses it and hands it to the sink.
     void testEndRule(std::uint8_t b);
     bool endsWith(std::string_view tail) const;
     void cutRecord(std::size_t from, std::size_t to);
     void completeRecord();
-    void dispatchRecord();
-    void isDuplicate();
 
     const config::Settings& settings_;
-    ui::SpotList& spotList_;
-    logs::Logging& logging_;
-    const bool& terminalMode_;
-    std::function<void()> redrawSpotWindow_;
+    RecordSink& sink_;
 
     std::array<char, lineLimit> buffer_{};
     std::size_t length_ = 0;
@@ -126,9 +112,8 @@ private:
     std::size_t markerPos_ = 0;
     std::uint8_t commaCount_ = 0;
     std::string currentRecord_;
-    RecentRecords recentRecords_;
-    bool recordIsNew_ = false;
-    bool bandAccepted_ = false;
+    // What the spot and WWV frame parsers make of a frame for the log.
+    base::LogRecord frameLogRecord_;
 };
 
 }  // namespace molven::decode

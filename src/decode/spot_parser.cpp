@@ -1,9 +1,12 @@
 #include "decode/spot_parser.h"
 
-#include "decode/fixed_text.h"
+#include "base/fixed_text.h"
 #include "decode/frame_fields.h"
 
 namespace molven::decode {
+
+using base::cutTo;
+using base::FixedText;
 
 namespace {
 
@@ -36,7 +39,7 @@ FixedText shortDate(std::string_view date) {
 
 }  // namespace
 
-void parseSpotFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord) {
+void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
     const auto field = frameFields<caretsUsed>(currentRecord);
     const SpotFields received{field[0], field[1], field[2], field[3], field[4], field[5]};
     const long f = len(received.frequency);

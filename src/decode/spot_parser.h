@@ -9,7 +9,7 @@
 // 24-32, time in 34-38, comment from 40, "<" spotter ">" ending in 79.
 #pragma once
 
-#include "logs/logging.h"
+#include "base/log_record.h"
 
 #include <string>
 
@@ -17,6 +17,6 @@ namespace molven::decode {
 
 // `currentRecord` holds the whole frame after stripControls; afterwards it
 // holds the display line and `pendingLogRecord` the spot's log record.
-void parseSpotFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord);
+void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord);
 
 }  // namespace molven::decode

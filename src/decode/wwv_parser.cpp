@@ -4,6 +4,9 @@
 
 namespace molven::decode {
 
+using base::cutTo;
+using base::FixedText;
+
 namespace {
 
 constexpr std::size_t caretsUsed = 8;
@@ -25,7 +28,7 @@ FixedText wwvTailField(std::string_view remark, std::string_view call) {
     return tail;
 }
 
-void parseWwvFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord) {
+void parseWwvFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
     const auto field = frameFields<caretsUsed>(currentRecord);
     const std::string_view date = cutTo(field[0], 11);
     const std::string_view hour = cutTo(cutTo(field[1], 5), 2);

@@ -8,8 +8,8 @@
 // then two blanks and 46 columns of remark ending in "<" call ">".
 #pragma once
 
-#include "decode/fixed_text.h"
-#include "logs/logging.h"
+#include "base/fixed_text.h"
+#include "base/log_record.h"
 
 #include <string>
 
@@ -17,12 +17,12 @@ namespace molven::decode {
 
 // `currentRecord` holds the whole frame after stripControls; afterwards it
 // holds the display line and `pendingLogRecord` the report's log record.
-void parseWwvFrame(std::string& currentRecord, logs::LogRecord& pendingLogRecord);
+void parseWwvFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord);
 
 // The 46-column remark field of a WWV log record: the remark from column 1,
 // "<" call ">" at the right end with ">" in column 46, the call covering the
 // end of a long remark. The ">" always stays: a remark of 46 characters or
 // more does not write over it.
-FixedText wwvTailField(std::string_view remark, std::string_view call);
+base::FixedText wwvTailField(std::string_view remark, std::string_view call);
 
 }  // namespace molven::decode

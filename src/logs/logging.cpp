@@ -1,6 +1,7 @@
 #include "logs/logging.h"
 
-#include "decode/fixed_text.h"
+#include "base/fixed_text.h"
+#include "config/message_table.h"
 #include "decode/wwv_parser.h"
 
 #include <cstdio>
@@ -12,15 +13,10 @@ namespace molven::logs {
 
 namespace {
 
-using decode::FixedText;
-using decode::RecordKind;
-
-constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr int messageDxInfoNotCreated = 40;
-constexpr int messageWwvInfoNotCreated = 42;
-constexpr std::uint16_t bellHertz = 1200;
-constexpr std::uint16_t bellMilliseconds = 700;
+using base::columns;
+using base::cutTo;
+using base::FixedText;
+using base::RecordKind;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -43,25 +39,12 @@ bool countryFileReadable(const std::string& path) {
     return !std::filesystem::is_directory(path, ignored) && static_cast<bool>(openFile(path, "rb"));
 }
 
-// Columns `from` (counted from 1) to from + width - 1 of `line`, blank-filled
-// where the line is shorter.
-FixedText columns(std::string_view line, std::size_t from, std::size_t width) {
-    FixedText text;
-    if (from - 1 < line.size()) text.append(decode::cutTo(line.substr(from - 1), width));
-    text.blanks(static_cast<long>(width) - static_cast<long>(text.size()));
-    return text;
-}
-
-std::string_view monthName(std::uint16_t month) {
-    return month >= 1 && month <= 12 ? monthNames[month - 1u] : std::string_view("   ");
-}
-
 // The day with a leading blank below 10, "-", the month name, "-".
-FixedText dayAndMonth(const ui::ClockFields& clock) {
+FixedText dayAndMonth(const base::DateTime& clock) {
     FixedText text;
     const unsigned day = clock.day % 100u;
     text.append(day < 10 ? ' ' : static_cast<char>('0' + day / 10)).append(static_cast<char>('0' + day % 10));
-    text.append('-').append(monthName(clock.month)).append('-');
+    text.append('-').append(base::monthName(clock.month)).append('-');
     return text;
 }
 
@@ -89,7 +72,7 @@ std::string_view wwvValue(std::string_view line, std::string_view marker, std::s
     const auto at = line.find(marker);
     if (at == std::string_view::npos) return {};
     std::string_view rest = line.substr(at + marker.size());
-    return decode::cutTo(trimmed(rest.substr(0, rest.find(','))), width);
+    return cutTo(trimmed(rest.substr(0, rest.find(','))), width);
 }
 
 // The remark of a "WWV de " line: what follows the "," after the K index
@@ -101,88 +84,55 @@ std::string_view wwvRemark(std::string_view line) {
     if (comma == std::string_view::npos) return {};
     std::size_t start = comma + 1;
     if (start < line.size() && line[start] == ' ') ++start;
-    return decode::cutTo(line.substr(std::min(start, line.size())), 50);
+    return cutTo(line.substr(std::min(start, line.size())), 50);
 }
 
 long rightAlignment(std::string_view value) { return 3 - static_cast<long>(value.size()); }
 
 }  // namespace
 
-void LogRecord::setText(std::string_view text) {
-    const auto n = std::min(text.size(), textCapacity);
-    chars.fill(' ');
-    std::memcpy(chars.data(), text.data(), n);
-    length = static_cast<std::uint8_t>(n);
-}
+Logging::Logging(const config::Settings& settings, const config::MessageTable& messages,
+                 const base::DateTime& clock)
+    : settings_(settings), messages_(messages), clock_(clock) {}
 
-std::array<std::uint8_t, LogRecord::size> LogRecord::toBytes() const {
-    std::array<std::uint8_t, size> bytes{};
-    bytes[0] = length;
-    std::memcpy(bytes.data() + 1, chars.data(), textCapacity);
-    return bytes;
-}
-
-LogRecord LogRecord::fromBytes(const std::array<std::uint8_t, size>& bytes) {
-    LogRecord record;
-    record.length = bytes[0];
-    std::memcpy(record.chars.data(), bytes.data() + 1, textCapacity);
-    return record;
-}
-
-Logging::Logging(platform::Platform& platform, const config::Settings& settings,
-                 const config::MessageTable& messages, const ui::ClockFields& clockFields, bool& printerOn)
-    : platform_(platform), settings_(settings), messages_(messages), clockFields_(clockFields),
-      printerOn_(printerOn) {}
-
-core::StartResult Logging::prepareLogFiles() {
+base::StartResult Logging::prepareLogFiles() {
     if (!ensureRecordFile(filePath(LogFile::DxInfo))) {
-        return core::FatalLine{messages_.entry(messageDxInfoNotCreated)};
+        return base::FatalLine{messages_.entry(config::Message::dxInfoNotCreated)};
     }
     if (settings_.wwvOn && !ensureRecordFile(filePath(LogFile::WwvInfo))) {
-        return core::FatalLine{messages_.entry(messageWwvInfoNotCreated)};
+        return base::FatalLine{messages_.entry(config::Message::wwvInfoNotCreated)};
     }
     countryFileOpen_ = countryFileReadable(filePath("COUNTRY.DAT"));
     return std::nullopt;
 }
 
-void Logging::processAcceptedRecord(RecordKind kind, const std::string& currentRecord,
-                                    decode::RecentRecords& recentRecords) {
-    if (settings_.soundOn) platform_.tone(bellHertz, bellMilliseconds);
-    if (settings_.diskOn) {
-        switch (kind) {
-            case RecordKind::DxLine:
-                buildSpotLogRecord(currentRecord);
-                appendLogRecord(LogFile::DxInfo);
-                break;
-            case RecordKind::DxFrame: appendLogRecord(LogFile::DxInfo); break;
-            case RecordKind::WwvBellLine:
-            case RecordKind::WwvLine:
-                buildWwvLogRecord(currentRecord);
-                appendLogRecord(LogFile::WwvInfo);
-                break;
-            case RecordKind::WwvFrame: appendLogRecord(LogFile::WwvInfo); break;
-            default: break;  // announcements are never logged
-        }
+void Logging::logAcceptedRecord(RecordKind kind, std::string_view currentRecord, const LogRecord& frameLogRecord) {
+    switch (kind) {
+    case RecordKind::DxLine:
+        buildSpotLogRecord(currentRecord);
+        appendLogRecord(LogFile::DxInfo);
+        break;
+    case RecordKind::DxFrame:
+        pendingLogRecord_ = frameLogRecord;
+        appendLogRecord(LogFile::DxInfo);
+        break;
+    case RecordKind::WwvBellLine:
+    case RecordKind::WwvLine:
+        buildWwvLogRecord(currentRecord);
+        appendLogRecord(LogFile::WwvInfo);
+        break;
+    case RecordKind::WwvFrame:
+        pendingLogRecord_ = frameLogRecord;
+        appendLogRecord(LogFile::WwvInfo);
+        break;
+    default: break;  // announcements are never logged
     }
-    recentRecords.push(currentRecord);
-    if (printerOn_) printRecord(currentRecord);
-}
-
-void Logging::printRecord(std::string_view record) {
-    if (printLine_) {
-        printLine_(record);
-        return;
-    }
-    // Until the printer module takes over: the line, then LF and CR.
-    for (char c : record) platform_.printCharacter(static_cast<std::uint8_t>(c));
-    platform_.printCharacter('\n');
-    platform_.printCharacter('\r');
 }
 
 void Logging::buildSpotLogRecord(std::string_view currentRecord) {
     std::string_view spotter;
     if (auto colon = currentRecord.find(':'); colon != std::string_view::npos && colon > 6) {
-        spotter = decode::cutTo(currentRecord.substr(6, colon - 6), 12);
+        spotter = cutTo(currentRecord.substr(6, colon - 6), 12);
     }
     FixedText frequency = columns(currentRecord, 16, 11);
     // A point in the 9th place moves to the 8th with the whole field; the
@@ -203,8 +153,8 @@ void Logging::buildSpotLogRecord(std::string_view currentRecord) {
     tail.writeAt(39 - spotter.size(), spotter);
 
     FixedText text;
-    text.append(frequency.view()).append(call.view()).append(' ').append(dayAndMonth(clockFields_).view());
-    text.append(digits(clockFields_.year % 100u, 2).view()).append(' ').append(time.view()).append(' ');
+    text.append(frequency.view()).append(call.view()).append(' ').append(dayAndMonth(clock_).view());
+    text.append(digits(clock_.year % 100u, 2).view()).append(' ').append(time.view()).append(' ');
     text.append(tail.view());
     pendingLogRecord_.setText(text.view());
 }
@@ -214,7 +164,7 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
     std::string_view reporter;
     FixedText hour;
     if (open != std::string_view::npos) {
-        if (open > 8) reporter = decode::cutTo(currentRecord.substr(7, open - 8), 9);
+        if (open > 8) reporter = cutTo(currentRecord.substr(7, open - 8), 9);
         hour = columns(currentRecord, open + 2, 2);
     } else {
         hour.blanks(2);
@@ -229,14 +179,16 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
     const std::string_view remark = wwvRemark(currentRecord);
 
     FixedText text;
-    text.append(' ').append(dayAndMonth(clockFields_).view()).append(digits(clockFields_.year, 4).view());
+    text.append(' ').append(dayAndMonth(clock_).view()).append(digits(clock_.year, 4).view());
     text.append("  ").append(hour.view()).append("   ");
     text.blanks(rightAlignment(flux)).append(flux).append(' ').blanks(rightAlignment(aIndex)).append(aIndex);
     text.append("   ").append(kIndex).append("  ").append(decode::wwvTailField(remark, reporter).view());
     pendingLogRecord_.setText(text.view());
 }
 
-bool Logging::appendLogRecord(LogFile file) {
+bool Logging::appendLogRecord(LogFile file) { return appendLogRecord(file, pendingLogRecord_); }
+
+bool Logging::appendLogRecord(LogFile file, const LogRecord& record) {
     const std::string path = filePath(file);
     bool ok = false;
     if (File handle = openFile(path, "r+b")) {
@@ -246,7 +198,7 @@ bool Logging::appendLogRecord(LogFile file) {
         const long oldSize = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1L;
         if (oldSize >= 0) {
             const long end = oldSize / static_cast<long>(LogRecord::size) * static_cast<long>(LogRecord::size);
-            const auto bytes = pendingLogRecord_.toBytes();
+            const auto bytes = record.toBytes();
             // Whatever part of the record reached the file on a failure is
             // cut off again below.
             ok = std::fseek(f, end, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&

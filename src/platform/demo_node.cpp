@@ -57,8 +57,6 @@ constexpr std::array<std::string_view, 6> wwvRemarks{
     "Active -> Unsettled",    "Strong -> Minor"};
 constexpr std::array<std::string_view, 12> builtInCalls{
     "DL1ABC", "G4XYZ", "JA1AAA", "K1AR", "W6XX", "VK2DEF", "ZS6BK", "PY2ABC", "UA9XYZ", "EA5GHI", "OH2AB", "LU1XY"};
-constexpr std::array<std::string_view, 12> monthNames{"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 std::string padRight(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
@@ -79,7 +77,7 @@ std::string lowerTrimmed(const std::string& text) {
 
 std::string clusterDate(const DateTime& time) {
     char text[24];
-    std::snprintf(text, sizeof text, "%d-%s-%04d", time.day, std::string(monthNames[(time.month + 11) % 12]).c_str(),
+    std::snprintf(text, sizeof text, "%d-%s-%04d", time.day, std::string(base::monthName(time.month)).c_str(),
                   time.year);
     return text;
 }

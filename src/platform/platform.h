@@ -1,10 +1,12 @@
 // The machine as the logic sees it.
 //
-// Every piece of logic reaches the computer only through `Platform`: the
-// text screen (a video memory the logic writes and the platform shows), the
-// keyboard and mouse, the clock and its 18.2 Hz tick, the speaker, the
-// printer, byte-wide port I/O with interrupt vectors and the interrupt flag,
-// the environment, running a program and random numbers.
+// The logic reaches the computer through `Platform`: the text screen (a
+// video memory the logic writes and the platform shows), the keyboard and
+// mouse, the clock and its 18.2 Hz tick, the speaker, the printer,
+// byte-wide port I/O with interrupt vectors and the interrupt flag, the
+// environment, running a program and random numbers. Files are the one
+// exception: the logic reads and writes the real file system itself (the
+// text files with the standard library, the logs through record_file.h).
 //
 // There is one thread. "Interrupts" (a received byte, a timer tick, a key
 // for the keyboard hook) are delivered by the platform only inside its own
@@ -13,9 +15,10 @@
 // The logic therefore needs no locks and tests are deterministic.
 #pragma once
 
+#include "base/date_time.h"
+
 #include <array>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,24 +42,8 @@ struct VideoMemory {
     std::uint8_t cursorEnd = 7;
 };
 
-struct DateTime {
-    std::uint16_t year = 1980;
-    std::uint16_t month = 1;       // 1..12
-    std::uint16_t day = 1;         // 1..31
-    std::uint16_t dayOfWeek = 0;   // 0 Sunday .. 6 Saturday
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-    std::uint16_t second = 0;
-    std::uint16_t hundredths = 0;
-};
-
-// A C calendar time as a DateTime.
-inline DateTime dateTimeOf(const std::tm& tm, std::uint16_t hundredths = 0) {
-    return {static_cast<std::uint16_t>(tm.tm_year + 1900), static_cast<std::uint16_t>(tm.tm_mon + 1),
-            static_cast<std::uint16_t>(tm.tm_mday),        static_cast<std::uint16_t>(tm.tm_wday),
-            static_cast<std::uint16_t>(tm.tm_hour),        static_cast<std::uint16_t>(tm.tm_min),
-            static_cast<std::uint16_t>(tm.tm_sec),         hundredths};
-}
+using base::DateTime;
+using base::dateTimeOf;
 
 // A mouse event as the mouse driver reports it.
 struct MouseEvent {

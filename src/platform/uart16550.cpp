@@ -1,50 +1,14 @@
 #include "platform/uart16550.h"
 
+#include "platform/uart_registers.h"
+
 #include <array>
 
 namespace molven::platform {
 
+using namespace uart;
+
 namespace {
-// Register offsets and bits, as the 16550 data sheet names them.
-constexpr int RBR_THR = 0;  // read RBR / write THR; DLL when DLAB
-constexpr int IER_REG = 1;  // read/write IER; DLM when DLAB
-constexpr int IIR_FCR = 2;  // read IIR / write FCR
-constexpr int LCR_REG = 3;
-constexpr int MCR_REG = 4;
-constexpr int LSR_REG = 5;
-constexpr int MSR_REG = 6;
-constexpr int SCR_REG = 7;
-
-constexpr std::uint8_t IER_ERBFI = 0x01;  // received data available
-constexpr std::uint8_t IER_ETBEI = 0x02;  // THR empty
-
-constexpr std::uint8_t IIR_NO_INT = 0x01;
-constexpr std::uint8_t IIR_THRI = 0x02;
-constexpr std::uint8_t IIR_RDI = 0x04;
-constexpr std::uint8_t IIR_CTI = 0x0C;  // character timeout (FIFO below trigger)
-constexpr std::uint8_t IIR_FIFO_ON = 0xC0;
-
-constexpr std::uint8_t FCR_ENABLE = 0x01;
-constexpr std::uint8_t FCR_CLEAR_RX = 0x02;
-constexpr std::uint8_t FCR_CLEAR_TX = 0x04;
-
-constexpr std::uint8_t LCR_DLAB = 0x80;
-
-constexpr std::uint8_t MCR_DTR = 0x01;
-constexpr std::uint8_t MCR_RTS = 0x02;
-constexpr std::uint8_t MCR_OUT1 = 0x04;
-constexpr std::uint8_t MCR_OUT2 = 0x08;
-constexpr std::uint8_t MCR_LOOP = 0x10;
-
-constexpr std::uint8_t LSR_DR = 0x01;
-constexpr std::uint8_t LSR_THRE = 0x20;
-constexpr std::uint8_t LSR_TEMT = 0x40;
-
-constexpr std::uint8_t MSR_CTS = 0x10;
-constexpr std::uint8_t MSR_DSR = 0x20;
-constexpr std::uint8_t MSR_RI = 0x40;
-constexpr std::uint8_t MSR_DCD = 0x80;
-
 constexpr std::size_t transmitCapacity = 16;
 constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
 // Bytes taken from the link per delivery point at most, so that a flood
@@ -72,7 +36,7 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     const bool dlab = (lcr_ & LCR_DLAB) != 0;
     std::uint8_t value = 0;
     switch (port - base_) {
-    case RBR_THR:
+    case RBR:  // DLL with DLAB
         if (dlab) {
             value = dll_;
         } else if (!receiveFifo_.empty()) {
@@ -80,24 +44,24 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
             receiveFifo_.pop_front();
         }
         break;
-    case IER_REG:
+    case IER:  // DLM with DLAB
         value = dlab ? dlm_ : ier_;
         break;
-    case IIR_FCR:
+    case IIR:
         value = pendingInterrupt();
         if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
         if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
         break;
-    case LCR_REG:
+    case LCR:
         value = lcr_;
         break;
-    case MCR_REG:
+    case MCR:
         value = mcr_;
         break;
-    case LSR_REG:
+    case LSR:
         value = lineStatus();
         break;
-    case MSR_REG:
+    case MSR:
         if (mcr_ & MCR_LOOP) {
             // Loopback: the outputs come back as the inputs.
             value = static_cast<std::uint8_t>(((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
@@ -107,7 +71,7 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
             value = static_cast<std::uint8_t>((status.cts ? MSR_CTS : 0) | (status.dsr ? MSR_DSR | MSR_DCD : 0));
         }
         break;
-    case SCR_REG:
+    case SCR:
         value = scr_;
         break;
     default:
@@ -121,7 +85,7 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
     if (!present()) return;
     const bool dlab = (lcr_ & LCR_DLAB) != 0;
     switch (port - base_) {
-    case RBR_THR:
+    case THR:  // DLL with DLAB
         if (dlab) {
             dll_ = value;
         } else {
@@ -135,7 +99,7 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
             if ((ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
         }
         break;
-    case IER_REG:
+    case IER:  // DLM with DLAB
         if (dlab) {
             dlm_ = value;
         } else {
@@ -144,24 +108,24 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
             ier_ = value & 0x0F;
         }
         break;
-    case IIR_FCR: {
+    case FCR: {
         bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
-        if (toggled || (value & FCR_CLEAR_RX)) receiveFifo_.clear();
-        if (toggled || (value & FCR_CLEAR_TX)) transmitFifo_.clear();
+        if (toggled || (value & FCR_CLEAR_RECEIVE)) receiveFifo_.clear();
+        if (toggled || (value & FCR_CLEAR_TRANSMIT)) transmitFifo_.clear();
         fcr_ = value & 0xC9;  // the clear bits do not stay set
         break;
     }
-    case LCR_REG:
+    case LCR:
         lcr_ = value;
         if (!(lcr_ & LCR_DLAB)) applyLineFormatIfChanged();
         break;
-    case MCR_REG: {
+    case MCR: {
         std::uint8_t old = mcr_;
         mcr_ = value & 0x1F;
         if ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) link_->setModemLines(mcr_ & MCR_DTR, mcr_ & MCR_RTS);
         break;
     }
-    case SCR_REG:
+    case SCR:
         scr_ = value;
         break;
     default:  // LSR and MSR are not written

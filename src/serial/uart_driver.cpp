@@ -46,9 +46,9 @@ SerialPort::~SerialPort() {
     closePort();
 }
 
-core::StartResult SerialPort::openConfiguredPort() {
+base::StartResult SerialPort::openConfiguredPort() {
     if (!probePort(settings_.port)) {
-        return core::FatalLine{"*** COM" + std::to_string(settings_.port) + " " + messages_.entry(16) + " !"};
+        return base::FatalLine{"*** COM" + std::to_string(settings_.port) + " " + messages_.entry(config::Message::portSilent) + " !"};
     }
     openPort(settings_.port, static_cast<double>(settings_.speed), settings_.dataBits, settings_.parity,
              settings_.stopBits, settings_.handshake);

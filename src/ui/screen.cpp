@@ -108,9 +108,25 @@ void Screen::scrollWindow() {
     for (int c = left_; c <= right_; ++c) putCell(c, bottom_, ' ', attribute);
 }
 
-void Screen::selectColors(int foregroundIndex, int backgroundIndex) {
-    setForeground(settings_.colours[static_cast<std::size_t>(foregroundIndex)]);
-    setBackground(settings_.colours[static_cast<std::size_t>(backgroundIndex)]);
+void Screen::selectColors(config::ColourRole role) {
+    const config::ColourPair pair = settings_.pair(role);
+    setForeground(pair.foreground);
+    setBackground(pair.background);
+}
+
+std::uint8_t Screen::attributeFor(config::ColourRole role) const {
+    const config::ColourPair pair = settings_.pair(role);
+    return attributeOf(pair.foreground, pair.background);
+}
+
+void Screen::selectMainWindow(bool terminalMode) {
+    if (terminalMode) {
+        setWindow(1, terminalTop, screenColumns, terminalBottom);
+        selectColors(config::ColourRole::terminal);
+    } else {
+        selectSpotWindow();
+        selectColors(config::ColourRole::spotWindow);
+    }
 }
 
 void Screen::syncHardwareCursor() {
@@ -212,7 +228,7 @@ void Screen::drawBox(int left, int top, int right, int bottom, FrameStyle style,
     setWindow(std::max(left - 1, 1), top + 1, std::min(right + 1, screenColumns), bottom + 1);
     setBackground(background);
     clearWindow();
-    setWindow(1, 2, screenColumns, 24);
+    selectSpotWindow();
 
     const Frame& frame = frames[style == FrameStyle::single ? 0 : 1];
     auto put = [this](int c, int r, std::uint8_t ch) {
@@ -244,53 +260,42 @@ void Screen::drawNotice(std::string_view text, std::uint8_t foreground, std::uin
 bool Screen::waitYesNo(int yesColumn, int noColumn, int row) {
     const auto yes = static_cast<std::uint8_t>(messages_.yesKey);
     const auto no = static_cast<std::uint8_t>(messages_.noKey);
-    for (;;) {
-        bool found = false;
-        bool arrived = false;
-        if (auto key = platform_.takeKey()) {
-            arrived = true;
-            const std::uint8_t c = charOf(*key);
-            if (c != 0 && (c == yes || c == yes + 32)) {
-                answerYes_ = true;
-                found = true;
-            }
-            if (c != 0 && (c == no || c == no + 32 || c == keyEsc)) {
-                answerYes_ = false;
-                found = true;
-            }
-        }
-        // The mouse is read in every pass, also after a key answered; a
-        // later answer in the same pass wins.
-        if (auto event = platform_.takeMouseEvent()) {
-            arrived = true;
-            if (event->kind == platform::MouseEvent::press) {
-                if (event->buttons == 2) {
-                    answerYes_ = false;
-                    found = true;
-                } else {
-                    if (event->column == yesColumn && event->row == row) {
-                        answerYes_ = true;
-                        found = true;
-                    }
-                    if (event->column == noColumn && event->row == row) {
-                        answerYes_ = false;
-                        found = true;
-                    }
-                }
-            }
-        }
-        if (found) return answerYes_;
-        if (!arrived) platform_.waitForEvent();
-    }
+    bool answered = false;
+    auto answer = [&](bool isYes) {
+        answerYes_ = isYes;
+        answered = true;
+        return Reaction::handled;
+    };
+    // Both events of a pass are read, also after a key answered: a later
+    // answer in the same pass wins.
+    runModal({
+        .onKey = [&](platform::KeyCode key) {
+            const std::uint8_t c = charOf(key);
+            if (c == 0) return Reaction::none;
+            if (c == no || c == no + 32 || c == keyEsc) return answer(false);
+            if (c == yes || c == yes + 32) return answer(true);
+            return Reaction::none;
+        },
+        .onMouse = [&](const platform::MouseEvent& event) {
+            if (event.kind != platform::MouseEvent::press) return Reaction::none;
+            if (event.buttons == 2) return answer(false);
+            if (event.row != row) return Reaction::none;
+            if (event.column == noColumn) return answer(false);
+            if (event.column == yesColumn) return answer(true);
+            return Reaction::none;
+        },
+        .endPass = [&] { return answered ? Reaction::leave : Reaction::none; },
+    });
+    return answerYes_;
 }
 
 void Screen::waitAnyInput() {
-    for (;;) {
-        const auto key = platform_.takeKey();
-        const auto event = platform_.takeMouseEvent();
-        if (key || (event && event->kind == platform::MouseEvent::press)) return;
-        if (!event) platform_.waitForEvent();
-    }
+    runModal({
+        .onKey = [](platform::KeyCode) { return Reaction::leave; },
+        .onMouse = [](const platform::MouseEvent& event) {
+            return event.kind == platform::MouseEvent::press ? Reaction::leave : Reaction::none;
+        },
+    });
 }
 
 }  // namespace molven::ui

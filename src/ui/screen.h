@@ -17,6 +17,7 @@
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "platform/platform.h"
+#include "ui/modal_loop.h"
 
 #include <array>
 #include <cstdint>
@@ -30,6 +31,16 @@ inline constexpr int screenColumns = platform::VideoMemory::columns;
 inline constexpr int screenRows = platform::VideoMemory::rows;
 inline constexpr int rowBytes = screenColumns * 2;
 inline constexpr int screenBytes = platform::VideoMemory::bytes;
+
+// The regions of the main screen, in screen rows from 1. Dialogs place
+// themselves in spot-window rows: spot-window row r is screen row r + 1.
+inline constexpr int titleRow = 1;
+inline constexpr int spotWindowTop = 2;
+inline constexpr int spotWindowBottom = 24;
+inline constexpr int statusRow = 25;
+// Terminal mode takes the title row too.
+inline constexpr int terminalTop = 1;
+inline constexpr int terminalBottom = 24;
 
 using ScreenImage = std::array<std::uint8_t, screenBytes>;
 
@@ -63,7 +74,7 @@ public:
     std::span<const std::uint8_t, screenBytes> screenCells() const { return video_.cells; }
     // The video memory the platform shows (cells, hardware cursor and shape).
     const platform::VideoMemory& video() const { return video_; }
-    // Start-up step 5: monochrome or colour display.
+    // Monochrome or colour display, chosen at start-up.
     void setVideoSegment(std::uint16_t segment) { videoSegment_ = segment; }
     std::uint16_t videoSegment() const { return videoSegment_; }
 
@@ -81,8 +92,15 @@ public:
     void writeText(std::string_view text);
     void writeText(char c) { writeChar(static_cast<std::uint8_t>(c)); }
     void writeChar(std::uint8_t c);
-    // Colour-table entries f and b (1..16) become the current colours.
-    void selectColors(int foregroundIndex, int backgroundIndex);
+    // The colour pair of `role` becomes the current colours.
+    void selectColors(config::ColourRole role);
+    // The attribute the pair of `role` gives a cell.
+    std::uint8_t attributeFor(config::ColourRole role) const;
+    // The output window and colours of the main screen: the spot window, or
+    // the terminal's rows and colours while terminal mode is on.
+    void selectMainWindow(bool terminalMode);
+    // The spot window as output window; the colours stay.
+    void selectSpotWindow() { setWindow(1, spotWindowTop, screenColumns, spotWindowBottom); }
 
     // --- images ---
     // Slots 1 and 2 and the scroll-back image, allocated at start-up and
@@ -101,7 +119,7 @@ public:
     void hideMouse();
     void showMouse();
     bool mouseCursorShown() const { return mouseCursorShown_; }
-    // Start-up step 17: mouse reporting was started with the pointer shown.
+    // Mouse reporting was started (at start-up) with the pointer shown.
     void setMouseCursorShown(bool shown) { mouseCursorShown_ = shown; }
     void setMousePosition(std::uint16_t x, std::uint16_t y) { platform_.setMousePosition(x, y); }
 
@@ -119,6 +137,8 @@ public:
     bool answerYes() const { return answerYes_; }
     // Waits for any key press or mouse button press.
     void waitAnyInput();
+    // Runs `screen` on the modal loop of this machine.
+    void runModal(const ModalScreen& screen) { ui::runModal(platform_, screen); }
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) { platform_.tone(hertz, milliseconds); }
 
 private:

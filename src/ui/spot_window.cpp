@@ -4,12 +4,6 @@ namespace molven::ui {
 
 namespace {
 
-struct ColourPair {
-    int foreground;
-    int background;
-};
-constexpr ColourPair userLinePair{3, 4};
-constexpr ColourPair nodeFramePair{5, 6};
 
 }  // namespace
 
@@ -30,13 +24,12 @@ void SpotList::fillInitialLines(std::uint8_t attribute) {
     }
 }
 
-std::uint8_t SpotList::pairAttribute(int foreground, int background) const {
-    const auto fg = settings_.colours[static_cast<std::size_t>(foreground)];
-    const auto bg = settings_.colours[static_cast<std::size_t>(background)];
-    return static_cast<std::uint8_t>(bg * 16 + fg);
+std::uint8_t SpotList::pairAttribute(config::ColourRole role) const {
+    const config::ColourPair pair = settings_.pair(role);
+    return static_cast<std::uint8_t>(pair.background * 16 + pair.foreground);
 }
 
-void SpotList::appendSpotLine(std::string_view currentRecord, decode::RecordKind kind) {
+void SpotList::appendSpotLine(std::string_view currentRecord, base::RecordKind kind) {
     ++spotLineCount_;
     if (spotLineCount_ > maxSpotLines) {
         // Full: the oldest line goes, its storage becomes the new last line.
@@ -45,8 +38,8 @@ void SpotList::appendSpotLine(std::string_view currentRecord, decode::RecordKind
     } else if (spotLineCount_ > allocated_) {
         lines_[static_cast<std::size_t>(allocated_++)] = std::make_unique<Line>();
     }
-    const ColourPair pair = decode::isNodeFrame(kind) ? nodeFramePair : userLinePair;
-    const std::uint8_t attribute = pairAttribute(pair.foreground, pair.background);
+    const std::uint8_t attribute =
+        pairAttribute(base::isNodeFrame(kind) ? config::ColourRole::nodeFrame : config::ColourRole::userLine);
     Line& l = *lines_[slot(spotLineCount_)];
     for (std::size_t k = 0; k < static_cast<std::size_t>(cellsPerLine); ++k) {
         l[2 * k] = k < currentRecord.size() ? static_cast<std::uint8_t>(currentRecord[k]) : ' ';
@@ -65,8 +58,8 @@ void SpotList::releaseLines() {
 
 namespace {
 
-constexpr int windowLines = 22;  // screen rows 2 to 23; row 24 holds the cursor
-constexpr int pageLines = 24;    // the view covers rows 1 to 24
+constexpr int windowLines = spotWindowBottom - spotWindowTop;  // the cursor waits on the last row
+constexpr int pageLines = statusRow - 1;                        // the view covers every row above the status row
 constexpr platform::KeyCode keyEsc = 0x011B;
 constexpr platform::KeyCode keyHome = 0x4700;
 constexpr platform::KeyCode keyUp = 0x4800;
@@ -84,20 +77,19 @@ std::uint8_t* rowStart(std::span<std::uint8_t, screenBytes> cells, int row) {
 
 }  // namespace
 
-SpotWindow::SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
-                       const TerminalMode& terminal, const config::MessageTable& messages)
-    : platform_(platform), screen_(screen), spotList_(spotList), saver_(saver), terminal_(terminal),
-      messages_(messages) {}
+SpotWindow::SpotWindow(Screen& screen, const SpotList& spotList, ScreenSaver& saver, const TerminalMode& terminal,
+                       const config::MessageTable& messages)
+    : screen_(screen), spotList_(spotList), saver_(saver), terminal_(terminal), messages_(messages) {}
 
-// Line `line` of the list, or a blank line in pair 1/2 where the list has
-// none yet (the first 24 lines always exist).
+// Line `line` of the list, or a blank line in the spot window's colours
+// where the list has none yet (the first 24 lines always exist).
 void SpotWindow::copyLineToRow(int line, std::uint8_t* row) const {
     if (line >= 1 && line <= spotList_.allocatedLines()) {
         const SpotList::Line& cells = spotList_.line(line);
         std::copy(cells.begin(), cells.end(), row);
         return;
     }
-    const std::uint8_t blank = spotList_.pairAttribute(1, 2);
+    const std::uint8_t blank = spotList_.pairAttribute(config::ColourRole::spotWindow);
     for (int k = 0; k < rowBytes; k += 2) {
         row[k] = ' ';
         row[k + 1] = blank;
@@ -106,12 +98,12 @@ void SpotWindow::copyLineToRow(int line, std::uint8_t* row) const {
 
 void SpotWindow::redrawSpotWindow() {
     screen_.hideMouse();
-    if (saver_.saverActive) saver_.wakeScreen(screen_, terminal_.terminalMode);
-    saver_.idleCount = 0;
+    if (saver_.saverActive()) saver_.wakeScreen(screen_, terminal_.isOn());
+    saver_.noteActivity();
     const int count = spotList_.spotLineCount();
     const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
     const int shown = count < windowLines + 1 ? count : windowLines;
-    for (int i = 0; i < shown; ++i) copyLineToRow(first + i, rowStart(screen_.screenCells(), 2 + i));
+    for (int i = 0; i < shown; ++i) copyLineToRow(first + i, rowStart(screen_.screenCells(), spotWindowTop + i));
     screen_.moveCursor(1, shown + 1);
     screen_.showMouse();
 }
@@ -146,21 +138,22 @@ SpotWindow::Move SpotWindow::moveForKey(platform::KeyCode key) const {
     }
 }
 
-// Row 25 shows scrollStatusText; each mark can be clicked from two columns
-// before it to its last column. Holding the left button repeats the step.
+// The status row shows scrollStatusText; each mark can be clicked from two
+// columns before it to its last column. Holding the left button repeats
+// the step.
 SpotWindow::Move SpotWindow::moveForMouse(const platform::MouseEvent& event) const {
     if (event.kind == platform::MouseEvent::press && event.buttons == 2) return Move::leave;
     const bool pressOrRepeat =
         event.kind == platform::MouseEvent::press || event.kind == platform::MouseEvent::autoRepeat;
-    if (!pressOrRepeat || event.buttons != 1 || event.row + 1 != screenRows) return Move::none;
+    if (!pressOrRepeat || event.buttons != 1 || event.row + 1 != statusRow) return Move::none;
     struct Mark {
         int first, last;
         Move move;
     };
-    const int leaveWord = static_cast<int>(messages_.entry(7).size());
+    const int leaveWord = static_cast<int>(messages_.entry(config::Message::leaveWord).size());
     const Mark marks[] = {
         {61, 65, Move::leave},               // "End"
-        {76 - leaveWord, 79, Move::leave},   // entry 7 and ":Esc"
+        {76 - leaveWord, 79, Move::leave},   // the leave word and ":Esc"
         {32, 34, Move::up},                  // up arrow
         {36, 38, Move::down},                // down arrow
         {40, 45, Move::pageUp},              // "PgUp"
@@ -198,6 +191,14 @@ int SpotWindow::movedTop(Move move, int viewTop) const {
     return viewTop;
 }
 
+Reaction SpotWindow::step(Move move, int& viewTop) const {
+    if (move == Move::leave) return Reaction::leave;
+    const int top = movedTop(move, viewTop);
+    if (top == viewTop) return Reaction::none;
+    viewTop = top;
+    return Reaction::redraw;
+}
+
 void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
     screen_.saveScreen(1);
     screen_.hideCursor();
@@ -209,24 +210,11 @@ void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
     if (lastKeyCode == scanHome || viewTop < 1) viewTop = 1;
     showPage(viewTop);
     screen_.showMouse();
-    // One key event, then one mouse event, in every pass.
-    auto step = [&](Move move) {
-        if (move == Move::leave) return true;
-        if (const int top = movedTop(move, viewTop); top != viewTop) {
-            viewTop = top;
-            showPage(viewTop);
-        }
-        return false;
-    };
-    for (;;) {
-        // Both are taken in every pass: a click that comes with the key
-        // that leaves belongs to the view, not to the main screen.
-        const auto key = platform_.takeKey();
-        const auto event = platform_.takeMouseEvent();
-        if (key && step(moveForKey(*key))) break;
-        if (event && step(moveForMouse(*event))) break;
-        if (!key && !event) platform_.waitForEvent();
-    }
+    screen_.runModal({
+        .onKey = [&](platform::KeyCode key) { return step(moveForKey(key), viewTop); },
+        .onMouse = [&](const platform::MouseEvent& event) { return step(moveForMouse(event), viewTop); },
+        .redraw = [&] { showPage(viewTop); },
+    });
     screen_.restoreScreen(1);
     screen_.showCursor();
 }

@@ -7,14 +7,14 @@
 // the first time the count reaches them. At 400 the list slides: the oldest
 // line goes and the newest takes the last place.
 //
-// A line's colours come from the record's kind: node frames (kinds 2, 4,
-// 6) in pair 5/6, user-format lines in pair 3/4 of Settings.colours, the
-// attribute being background * 16 + foreground.
+// A line's colours come from the record's kind: node frames in the node
+// frame pair, user-format lines in the user-line pair of Settings.colours,
+// the attribute being background * 16 + foreground.
 #pragma once
 
 #include "config/configuration.h"
 #include "config/message_table.h"
-#include "decode/records.h"
+#include "base/records.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
@@ -41,7 +41,7 @@ public:
     void fillInitialLines(std::uint8_t attribute);
     // Adds `currentRecord` (80 characters) as the new last line, coloured by
     // `kind`; spotLineCount goes up by one, or stays at 400 as the list slides.
-    void appendSpotLine(std::string_view currentRecord, decode::RecordKind kind);
+    void appendSpotLine(std::string_view currentRecord, base::RecordKind kind);
 
     // Releases every line (the exit); the list is empty afterwards.
     void releaseLines();
@@ -52,8 +52,8 @@ public:
     // Line i, counted from 1 (1 is the oldest); i up to allocatedLines().
     const Line& line(int i) const { return *lines_[slot(i)]; }
 
-    // The attribute of colour pair fg/bg of Settings.colours.
-    std::uint8_t pairAttribute(int foreground, int background) const;
+    // The attribute of a colour pair of Settings.colours.
+    std::uint8_t pairAttribute(config::ColourRole role) const;
 
 private:
     // Where line i is kept: once the list is full it slides by moving its
@@ -68,11 +68,11 @@ private:
 };
 
 // The spot window (screen rows 2 to 23, the cursor waiting below the
-// newest line) and the scroll-back view over the whole list.
+// newest line on row 24) and the scroll-back view over the whole list.
 class SpotWindow {
 public:
-    SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
-               const TerminalMode& terminal, const config::MessageTable& messages);
+    SpotWindow(Screen& screen, const SpotList& spotList, ScreenSaver& saver, const TerminalMode& terminal,
+               const config::MessageTable& messages);
 
     // The newest lines into the spot window; wakes a blanked screen and
     // counts as activity. Expects the spot window as output window.
@@ -87,10 +87,11 @@ private:
     Move moveForMouse(const platform::MouseEvent& event) const;
     // The view's first line after `move`; unchanged when it cannot move.
     int movedTop(Move move, int viewTop) const;
+    // Moves the view; what the scroll-back screen does about it.
+    Reaction step(Move move, int& viewTop) const;
     void showPage(int viewTop);
     void copyLineToRow(int line, std::uint8_t* row) const;
 
-    platform::Platform& platform_;
     Screen& screen_;
     const SpotList& spotList_;
     ScreenSaver& saver_;

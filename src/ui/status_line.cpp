@@ -24,28 +24,28 @@ std::string normalForm(const std::string& dateTime, const config::MessageTable& 
     text += ' ';
     text += sound;
     text += ' ';
-    return text + m.exitLabelFill + "Alt-X=" + m.entry(7);
+    return text + m.exitLabelFill + "Alt-X=" + m.entry(config::Message::leaveWord);
 }
 
 std::string terminalForm(const std::string& dateTime, const config::MessageTable& m, char sound) {
     std::string text = head() + m.terminalModeLabel + " " + dateTime + "     R   ";
     text += sound;
     text += ' ';
-    return text + m.exitLabelFill + "  " + m.entry(7) + ":Esc";
+    return text + m.exitLabelFill + "  " + m.entry(config::Message::leaveWord) + ":Esc";
 }
 
 std::string browserForm(const config::MessageTable& m) {
     std::string text = " " + m.browserLabel + "    0 -     0  F2:EDIT F3:MARK F4:PURGE F5:TRIM ";
     const char keys[] = {upArrow, ' ', downArrow, ' ', upArrow, upArrow, ' ', downArrow, downArrow, ' ', 'H', ' ', 'E'};
     text.append(keys, sizeof keys);
-    return text + m.exitLabelFill + m.entry(7) + ":Esc";
+    return text + m.exitLabelFill + m.entry(config::Message::leaveWord) + ":Esc";
 }
 
 std::string searchForm(const config::MessageTable& m) {
     std::string text = head() + "SHOW/DX  " + m.searchResultLabel + " ";
     text += enterHook;
     text += enterCorner;
-    return text + " = " + m.entry(8) + m.searchKeysFill + m.entry(7) + ":Esc";
+    return text + " = " + m.entry(config::Message::moreWord) + m.searchKeysFill + m.entry(config::Message::leaveWord) + ":Esc";
 }
 
 }  // namespace
@@ -55,7 +55,7 @@ std::string twoDigits(unsigned value) {
     return value < 10 ? "0" + text : text;
 }
 
-std::string dateTimeText(const ClockFields& clock, const config::MessageTable& messages) {
+std::string dateTimeText(const base::DateTime& clock, const config::MessageTable& messages) {
     const std::string& day = messages.dayNames[clock.dayOfWeek % 7];
     return day + " " + twoDigits(clock.day) + "." + twoDigits(clock.month) + "." + std::to_string(clock.year) +
            "   " + twoDigits(clock.hour) + ":" + twoDigits(clock.minute);
@@ -67,31 +67,32 @@ std::string scrollStatusText(const config::MessageTable& m) {
     text += " , ";
     text += downArrow;
     text += " , PgUp , PgDn , Home , End   ";
-    const std::string& leave = m.entry(7);
+    const std::string& leave = m.entry(config::Message::leaveWord);
     if (leave.size() < 7) text.append(7 - leave.size(), ' ');
     return text + leave + ":Esc ";
 }
 
 StatusLine::StatusLine(platform::Platform& platform, Screen& screen, const config::MessageTable& messages,
-                       const config::Settings& settings, const TerminalMode& terminal)
-    : platform_(platform), screen_(screen), messages_(messages), settings_(settings), terminal_(terminal) {}
+                       const config::Settings& settings, const TerminalMode& terminal, const Toggles& toggles)
+    : platform_(platform), screen_(screen), messages_(messages), settings_(settings), terminal_(terminal),
+      toggles_(toggles) {}
 
 void StatusLine::writeTitleLine(std::string_view text, bool clearFirst) {
     screen_.hideMouse();
-    screen_.setWindow(1, 1, screenColumns, 1);
-    screen_.selectColors(7, 8);
+    screen_.setWindow(1, titleRow, screenColumns, titleRow);
+    screen_.selectColors(config::ColourRole::titleStatus);
     if (clearFirst) screen_.clearWindow();
     screen_.writeText(text.substr(0, titleWidth));
-    screen_.setWindow(1, 2, screenColumns, 24);
+    screen_.selectSpotWindow();
     screen_.showMouse();
 }
 
 std::string StatusLine::statusText(StatusMode mode) const {
-    if (mode == StatusMode::normal && terminal_.terminalMode) mode = StatusMode::terminal;
+    if (mode == StatusMode::normal && terminal_.isOn()) mode = StatusMode::terminal;
     const auto sound = static_cast<char>(settings_.soundGlyph);
     switch (mode) {
     case StatusMode::normal:
-        return normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(printerGlyph), sound);
+        return normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(toggles_.printerGlyph()), sound);
     case StatusMode::terminal:
         return terminalForm(dateTimeText(clock_, messages_), messages_, sound);
     case StatusMode::browser:
@@ -107,17 +108,11 @@ void StatusLine::drawStatusLine(StatusMode mode) {
     const int column = screen_.cursorColumn();
     const int row = screen_.cursorRow();
     screen_.hideMouse();
-    screen_.setWindow(1, screenRows, screenColumns, screenRows);
-    screen_.selectColors(7, 8);
+    screen_.setWindow(1, statusRow, screenColumns, statusRow);
+    screen_.selectColors(config::ColourRole::titleStatus);
     // Written over what is there; the row is not cleared.
     screen_.writeText(text);
-    if (terminal_.terminalMode) {
-        screen_.setWindow(1, 1, screenColumns, 24);
-        screen_.selectColors(9, 10);
-    } else {
-        screen_.setWindow(1, 2, screenColumns, 24);
-        screen_.selectColors(1, 2);
-    }
+    screen_.selectMainWindow(terminal_.isOn());
     screen_.moveCursor(column, row);
     screen_.showMouse();
 }
@@ -126,7 +121,7 @@ void StatusLine::refreshClock() {
     const platform::DateTime now = platform_.now();
     if (now.minute == lastShownMinute_) return;
     lastShownMinute_ = now.minute;
-    clock_ = {now.year, now.month, now.day, now.dayOfWeek, now.hour, now.minute};
+    clock_ = now;
     drawStatusLine(StatusMode::normal);
 }
 

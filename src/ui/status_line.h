@@ -7,11 +7,13 @@
 // longer than 79 characters.
 #pragma once
 
+#include "base/date_time.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 #include "ui/terminal_mode.h"
+#include "ui/toggles.h"
 
 #include <cstdint>
 #include <string>
@@ -19,23 +21,9 @@
 
 namespace molven::ui {
 
-// The date and time as last read by refreshClock.
-struct ClockFields {
-    std::uint16_t year = 0;
-    std::uint16_t month = 0;      // 1..12
-    std::uint16_t day = 0;        // 1..31
-    std::uint16_t dayOfWeek = 0;  // 0 Sunday .. 6 Saturday
-    std::uint16_t hour = 0;
-    std::uint16_t minute = 0;
-};
-
 enum class StatusMode : std::uint8_t { normal = 0, terminal = 1, browser = 2, search = 3 };
 
 inline constexpr std::string_view versionText = "5.0 ";
-inline constexpr std::uint8_t printerOffGlyph = 23;
-inline constexpr std::uint8_t printerOnGlyph = 'P';
-inline constexpr std::uint8_t soundOnGlyph = 14;
-inline constexpr std::uint8_t soundOffGlyph = 'O';
 // A minute no clock gives: the first refresh always draws.
 inline constexpr std::uint16_t noMinuteShown = 61;
 
@@ -43,20 +31,21 @@ inline constexpr std::uint16_t noMinuteShown = 61;
 std::string twoDigits(unsigned value);
 // Day name, day.month.year, three blanks, hour:minute (22 characters with
 // 3-letter day names and a four-digit year).
-std::string dateTimeText(const ClockFields& clock, const config::MessageTable& messages);
-// Row 25 of the scroll-back view (80 characters with an entry 7 of 1 to 6).
+std::string dateTimeText(const base::DateTime& clock, const config::MessageTable& messages);
+// The status row of the scroll-back view (80 characters with a leave word
+// of 1 to 6 characters).
 std::string scrollStatusText(const config::MessageTable& messages);
 
 class StatusLine {
 public:
     StatusLine(platform::Platform& platform, Screen& screen, const config::MessageTable& messages,
-               const config::Settings& settings, const TerminalMode& terminal);
+               const config::Settings& settings, const TerminalMode& terminal, const Toggles& toggles);
 
-    // Row 1 in pair 7/8, at most the first 79 characters of `text`; leaves
-    // the spot window as output window.
+    // The title row in the title/status colours, at most the first 79
+    // characters of `text`; leaves the spot window as output window.
     void writeTitleLine(std::string_view text, bool clearFirst);
-    // Row 25 in the form of `mode`; leaves the main screen's window and
-    // colours current and the cursor where it was.
+    // The status row in the form of `mode`; leaves the main screen's window
+    // and colours current and the cursor where it was.
     void drawStatusLine(StatusMode mode);
     // The text drawStatusLine writes for `mode` (after the terminal-mode rule).
     std::string statusText(StatusMode mode) const;
@@ -65,13 +54,10 @@ public:
     // The folder of the data files: the current directory.
     void readLogFolder();
 
-    const ClockFields& clockFields() const { return clock_; }
+    const base::DateTime& clockFields() const { return clock_; }
     std::uint16_t lastShownMinute() const { return lastShownMinute_; }
     void setLastShownMinute(std::uint16_t minute) { lastShownMinute_ = minute; }
     const std::string& logFolder() const { return logFolder_; }
-
-    // "P" while printing is on, code 23 otherwise; set by the printer toggle.
-    std::uint8_t printerGlyph = printerOffGlyph;
 
 private:
     platform::Platform& platform_;
@@ -79,7 +65,8 @@ private:
     const config::MessageTable& messages_;
     const config::Settings& settings_;
     const TerminalMode& terminal_;
-    ClockFields clock_;
+    const Toggles& toggles_;
+    base::DateTime clock_;
     std::uint16_t lastShownMinute_ = noMinuteShown;
     std::string logFolder_;
 };

@@ -5,8 +5,14 @@
 
 namespace molven::ui {
 
-struct TerminalMode {
-    bool terminalMode = false;
+class TerminalMode {
+public:
+    bool isOn() const { return on_; }
+    void enter() { on_ = true; }
+    void leave() { on_ = false; }
+
+private:
+    bool on_ = false;
 };
 
 }  // namespace molven::ui

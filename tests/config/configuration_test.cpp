@@ -30,7 +30,7 @@ MessageTable words() {
 const std::string base = "SPEED=9600\r\nDATABITS=8\r\n";
 
 struct Read {
-    core::StartResult fatal;
+    base::StartResult fatal;
     Settings settings;
 };
 

@@ -24,7 +24,7 @@ std::string messagesFile(const std::map<int, std::string>& overrides = {}, int c
 }
 
 struct Loaded {
-    core::StartResult fatal;
+    base::StartResult fatal;
     MessageTable table;
 };
 
@@ -83,15 +83,15 @@ TEST(MessageTable, CommentsAndEmptyLinesBetweenEntriesAreSkipped) {
     }
     Loaded result = load(content + "\r\n# trailing\r\n");
     ASSERT_FALSE(result.fatal.has_value());
-    EXPECT_EQ(result.table.entry(1), "T1");
-    EXPECT_EQ(result.table.entry(40), "T40");
-    EXPECT_EQ(result.table.entry(78), "T78");
+    EXPECT_EQ(result.table.entries[1], "T1");
+    EXPECT_EQ(result.table.entries[40], "T40");
+    EXPECT_EQ(result.table.entries[78], "T78");
 }
 
 TEST(MessageTable, OnlyColumnOneHashIsAComment) {
     Loaded result = load(messagesFile({{40, " # not a comment"}}));
     ASSERT_FALSE(result.fatal.has_value());
-    EXPECT_EQ(result.table.entry(40), " # not a comment");
+    EXPECT_EQ(result.table.entries[40], " # not a comment");
 }
 
 TEST(MessageTable, EntriesAreCutToTheirMaximumLengths) {
@@ -106,11 +106,11 @@ TEST(MessageTable, EntriesAreCutToTheirMaximumLengths) {
     };
     for (auto [n, length] : expected) {
         SCOPED_TRACE(n);
-        EXPECT_EQ(result.table.entry(n).size(), length);
+        EXPECT_EQ(result.table.entries[static_cast<std::size_t>(n)].size(), length);
         EXPECT_EQ(static_cast<std::size_t>(messageMaxLength(n)), length);
     }
     // The 100-character line of entry 40 keeps its first 80 characters.
-    EXPECT_EQ(result.table.entry(40), std::string(80, 'x'));
+    EXPECT_EQ(result.table.entries[40], std::string(80, 'x'));
 }
 
 TEST(MessageTable, AnswerKeysAndDayNames) {
@@ -182,14 +182,14 @@ TEST(MessageTable, TitleTextPutsF2InColumn11ForEveryHelpWordOf1To5) {
 TEST(MessageTable, ShippedFileFitsTheScreen) {
     MessageTable table;
     ASSERT_FALSE(loadMessageTable(MOLVEN_DATA_DIR, table).has_value());
-    EXPECT_EQ(table.entry(1).size(), 21u);
-    EXPECT_GE(table.entry(7).size(), 1u);
-    EXPECT_LE(table.entry(7).size(), 6u);
-    EXPECT_GE(table.entry(23).size(), 1u);
-    EXPECT_LE(table.entry(23).size(), 5u);
+    EXPECT_EQ(table.entries[1].size(), 21u);
+    EXPECT_GE(table.entries[7].size(), 1u);
+    EXPECT_LE(table.entries[7].size(), 6u);
+    EXPECT_GE(table.entries[23].size(), 1u);
+    EXPECT_LE(table.entries[23].size(), 5u);
     for (int n = 1; n <= messageEntryCount; ++n) {
         SCOPED_TRACE(n);
-        EXPECT_FALSE(table.entry(n).empty());
+        EXPECT_FALSE(table.entries[static_cast<std::size_t>(n)].empty());
     }
     // The headings stand over the record columns: frequency (point in
     // column 8), DX call from 12, date from 24, time from 34, remark from 40.
@@ -214,12 +214,12 @@ TEST(MessageTable, ShippedTextsSayWhatTheScreensDo) {
     MessageTable table;
     ASSERT_FALSE(loadMessageTable(MOLVEN_DATA_DIR, table).has_value());
     // The search status line writes "SHOW/DX  " just before entry 48.
-    EXPECT_NE(table.entry(48).substr(0, 7), "SHOW/DX");
+    EXPECT_NE(table.entries[48].substr(0, 7), "SHOW/DX");
     // Every number the band prompt names is a value its field accepts.
     const std::set<std::string> bandValues = {"1.8", "3.5", "7",   "10",  "14",  "18",  "21",  "24",  "28",
                                               "29",  "50",  "51",  "52",  "53",  "144", "145", "430", "431",
                                               "432", "433", "434", "435", "436", "437", "438", "439", "1296"};
-    const std::string& prompt = table.entry(45);
+    const std::string& prompt = table.entries[45];
     for (std::size_t at = prompt.find_first_of("0123456789"); at != std::string::npos;
          at = prompt.find_first_of("0123456789", at)) {
         const std::size_t end = prompt.find_first_not_of("0123456789.", at);

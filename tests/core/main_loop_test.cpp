@@ -140,7 +140,7 @@ TEST_F(ProgramTest, KeysOfTheMainScreen) {
         SCOPED_TRACE(c.name);
         Molven& molven = start();
         molven.runPass();  // the first pass draws the status line
-        molven.terminal().terminalMode = c.terminalMode;
+        if (c.terminalMode) molven.terminal().enter(); else molven.terminal().leave();
         const bool soundBefore = molven.settings().soundOn;
         GoldenScreen before(molven.screen().screenCells());
         fake.pushKey(c.key);
@@ -184,7 +184,7 @@ TEST_F(ProgramTest, ClicksOfTheMainScreen) {
         SCOPED_TRACE(c.name);
         Molven& molven = start();
         molven.runPass();
-        molven.terminal().terminalMode = c.terminalMode;
+        if (c.terminalMode) molven.terminal().enter(); else molven.terminal().leave();
         const bool soundBefore = molven.settings().soundOn;
         GoldenScreen before(molven.screen().screenCells());
         fake.pushMouse(c.event);
@@ -310,7 +310,7 @@ TEST_F(ProgramTest, ALogThatCannotBeCreatedStopsWithTheMachinePutBack) {
     Molven molven(fake);
     EXPECT_EQ(molven.run(), exitFatal);
     ASSERT_EQ(fake.printedLines().size(), 1u);
-    EXPECT_EQ(fake.printedLines()[0], molven.messages().entry(40));
+    EXPECT_EQ(fake.printedLines()[0], molven.messages().entry(config::Message::dxInfoNotCreated));
     EXPECT_FALSE(fake.screenStarted());
     EXPECT_FALSE(fake.mouseStarted());
     EXPECT_FALSE(molven.serialPort().portOpen());

@@ -105,7 +105,7 @@ TEST(StartUp, BandsAreAllEnabledBeforeTheSettingsAreRead) {
         SCOPED_TRACE(band);
         EXPECT_EQ(program.settings().bandEnabled[band], band != 2 && band != 11);
     }
-    EXPECT_EQ(program.messages().entry(17), "Do you want to quit MOLVEN");
+    EXPECT_EQ(program.messages().entry(config::Message::quitQuestion), "Do you want to quit MOLVEN");
 }
 
 TEST(StartUp, AFatalLineIsPrintedWithTheTerminalUntouched) {

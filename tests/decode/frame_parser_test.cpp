@@ -53,7 +53,7 @@ TEST(SpotFrame, GivesTheDisplayLineAndTheLogRecordToTheColumn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string record = c.frame;
-        logs::LogRecord log;
+        base::LogRecord log;
         parseSpotFrame(record, log);
         EXPECT_EQ(record, c.display);
         EXPECT_EQ(log.text(), c.log);
@@ -82,7 +82,7 @@ TEST(WwvFrame, GivesTheDisplayLineAndTheLogRecordToTheColumn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string record = c.frame;
-        logs::LogRecord log;
+        base::LogRecord log;
         parseWwvFrame(record, log);
         EXPECT_EQ(record, c.display);
         EXPECT_EQ(log.text(), c.log);

@@ -258,14 +258,13 @@ TEST(LineAssembler, AnnouncementsAndWwvAreNeverBandFiltered) {
 TEST(LineAssembler, TerminalModeSkipsOnlyTheRedraw) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
-    rig.printerOn = true;
-    int redraws = 0;
-    rig.assembler.setRedrawSpotWindow([&] { ++redraws; });
+    rig.toggles.switchPrinterOn();
     rig.feed(spotLine);
-    EXPECT_EQ(redraws, 1);
-    rig.terminalMode = true;
+    EXPECT_EQ(rig.windowRow(1), spotShown);
+    const std::string rowBefore = rig.windowRow(2);
+    rig.terminal.enter();
     rig.feed(wwvLine);
-    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(rig.windowRow(2), rowBefore);
     EXPECT_EQ(rig.shownLines(), (Lines{spotShown, wwvShown}));
     EXPECT_EQ(rig.loggedTexts(LogFile::WwvInfo), Lines{wwvLogged});
     EXPECT_EQ(rig.platform.printerOutput(), spotShown + "\n\r" + wwvShown + "\n\r");

@@ -13,7 +13,7 @@
 namespace {
 
 using molven::decode::markerTable;
-using molven::decode::RecordKind;
+using molven::base::RecordKind;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -49,12 +49,16 @@ struct Chain {
     molven::platform::FakePlatform platform;
     molven::config::Settings settings;
     molven::config::MessageTable messages;
-    molven::ui::ClockFields clock{2026, 12, 21, 1, 23, 23};
-    bool printerOn = false;
-    bool terminalMode = false;
+    molven::base::DateTime clock{2026, 12, 21, 1, 23, 23};
+    molven::ui::Screen screen{platform, settings, messages};
+    molven::ui::TerminalMode terminal;
+    molven::ui::ScreenSaver saver;
+    molven::ui::Toggles toggles{platform, settings};
     molven::ui::SpotList spots{settings};
-    molven::logs::Logging logging{platform, settings, messages, clock, printerOn};
-    molven::decode::LineAssembler assembler{settings, spots, logging, terminalMode};
+    molven::ui::SpotWindow window{screen, spots, saver, terminal, messages};
+    molven::logs::Logging logging{settings, messages, clock};
+    molven::core::RecordPath records{{platform, settings, spots, window, terminal, toggles, logging}};
+    molven::decode::LineAssembler assembler{settings, records};
 };
 
 void feed(Chain& rig, std::uint8_t b, bool expand, int& lastCount) {
@@ -84,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ignored;
     for (auto name : {"DXINFO.DAT", "WWVINFO.DAT"}) std::filesystem::remove(folder.file(name), ignored);
     Chain rig(settings, folder.path());
-    rig.printerOn = (data[0] & 16) != 0;
+    if ((data[0] & 16) != 0) rig.toggles.switchPrinterOn();
     if (settings.diskOn && rig.logging.prepareLogFiles()) std::abort();
     int lastCount = 0;
     const bool expand = (data[0] & 32) != 0;

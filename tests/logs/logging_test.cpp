@@ -26,10 +26,14 @@ void writeBytes(const std::string& path, const std::string& bytes) {
 
 std::string readBytes(const std::string& path) { return testing::fileBytes(path); }
 
-std::string storedRecord(std::string_view text) {
+LogRecord recordOf(std::string_view text) {
     LogRecord record;
     record.setText(text);
-    const auto bytes = record.toBytes();
+    return record;
+}
+
+std::string storedRecord(std::string_view text) {
+    const auto bytes = recordOf(text).toBytes();
     return {bytes.begin(), bytes.end()};
 }
 
@@ -72,13 +76,13 @@ TEST(PrepareLogFiles, ALogThatCannotBeCreatedIsFatal) {
         SCOPED_TRACE("no such folder: entry 40");
         DecodeRig rig;
         rig.logging.setLogFolder(rig.folder.path() + "/missing");
-        EXPECT_EQ(rig.prepare(), core::FatalLine{"DXINFO.DAT cannot be created"});
+        EXPECT_EQ(rig.prepare(), base::FatalLine{"DXINFO.DAT cannot be created"});
     }
     {
         SCOPED_TRACE("WWVINFO.DAT is a folder: entry 42");
         DecodeRig rig;
         fs::create_directory(rig.path(LogFile::WwvInfo));
-        EXPECT_EQ(rig.prepare(), core::FatalLine{"WWVINFO.DAT cannot be created"});
+        EXPECT_EQ(rig.prepare(), base::FatalLine{"WWVINFO.DAT cannot be created"});
     }
 }
 
@@ -99,17 +103,17 @@ TEST(PrepareLogFiles, RecordsWhetherTheCountryFileOpens) {
 TEST(ProcessAcceptedRecord, RunsBellLogHistoryAndPrintInThisOrder) {
     DecodeRig rig;
     rig.settings.soundOn = true;
-    rig.printerOn = true;
+    rig.toggles.switchPrinterOn();
     ASSERT_FALSE(rig.prepare());
-    std::vector<std::string> seenAtPrint;
-    rig.logging.setPrintLine([&](std::string_view line) {
+    int printed = 0;
+    rig.platform.setPrintHook([&](std::uint8_t) {
+        if (printed++ > 0) return;
         EXPECT_EQ(rig.platform.tones().size(), 1u);
         EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
-        EXPECT_EQ(rig.assembler.recentRecords().slot(1), line);
-        seenAtPrint.emplace_back(line);
+        EXPECT_EQ(rig.records.recentRecords().slot(1).substr(0, 12), "DX de K2INJ:");
     });
     rig.feed(spotLine);
-    ASSERT_EQ(seenAtPrint.size(), 1u);
+    ASSERT_EQ(printed, 82);
     EXPECT_EQ(rig.platform.tones(), (std::vector<platform::FakePlatform::Tone>{{1200, 700}}));
 }
 
@@ -127,11 +131,11 @@ TEST(ProcessAcceptedRecord, WithDiskOffNoFileIsTouched) {
     settings.diskOn = false;
     settings.soundOn = true;
     DecodeRig rig(settings);
-    rig.printerOn = true;
+    rig.toggles.switchPrinterOn();
     rig.feed(spotLine + wwvLine);
     EXPECT_TRUE(fs::is_empty(rig.folder.path()));
     EXPECT_EQ(rig.platform.tones().size(), 2u);
-    EXPECT_EQ(rig.assembler.recentRecords().slot(2).substr(0, 12), "DX de K2INJ:");
+    EXPECT_EQ(rig.records.recentRecords().slot(2).substr(0, 12), "DX de K2INJ:");
     EXPECT_EQ(rig.platform.printerOutput().size(), 2u * 82u);
 }
 
@@ -139,7 +143,7 @@ TEST(ProcessAcceptedRecord, AnnouncementsEnterTheHistoryButNoLog) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
     rig.feed(allLine);
-    EXPECT_EQ(rig.assembler.recentRecords().slot(1), columns({{1, "To ALL de K1ABC : contest this weekend"}}));
+    EXPECT_EQ(rig.records.recentRecords().slot(1), columns({{1, "To ALL de K1ABC : contest this weekend"}}));
     EXPECT_EQ(fs::file_size(rig.path(LogFile::DxInfo)), 0u);
     EXPECT_EQ(fs::file_size(rig.path(LogFile::WwvInfo)), 0u);
 }
@@ -148,7 +152,7 @@ TEST(BuildSpotLogRecord, LaysTheLineOutInTheSpotColumns) {
     const struct {
         const char* name;
         std::string line;
-        ui::ClockFields clock;
+        base::DateTime clock;
         std::string record;
     } cases[] = {
         {"point in the 8th place is kept",
@@ -218,8 +222,7 @@ TEST(AppendLogRecord, WritesWholeRecordsAfterTheLastWholeOne) {
     ASSERT_FALSE(rig.prepare());
     // A stray partial record at the end is written over, never added to.
     writeBytes(rig.path(LogFile::DxInfo), storedRecord("old") + "12345");
-    rig.logging.pendingLogRecord().setText("new");
-    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo, recordOf("new")));
     EXPECT_EQ(readBytes(rig.path(LogFile::DxInfo)), storedRecord("old") + storedRecord("new"));
 }
 
@@ -233,16 +236,16 @@ TEST(AppendLogRecord, AFailureIsReportedOnceAndTheProgramGoesOn) {
     EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::DxInfo, rig.path(LogFile::DxInfo)}));
     EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);
 
-    rig.logging.pendingLogRecord().setText("again");
-    EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    const LogRecord again = recordOf("again");
+    EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo, again));
     EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);  // still the same outage
     EXPECT_EQ(rig.logging.failedAppendCount(), 2);
 
     writeBytes(rig.path(LogFile::DxInfo), "");
-    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo, again));
     EXPECT_EQ(readBytes(rig.path(LogFile::DxInfo)), storedRecord("again"));
     fs::remove(rig.path(LogFile::DxInfo));
-    EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo));
+    EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo, again));
     EXPECT_TRUE(rig.logging.takeAppendFailureNotice().has_value());  // a new outage
 }
 

@@ -1,13 +1,18 @@
-// The decoding chain as the program wires it, on the fake platform, with
-// its logs in a temporary folder: bytes in; spot-list lines, log records,
-// tones and printer output out.
+// The decoding chain and the record path as the program wires them, on the
+// fake platform, with the logs in a temporary folder: bytes in; spot-list
+// lines, the spot window, log records, tones and printer output out.
 #pragma once
 
+#include "core/record_path.h"
 #include "decode/line_assembler.h"
 #include "logs/logging.h"
 #include "platform/fake/fake_platform.h"
 #include "temp_folder.h"
+#include "ui/screen.h"
+#include "ui/screen_saver.h"
 #include "ui/spot_window.h"
+#include "ui/terminal_mode.h"
+#include "ui/toggles.h"
 
 #include <cstdio>
 #include <fstream>
@@ -63,9 +68,11 @@ struct DecodeRig {
         messages.entries[40] = "DXINFO.DAT cannot be created";
         messages.entries[42] = "WWVINFO.DAT cannot be created";
         logging.setLogFolder(folder.path());
+        screen.allocateImages();
+        screen.selectSpotWindow();
     }
 
-    core::StartResult prepare() { return logging.prepareLogFiles(); }
+    base::StartResult prepare() { return logging.prepareLogFiles(); }
 
     void feed(std::string_view bytes) {
         for (unsigned char b : bytes) assembler.feedByte(b);
@@ -95,16 +102,29 @@ struct DecodeRig {
         return texts;
     }
 
+    // The characters of spot-window row r (screen row r + 1).
+    std::string windowRow(int r) const {
+        std::string text;
+        for (int c = 1; c <= ui::screenColumns; ++c) {
+            text.push_back(static_cast<char>(screen.screenCells()[static_cast<std::size_t>(ui::cellOffset(c, r + 1))]));
+        }
+        return text;
+    }
+
     TempFolder folder;
     platform::FakePlatform platform{folder.path()};
     config::Settings settings;
     config::MessageTable messages;
-    ui::ClockFields clock{2026, 12, 21, 1, 23, 23};
-    bool printerOn = false;
-    bool terminalMode = false;
+    base::DateTime clock{2026, 12, 21, 1, 23, 23};
+    ui::Screen screen{platform, settings, messages};
+    ui::TerminalMode terminal;
+    ui::ScreenSaver saver;
+    ui::Toggles toggles{platform, settings};
     ui::SpotList spots{settings};
-    logs::Logging logging{platform, settings, messages, clock, printerOn};
-    decode::LineAssembler assembler{settings, spots, logging, terminalMode};
+    ui::SpotWindow window{screen, spots, saver, terminal, messages};
+    logs::Logging logging{settings, messages, clock};
+    core::RecordPath records{{platform, settings, spots, window, terminal, toggles, logging}};
+    decode::LineAssembler assembler{settings, records};
 };
 
 }  // namespace molven::testing

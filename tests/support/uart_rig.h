@@ -7,6 +7,7 @@
 #include "platform/host_link.h"
 #include "platform/pic8259.h"
 #include "platform/uart16550.h"
+#include "platform/uart_registers.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -110,13 +111,12 @@ struct UartRig {
         recorder = std::make_shared<PortRecorder>();
         pic = std::make_shared<platform::Pic8259>();
         recorder->add(pic);
-        static constexpr std::uint16_t bases[] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
-        static constexpr int irqs[] = {0, 4, 3, 4, 3};
         for (int port : ports) {
             auto state = std::make_shared<LinkState>();
             links[port] = state;
             recorder->add(std::make_shared<platform::Uart16550>(
-                bases[port], irqs[port], pic, [state] { return std::make_unique<ScriptedLink>(state); }));
+                platform::uart::portTable[static_cast<std::size_t>(port)].base,
+                platform::uart::portTable[static_cast<std::size_t>(port)].irq, pic, [state] { return std::make_unique<ScriptedLink>(state); }));
         }
         platform.machine().attach(recorder);
     }

@@ -121,9 +121,9 @@ TEST_F(ScreenTest, MoveCursorOutsideTheWindowIsIgnored) {
 }
 
 TEST_F(ScreenTest, SelectColorsTakesTheTwoTableEntries) {
-    screen.selectColors(3, 4);
+    screen.selectColors(config::ColourRole::userLine);
     EXPECT_EQ(screen.currentAttribute(), 0x2E);
-    screen.selectColors(9, 10);
+    screen.selectColors(config::ColourRole::terminal);
     EXPECT_EQ(screen.currentAttribute(), 0x0A);
 }
 

@@ -54,11 +54,11 @@ protected:
         spots.fillInitialLines(blank);
         // The main screen as start-up leaves it.
         screen.setWindow(1, 1, 80, 25);
-        screen.selectColors(7, 8);
+        screen.selectColors(config::ColourRole::titleStatus);
         screen.clearWindow();
         screen.writeText("title");
         screen.setWindow(1, 2, 80, 24);
-        screen.selectColors(1, 2);
+        screen.selectColors(config::ColourRole::spotWindow);
         screen.clearWindow();
         const std::string scroll = scrollStatusText(messages);
         for (int c = 1; c <= 80; ++c) {
@@ -68,7 +68,7 @@ protected:
     }
 
     void addLines(int count) {
-        for (int n = 1; n <= count; ++n) spots.appendSpotLine(record(n), decode::RecordKind::DxLine);
+        for (int n = 1; n <= count; ++n) spots.appendSpotLine(record(n), base::RecordKind::DxLine);
     }
 
     // The number of the line on screen row `row`, 0 for a blank row.
@@ -102,7 +102,7 @@ protected:
     SpotList spots{settings};
     ScreenSaver saver;
     TerminalMode terminal;
-    SpotWindow window{fake, screen, spots, saver, terminal, messages};
+    SpotWindow window{screen, spots, saver, terminal, messages};
     const std::uint8_t blank = 0x17;      // pair 1/2
     const std::uint8_t userLine = 0x2E;   // pair 3/4
 };
@@ -125,10 +125,10 @@ TEST_F(SpotWindowTest, RedrawShowsTheNewestLinesAndParksTheCursorBelowThem) {
         SCOPED_TRACE(c.lines);
         SpotList list{settings};
         list.fillInitialLines(blank);
-        for (int n = 1; n <= c.lines; ++n) list.appendSpotLine(record(n), decode::RecordKind::DxLine);
-        SpotWindow w{fake, screen, list, saver, terminal, messages};
+        for (int n = 1; n <= c.lines; ++n) list.appendSpotLine(record(n), base::RecordKind::DxLine);
+        SpotWindow w{screen, list, saver, terminal, messages};
         screen.setWindow(1, 2, 80, 24);
-        screen.selectColors(1, 2);
+        screen.selectColors(config::ColourRole::spotWindow);
         screen.clearWindow();
         GoldenScreen want(screen.screenCells());
         for (int r = 2; r <= c.lastRow; ++r) want.text(1, r, record(c.firstShown + r - 2), userLine);
@@ -144,19 +144,15 @@ TEST_F(SpotWindowTest, RedrawShowsTheNewestLinesAndParksTheCursorBelowThem) {
 
 TEST_F(SpotWindowTest, RedrawWakesABlankedScreenAndCountsAsActivity) {
     addLines(3);
-    // The screen as it was when the saver blanked it, then the blank screen.
+    // The saver blanks the screen, and the idle count runs on.
     screen.moveCursor(1, 3);
-    std::copy(screen.screenCells().begin(), screen.screenCells().end(), saver.saverImage.begin());
-    saver.rememberedColumn = 1;
-    saver.rememberedRow = 3;
-    std::fill(screen.screenCells().begin(), screen.screenCells().end(), 0);
-    saver.saverActive = true;
-    saver.idleCount = 500;
-    screen.hideMouse();
+    saver.activate(screen);
+    for (int tick = 0; tick < 500; ++tick) saver.countIdleTick();
+    ASSERT_EQ(rowText(screen.screenCells(), 1, 1, 5), std::string(5, '\0'));
 
     window.redrawSpotWindow();
-    EXPECT_FALSE(saver.saverActive);
-    EXPECT_EQ(saver.idleCount, 0);
+    EXPECT_FALSE(saver.saverActive());
+    EXPECT_EQ(saver.idleCount(), 0);
     EXPECT_EQ(rowText(screen.screenCells(), 1, 1, 5), "title");
     EXPECT_EQ(lineOnRow(4), 3);
     EXPECT_EQ(screen.video().cursorRow, 5);
@@ -190,8 +186,8 @@ TEST_F(SpotWindowTest, ScrollBackMovesByKey) {
         SCOPED_TRACE(c.name);
         SpotList list{settings};
         list.fillInitialLines(blank);
-        for (int n = 1; n <= c.lines; ++n) list.appendSpotLine(record(n), decode::RecordKind::DxLine);
-        SpotWindow w{fake, screen, list, saver, terminal, messages};
+        for (int n = 1; n <= c.lines; ++n) list.appendSpotLine(record(n), base::RecordKind::DxLine);
+        SpotWindow w{screen, list, saver, terminal, messages};
         std::vector<int> tops;
         auto feed = [&](const Input& input) {
             return [&, input] {

@@ -37,7 +37,8 @@ protected:
     config::MessageTable messages;
     Screen screen{fake, settings, messages};
     TerminalMode terminal;
-    StatusLine status{fake, screen, messages, settings, terminal};
+    Toggles toggles{fake, settings};
+    StatusLine status{fake, screen, messages, settings, terminal, toggles};
 };
 
 TEST_F(StatusLineTest, DateAndTimeTextAtNineOFiveOnThirdJuly1994) {
@@ -108,7 +109,7 @@ TEST_F(StatusLineTest, EveryFormColumnByColumnWithAFourCharacterLeaveWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        terminal.terminalMode = c.terminalMode;
+        if (c.terminalMode) terminal.enter(); else terminal.leave();
         ASSERT_EQ(c.want.find('#'), std::string::npos) << "the expected row leaves a column out";
         EXPECT_EQ(status.statusText(c.mode), c.want);
         // Drawn over a row that is not cleared first; column 80 is never written.
@@ -128,7 +129,7 @@ TEST_F(StatusLineTest, DrawingLeavesTheMainScreensWindowColoursAndCursor) {
     };
     for (const Case& c : {Case{false, 2, 0x17}, Case{true, 1, 0x0A}}) {
         SCOPED_TRACE(c.terminalMode);
-        terminal.terminalMode = c.terminalMode;
+        if (c.terminalMode) terminal.enter(); else terminal.leave();
         screen.setWindow(1, c.top, 80, 24);
         screen.moveCursor(12, 7);
         screen.hideMouse();
@@ -169,9 +170,9 @@ TEST_F(StatusLineTest, TheClockRedrawsOncePerMinute) {
 }
 
 TEST_F(StatusLineTest, AMinuteInTerminalModeKeepsTheTerminalsWindowAndCursor) {
-    terminal.terminalMode = true;
+    terminal.enter();
     screen.setWindow(1, 1, 80, 24);
-    screen.selectColors(9, 10);
+    screen.selectColors(config::ColourRole::terminal);
     screen.writeText("login: ");
     status.refreshClock();
     EXPECT_EQ(rowText(screen.screenCells(), 25, 15, 32), "Terminal mode     ");
@@ -230,7 +231,8 @@ TEST(StatusLineFolder, ReadLogFolderDropsOnlyATrailingSlash) {
         config::MessageTable messages = molven::testing::testMessages();
         Screen screen{pc, settings, messages};
         TerminalMode terminal;
-        StatusLine status{pc, screen, messages, settings, terminal};
+        Toggles toggles{pc, settings};
+        StatusLine status{pc, screen, messages, settings, terminal, toggles};
         status.readLogFolder();
         EXPECT_EQ(status.logFolder(), c.folder);
     }

@@ -139,6 +139,7 @@ void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
 std::uint8_t FakePlatform::printCharacter(std::uint8_t c) {
     if (printerStatus_ != printerReady) return printerStatus_;
     printerOutput_.push_back(static_cast<char>(c));
+    if (printHook_) printHook_(c);
     return printerAccepted;
 }
 

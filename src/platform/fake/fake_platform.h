@@ -48,6 +48,8 @@ public:
     void setNow(DateTime time) { now_ = time; elapsedMs_ = 0; }
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
+    // Called with every character the printer takes, as it takes it.
+    void setPrintHook(std::function<void(std::uint8_t)> hook) { printHook_ = std::move(hook); }
     void setProgramResult(int result) { programResult_ = result; }
     // Whether startScreen finds a usable terminal.
     void setTerminalUsable(bool usable) { terminalUsable_ = usable; }
@@ -137,6 +139,7 @@ private:
     const VideoMemory* video_ = nullptr;
     KeyboardHook keyboardHook_;
     TimerHook timerHook_;
+    std::function<void(std::uint8_t)> printHook_;
 };
 
 }  // namespace molven::platform

@@ -5,6 +5,7 @@
 #include "platform/linux/telnet_link.h"
 #include "platform/pic8259.h"
 #include "platform/uart16550.h"
+#include "platform/uart_registers.h"
 
 #include <array>
 #include <memory>
@@ -12,11 +13,6 @@
 namespace molven::platform {
 
 namespace {
-struct ComPort {
-    std::uint16_t base;
-    int irq;
-};
-constexpr std::array<ComPort, 5> comPorts{{{0, 0}, {0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 constexpr const char* callsFile = "/usr/share/hamradio-files/MASTER.SCP";
 
 Uart16550::LinkFactory linkFor(const PortBinding& binding, const CommandLine& options, const std::string& password) {
@@ -42,7 +38,7 @@ void attachComPorts(PcMachine& machine, const CommandLine& options, const std::s
     auto pic = std::make_shared<Pic8259>();
     machine.attach(pic);
     for (std::size_t n = 1; n <= 4; ++n) {
-        machine.attach(std::make_shared<Uart16550>(comPorts[n].base, comPorts[n].irq, pic,
+        machine.attach(std::make_shared<Uart16550>(uart::portTable[n].base, uart::portTable[n].irq, pic,
                                                    linkFor(options.com[n], options, password)));
     }
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace molven::core {
+namespace molven::base {
 
 struct FatalLine {
     std::string text;
@@ -18,4 +18,4 @@ using StartResult = std::optional<FatalLine>;
 inline constexpr int exitFatal = 1;
 inline constexpr int exitNormal = 0;
 
-}  // namespace molven::core
+}  // namespace molven::base

@@ -1,6 +1,6 @@
-// A text of at most 255 characters built piece by piece without allocating.
-// Like every text of the system, a value that would be longer is cut
-// without notice.
+// A text of at most 255 characters built piece by piece without allocating,
+// and the column helpers that read fixed places of a line. Like every text
+// of the system, a value that would be longer is cut without notice.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace molven::decode {
+namespace molven::base {
 
 class FixedText {
 public:
@@ -48,4 +48,13 @@ constexpr std::string_view cutTo(std::string_view text, std::size_t width) {
     return text.substr(0, std::min(text.size(), width));
 }
 
-}  // namespace molven::decode
+// Columns `from` (counted from 1) to from + width - 1 of `line`, blank-filled
+// where the line is shorter.
+inline FixedText columns(std::string_view line, std::size_t from, std::size_t width) {
+    FixedText text;
+    if (from - 1 < line.size()) text.append(cutTo(line.substr(from - 1), width));
+    text.blanks(static_cast<long>(width) - static_cast<long>(text.size()));
+    return text;
+}
+
+}  // namespace molven::base

@@ -1,9 +1,9 @@
 // The kinds of record the node stream carries, and the history of the last
 // 20 accepted records that the duplicate filter reads.
 //
-// Kinds 2, 4 and 6 are node frames; the others are user-format lines. The
-// numbers are those of the marker table and are relied on by the spot list
-// (colours) and by logging (which file).
+// The kind numbers are those of the marker table, in its search order; the
+// spot list colours a record by whether its kind is a node frame, and the
+// logs choose their file by kind.
 #pragma once
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace molven::decode {
+namespace molven::base {
 
 enum class RecordKind : std::uint8_t {
     None = 0,
@@ -26,9 +26,13 @@ enum class RecordKind : std::uint8_t {
     WwvLine = 8,      // "WWV de "
 };
 
+// The frames nodes pass to each other ("PC11^", "PC23^", "PC12^"), as
+// against the user-format lines a node writes for its users.
 constexpr bool isNodeFrame(RecordKind kind) {
     return kind == RecordKind::DxFrame || kind == RecordKind::WwvFrame || kind == RecordKind::AnnFrame;
 }
+
+constexpr bool isSpot(RecordKind kind) { return kind == RecordKind::DxLine || kind == RecordKind::DxFrame; }
 
 // The last 20 accepted records, slot 1 the newest, all empty at start-up.
 // The slots are a ring: a push moves where slot 1 is instead of moving the
@@ -59,4 +63,4 @@ private:
     std::size_t newest_ = 0;
 };
 
-}  // namespace molven::decode
+}  // namespace molven::base

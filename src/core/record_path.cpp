@@ -1,0 +1,39 @@
+#include "core/record_path.h"
+
+#include "decode/line_assembler.h"
+#include "decode/line_cleanup.h"
+
+namespace molven::core {
+
+namespace {
+
+constexpr std::uint16_t bellHertz = 1200;
+constexpr std::uint16_t bellMilliseconds = 700;
+
+}  // namespace
+
+void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecord,
+                                const base::LogRecord& frameLogRecord) {
+    // The filters, on the record in its 80-character display form.
+    decode::fitRecord(currentRecord);
+    isDuplicate(currentRecord);
+    if (!recordIsNew_) return;
+    bandAccepted_ = base::isSpot(kind) ? decode::bandOf(currentRecord, m_.settings) : true;
+    if (!bandAccepted_) return;
+    // Shown: a new spot-list line, drawn unless terminal mode covers the window.
+    m_.spotList.appendSpotLine(currentRecord, kind);
+    if (!m_.terminal.isOn()) m_.spotWindow.redrawSpotWindow();
+    // processAcceptedRecord: the bell holds the loop for its length; the
+    // link's bytes wait in the ring buffer meanwhile.
+    if (m_.settings.soundOn) m_.platform.tone(bellHertz, bellMilliseconds);
+    if (m_.settings.diskOn) m_.logging.logAcceptedRecord(kind, currentRecord, frameLogRecord);
+    // Only records that passed both filters enter the history, logged or not.
+    recentRecords_.push(currentRecord);
+    if (m_.toggles.printerOn()) m_.toggles.printLine(currentRecord);
+}
+
+void RecordPath::isDuplicate(const std::string& currentRecord) {
+    recordIsNew_ = !recentRecords_.contains(currentRecord);
+}
+
+}  // namespace molven::core

@@ -1,0 +1,57 @@
+// The path of every record the line assembler completes, in one place:
+// fit it to its display width, drop a repeat of the last 20 accepted
+// records and a spot outside the enabled bands, show it, then the steps of
+// an accepted record: the bell, the log, the history, the printer.
+//
+// The modules it calls know nothing of each other: decode gives the
+// record, ui shows and prints it, logs keeps it.
+#pragma once
+
+#include "base/records.h"
+#include "config/configuration.h"
+#include "decode/record_sink.h"
+#include "logs/logging.h"
+#include "platform/platform.h"
+#include "ui/spot_window.h"
+#include "ui/terminal_mode.h"
+#include "ui/toggles.h"
+
+#include <string>
+
+namespace molven::core {
+
+class RecordPath final : public decode::RecordSink {
+public:
+    struct Modules {
+        platform::Platform& platform;
+        const config::Settings& settings;
+        ui::SpotList& spotList;
+        ui::SpotWindow& spotWindow;
+        const ui::TerminalMode& terminal;
+        ui::Toggles& toggles;
+        logs::Logging& logging;
+    };
+
+    explicit RecordPath(const Modules& modules) : m_(modules) {}
+
+    void dispatchRecord(base::RecordKind kind, std::string& currentRecord,
+                        const base::LogRecord& frameLogRecord) override;
+
+    // Every slot empty (start-up).
+    void clearHistory() { recentRecords_.clear(); }
+
+    const base::RecentRecords& recentRecords() const { return recentRecords_; }
+    // What the filters found for the last record dispatched.
+    bool recordIsNew() const { return recordIsNew_; }
+    bool bandAccepted() const { return bandAccepted_; }
+
+private:
+    void isDuplicate(const std::string& currentRecord);
+
+    Modules m_;
+    base::RecentRecords recentRecords_;
+    bool recordIsNew_ = false;
+    bool bandAccepted_ = false;
+};
+
+}  // namespace molven::core
