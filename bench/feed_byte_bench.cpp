@@ -99,10 +99,10 @@ void feedStream(benchmark::State& state, bool diskOn) {
         rig.reset();
         rig.emplace(settings);
         if (diskOn && rig->prepare()) state.SkipWithError("log files");
-        rig->assembler.setRedrawSpotWindow([&] { ++records; });
         state.ResumeTiming();
         for (unsigned char b : stream) rig->assembler.feedByte(b);
         benchmark::DoNotOptimize(rig->spots.spotLineCount());
+        records += static_cast<std::int64_t>(rig->records.acceptedCount());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
     state.counters["records"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);

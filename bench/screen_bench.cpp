@@ -20,7 +20,7 @@ struct ScreenRig {
         spots.fillInitialLines(0x17);
         std::string line = "DX de K2INJ:     14025.0  K1ABC        test                           2323Z";
         line.resize(80, ' ');
-        for (int n = 0; n < ui::SpotList::maxSpotLines; ++n) spots.appendSpotLine(line, decode::RecordKind::DxLine);
+        for (int n = 0; n < ui::SpotList::maxSpotLines; ++n) spots.appendSpotLine(line, base::RecordKind::DxLine);
         screen.setWindow(1, 2, 80, 24);
         status.refreshClock();
     }
@@ -32,7 +32,8 @@ struct ScreenRig {
     ui::ScreenSaver saver;
     ui::TerminalMode terminal;
     ui::SpotWindow window{screen, spots, saver, terminal, messages};
-    ui::StatusLine status{fake, screen, messages, settings, terminal};
+    ui::Toggles toggles{fake, settings};
+    ui::StatusLine status{fake, screen, messages, settings, terminal, toggles};
 };
 
 void BM_RedrawSpotWindow(benchmark::State& state) {

@@ -20,6 +20,7 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     if (!recordIsNew_) return;
     bandAccepted_ = base::isSpot(kind) ? decode::bandOf(currentRecord, m_.settings) : true;
     if (!bandAccepted_) return;
+    ++acceptedCount_;
     // Shown: a new spot-list line, drawn unless terminal mode covers the window.
     m_.spotList.appendSpotLine(currentRecord, kind);
     if (!m_.terminal.isOn()) m_.spotWindow.redrawSpotWindow();

@@ -16,6 +16,7 @@
 #include "ui/terminal_mode.h"
 #include "ui/toggles.h"
 
+#include <cstdint>
 #include <string>
 
 namespace molven::core {
@@ -44,6 +45,8 @@ public:
     // What the filters found for the last record dispatched.
     bool recordIsNew() const { return recordIsNew_; }
     bool bandAccepted() const { return bandAccepted_; }
+    // Records that passed both filters since start-up.
+    std::uint64_t acceptedCount() const { return acceptedCount_; }
 
 private:
     void isDuplicate(const std::string& currentRecord);
@@ -52,6 +55,7 @@ private:
     base::RecentRecords recentRecords_;
     bool recordIsNew_ = false;
     bool bandAccepted_ = false;
+    std::uint64_t acceptedCount_ = 0;
 };
 
 }  // namespace molven::core
