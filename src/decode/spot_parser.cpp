@@ -16,9 +16,15 @@ struct SpotFields {
     std::string_view frequency, call, date, time, comment, spotter;
 };
 
-// Fillers count from the lengths as received, before any cut.
+// The runs of blanks of the two lines; they count from the lengths as
+// received, before any cut.
 struct SpotFillers {
-    long f1, f2, f3, f4, f5, f6;
+    long beforeFrequency;     // display: after the spotter's ":", so the frequency ends in column 24
+    long afterCall;           // both lines: the call filled to 12 columns
+    long afterComment;        // display: the comment filled to 31 columns
+    long logBeforeFrequency;  // log: so the frequency's point is in column 8
+    long logAfterFrequency;   // log: the frequency field filled to 11 columns
+    long logAfterComment;     // log: so that "<" spotter ">" ends in column 79
 };
 
 long len(std::string_view s) { return static_cast<long>(s.size()); }
@@ -53,26 +59,30 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     const auto point = cut.frequency.find('.');
     const long pointPosition = point == std::string_view::npos ? 0 : static_cast<long>(point) + 1;
     SpotFillers fill{17 - s - f, 12 - d, 31 - c, 8 - pointPosition, 0, 0};
-    fill.f5 = 11 - f - std::max(0L, fill.f4);
+    fill.logAfterFrequency = 11 - f - std::max(0L, fill.logBeforeFrequency);
     // The log line's comment is cut so that "<" spotter ">" ends in column 79;
-    // the display line uses the same cut comment, F3 still counts the full one.
+    // the display line uses the same cut comment, whose filler still counts
+    // the full one.
     const long commentRoom = 38 - s;
     if (c > commentRoom) {
         cut.comment = cutTo(cut.comment, static_cast<std::size_t>(std::max(0L, commentRoom)));
     } else {
-        fill.f6 = commentRoom - c;
+        fill.logAfterComment = commentRoom - c;
     }
     const FixedText date = shortDate(cut.date);
 
     FixedText logLine;
-    logLine.blanks(fill.f4).append(cut.frequency).blanks(fill.f5).append(cut.call).blanks(fill.f2);
-    logLine.append(date.view()).append(' ').append(cut.time).append(' ').append(cut.comment).blanks(fill.f6);
+    logLine.blanks(fill.logBeforeFrequency).append(cut.frequency).blanks(fill.logAfterFrequency);
+    logLine.append(cut.call).blanks(fill.afterCall);
+    logLine.append(date.view()).append(' ').append(cut.time).append(' ').append(cut.comment);
+    logLine.blanks(fill.logAfterComment);
     logLine.append('<').append(cut.spotter).append('>');
     pendingLogRecord.setText(logLine.view());
 
     FixedText display;
-    display.append("DX de ").append(cut.spotter).append(':').blanks(fill.f1).append(cut.frequency);
-    display.append("  ").append(cut.call).blanks(fill.f2).append(' ').append(cut.comment).blanks(fill.f3);
+    display.append("DX de ").append(cut.spotter).append(':').blanks(fill.beforeFrequency).append(cut.frequency);
+    display.append("  ").append(cut.call).blanks(fill.afterCall).append(' ').append(cut.comment);
+    display.blanks(fill.afterComment);
     display.append(cut.time);
     currentRecord.assign(display.view());
 }

@@ -169,9 +169,9 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
     } else {
         hour.blanks(2);
     }
-    // The values are read up to their separators, not at fixed places: a
-    // fixed place took "," for the K index and "70," for the flux from
-    // lines written "SFI=70, A=5, K=3,", and cut the remark's first letter.
+    // The values are read up to their separators, not at fixed places:
+    // nodes write "SFI=70, A=5, K=3," as well as "SFI= 70, A= 5, K= 3,", and
+    // fixed places would cut values and the remark's first letter.
     const std::string_view flux = wwvValue(currentRecord, " SFI=", 3);
     const std::string_view aIndex = wwvValue(currentRecord, ", A=", 3);
     std::string_view kIndex = wwvValue(currentRecord, ", K=", 1);

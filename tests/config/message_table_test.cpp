@@ -141,9 +141,9 @@ TEST(MessageTable, FixedWidthPieces) {
         std::string expected;
     };
     const Case cases[] = {
-        {"exit fill for a 4-letter entry 7", {{7, "Quit"}}, &MessageTable::exitLabelFill, "   "},
-        {"exit fill for a 1-letter entry 7", {{7, "Q"}}, &MessageTable::exitLabelFill, "      "},
-        {"exit fill for a 6-letter entry 7", {{7, "Finish"}}, &MessageTable::exitLabelFill, " "},
+        {"exit fill for a 4-letter leave word", {{7, "Quit"}}, &MessageTable::exitLabelFill, "   "},
+        {"exit fill for a 1-letter leave word", {{7, "Q"}}, &MessageTable::exitLabelFill, "      "},
+        {"exit fill for a 6-letter leave word", {{7, "Finish"}}, &MessageTable::exitLabelFill, " "},
         {"search fill", {{7, "Exit"}, {8, "More"}}, &MessageTable::searchKeysFill, "       "},
         {"search fill for two 6-letter entries", {{7, "ExitXY"}, {8, "MoreXY"}}, &MessageTable::searchKeysFill, "   "},
         {"browser label", {{13, "Log"}}, &MessageTable::browserLabel, "Log   "},
@@ -213,7 +213,7 @@ TEST(MessageTable, ShippedFileFitsTheScreen) {
 TEST(MessageTable, ShippedTextsSayWhatTheScreensDo) {
     MessageTable table;
     ASSERT_FALSE(loadMessageTable(MOLVEN_DATA_DIR, table).has_value());
-    // The search status line writes "SHOW/DX  " just before entry 48.
+    // The search status line writes "SHOW/DX  " just before the search result label.
     EXPECT_NE(table.entries[48].substr(0, 7), "SHOW/DX");
     // Every number the band prompt names is a value its field accepts.
     const std::set<std::string> bandValues = {"1.8", "3.5", "7",   "10",  "14",  "18",  "21",  "24",  "28",

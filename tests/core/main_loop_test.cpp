@@ -159,7 +159,7 @@ TEST_F(ProgramTest, KeysOfTheMainScreen) {
 }
 
 TEST_F(ProgramTest, ClicksOfTheMainScreen) {
-    // Entry 7 of the shipped file is "Exit" (L = 4): "Alt-X=Exit" in 70-79.
+    // The leave word of the shipped file is "Exit" (L = 4): "Alt-X=Exit" in 70-79.
     struct Case {
         const char* name;
         MouseEvent event;

@@ -1,1 +1,87 @@
+// The record path on its own: what the two filters decide, and that what
+// passes them is shown, logged, remembered and printed once.
+#include "core/record_path.h"
+
+#include "support/decode_rig.h"
+
 #include <gtest/gtest.h>
+
+namespace molven::core {
+namespace {
+
+using base::RecordKind;
+using testing::columns;
+using testing::DecodeRig;
+
+base::LogRecord recordOf(std::string_view text) {
+    base::LogRecord record;
+    record.setText(text);
+    return record;
+}
+
+std::string spotOn(std::string_view frequency) {
+    return columns({{1, "DX de K2INJ:"}, {static_cast<int>(25 - frequency.size()), frequency}, {27, "K1ABC"}}, 40);
+}
+
+TEST(RecordPath, FiltersDecideInOrderAndOnlyWhatPassesIsCounted) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.settings.bandEnabled[5] = false;  // 20 m
+    const base::LogRecord none;
+    const struct {
+        const char* name;
+        RecordKind kind;
+        std::string record;
+        bool isNew;
+        bool accepted;
+        int shown;
+    } steps[] = {
+        {"a spot on 40 m", RecordKind::DxLine, spotOn("7005.0"), true, true, 1},
+        {"the same again", RecordKind::DxLine, spotOn("7005.0"), false, true, 1},
+        {"a spot on a rejected band", RecordKind::DxLine, spotOn("14025.0"), true, false, 1},
+        {"rejected again: a band reject, not a repeat", RecordKind::DxLine, spotOn("14025.0"), true, false, 1},
+        {"an announcement has no band", RecordKind::AllLine, "To ALL de K1ABC : hello", true, true, 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::string record = step.record;
+        rig.records.dispatchRecord(step.kind, record, none);
+        EXPECT_EQ(record.size(), 80u);
+        EXPECT_EQ(rig.records.recordIsNew(), step.isNew);
+        if (step.isNew) {
+            EXPECT_EQ(rig.records.bandAccepted(), step.accepted);
+        }
+        EXPECT_EQ(rig.spots.spotLineCount(), step.shown);
+    }
+    EXPECT_EQ(rig.records.acceptedCount(), 2u);
+    EXPECT_EQ(rig.records.recentRecords().slot(1).substr(0, 9), "To ALL de");
+    EXPECT_EQ(rig.records.recentRecords().slot(2).substr(0, 12), "DX de K2INJ:");
+    EXPECT_TRUE(rig.records.recentRecords().slot(3).empty());
+}
+
+TEST(RecordPath, AFrameIsLoggedWithTheRecordItsParserMade) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    std::string display = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::DxFrame, display, recordOf("the frame's own log record"));
+    std::string wwv = "WWV de VE7CC <18> :   SFI= 70";
+    rig.records.dispatchRecord(RecordKind::WwvFrame, wwv, recordOf("a report"));
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo), std::vector<std::string>{"the frame's own log record"});
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::WwvInfo), std::vector<std::string>{"a report"});
+}
+
+TEST(RecordPath, PrintingFollowsThePrinterSwitch) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    const base::LogRecord none;
+    std::string first = "To ALL de K1ABC : one";
+    rig.records.dispatchRecord(RecordKind::AllLine, first, none);
+    EXPECT_TRUE(rig.platform.printerOutput().empty());
+    rig.toggles.switchPrinterOn();
+    std::string second = "To ALL de K1ABC : two";
+    rig.records.dispatchRecord(RecordKind::AllLine, second, none);
+    EXPECT_EQ(rig.platform.printerOutput(), second + "\n\r");
+}
+
+}  // namespace
+}  // namespace molven::core

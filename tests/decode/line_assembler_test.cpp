@@ -222,6 +222,9 @@ TEST(LineAssembler, BandFilter) {
         {"23 cm with flag 13 cleared", "1296200.0", 13, false},
         {"1297 MHz is in no band", "1297000.0", 0, false},
         {"a huge value does not wrap into a band", "65550000", 0, false},
+        {"a point with no digit after it is no number", "14025.", 0, false},
+        {"an exponent is read", "1.4025E4", 0, true},
+        {"a comma is no decimal point", "14025,0", 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,13 +73,13 @@ TEST(PrepareLogFiles, WwvLogOnlyWithWwvOn) {
 
 TEST(PrepareLogFiles, ALogThatCannotBeCreatedIsFatal) {
     {
-        SCOPED_TRACE("no such folder: entry 40");
+        SCOPED_TRACE("no such folder");
         DecodeRig rig;
         rig.logging.setLogFolder(rig.folder.path() + "/missing");
         EXPECT_EQ(rig.prepare(), base::FatalLine{"DXINFO.DAT cannot be created"});
     }
     {
-        SCOPED_TRACE("WWVINFO.DAT is a folder: entry 42");
+        SCOPED_TRACE("WWVINFO.DAT is a folder");
         DecodeRig rig;
         fs::create_directory(rig.path(LogFile::WwvInfo));
         EXPECT_EQ(rig.prepare(), base::FatalLine{"WWVINFO.DAT cannot be created"});

@@ -1,4 +1,4 @@
-// Start-up step 4 inside the whole program, with the shipped data files.
+// The opening of the serial port inside the whole start-up, with the shipped data files.
 #include "core/molven.h"
 #include "support/data_files.h"
 #include "support/uart_rig.h"
@@ -19,7 +19,7 @@ TEST_F(StartUpPort, OpensTheConfiguredPortAndGreetsTheNode) {
     testing::UartRig rig({1, 2, 3, 4}, folder.path());
     core::Molven program(rig.platform);
     auto fatal = program.startUp();
-    // Later steps may stop on the fake machine; step 4 must not be what stops.
+    // Later steps may stop on the fake machine; the port must not be what stops.
     if (fatal) {
         EXPECT_FALSE(fatal->text.starts_with("*** COM")) << fatal->text;
     }

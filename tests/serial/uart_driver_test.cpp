@@ -122,7 +122,7 @@ TEST_F(SerialPortTest, DivisorsOfTheTenSpeeds) {
         std::snprintf(dlm, sizeof dlm, "out 3F9=%02X", divisor >> 8);
         auto& log = one.recorder->log;
         auto at = std::find(log.begin(), log.end(), "out 3FB=80");
-        at = std::find(at + 1, log.end(), "out 3FB=80");  // the second DLAB on is the one of step 12
+        at = std::find(at + 1, log.end(), "out 3FB=80");  // the second DLAB on is the one that programs the divisor
         ASSERT_LE(at + 3, log.end());
         EXPECT_EQ(at[1], dll);
         EXPECT_EQ(at[2], dlm);

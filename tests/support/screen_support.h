@@ -23,7 +23,7 @@ inline std::string overBlanks(std::string_view text, std::size_t width) {
 }
 
 // A message table with the entries the screens use and their derived
-// pieces, as the loader builds them. `leave` is entry 7.
+// pieces, as the loader builds them. `leave` is the leave word.
 inline config::MessageTable testMessages(std::string leave = "Exit", std::string help = "Help",
                                          std::string question = "Do you want to quit") {
     config::MessageTable m;

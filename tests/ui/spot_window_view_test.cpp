@@ -226,7 +226,7 @@ TEST_F(SpotWindowTest, ScrollBackMovesByClickOnRowTwentyFive) {
         std::vector<Input> inputs;
         std::vector<int> tops;
     };
-    // Entry 7 is "Exit": the leave range is 72 to 79.
+    // The leave word is "Exit": the leave range is 72 to 79.
     const Case cases[] = {
         {"up arrow from two columns before it", {click(32), click(34), click(31), click(35)}, {37, 36, 35, 35, 35}},
         {"holding the left button on the up arrow repeats", {held(34), held(34), held(33)}, {37, 36, 35, 34}},
