@@ -255,22 +255,19 @@ TEST_F(TelnetNode, QuietSessionIsKeptWithOneCr) {
 // and starts again from a second after one that stayed up a minute. The
 // sockets still run in real time; only the link's view of time is moved.
 TEST(TelnetReconnect, PauseDoublesAfterQuickDropsAndStartsAgainAfterAMinuteUp) {
-    using std::chrono::seconds;
+    using namespace std::chrono_literals;
     using Time = std::chrono::steady_clock::time_point;
     struct Case {
         const char* what;
-        std::vector<seconds> upFor;   // each connection, until the node drops it
-        std::vector<seconds> pauses;  // after each drop, until the next connection
+        std::vector<std::chrono::seconds> upFor;   // each connection, until the node drops it
+        std::vector<std::chrono::seconds> pauses;  // after each drop, until the next connection
     };
     const Case cases[] = {
         {"quick drops up to a minute, then a long session",
-         {seconds(0), seconds(0), seconds(0), seconds(0), seconds(0), seconds(0), seconds(0), seconds(0), seconds(300),
-          seconds(0)},
-         {seconds(1), seconds(2), seconds(4), seconds(8), seconds(16), seconds(32), seconds(60), seconds(60), seconds(1),
-          seconds(2)}},
-        {"exactly a minute up", {seconds(0), seconds(0), seconds(60), seconds(0)},
-         {seconds(1), seconds(2), seconds(1), seconds(2)}},
-        {"59 seconds up is a quick drop", {seconds(0), seconds(0), seconds(59)}, {seconds(1), seconds(2), seconds(4)}},
+         {0s, 0s, 0s, 0s, 0s, 0s, 0s, 0s, 300s, 0s},
+         {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s, 1s, 2s}},
+        {"exactly a minute up", {0s, 0s, 60s, 0s}, {1s, 2s, 1s, 2s}},
+        {"59 seconds up is a quick drop", {0s, 0s, 59s}, {1s, 2s, 4s}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -286,22 +283,22 @@ TEST(TelnetReconnect, PauseDoublesAfterQuickDropsAndStartsAgainAfterAMinuteUp) {
         });
         live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
         Peer node = listener.accept(live);
+        ASSERT_GE(node.fd, 0);
         for (std::size_t i = 0; i < c.upFor.size(); ++i) {
             SCOPED_TRACE("connection " + std::to_string(i + 1));
-            ASSERT_GE(node.fd, 0);
             ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
             *now += c.upFor[i];
             close(node.fd);
             ASSERT_TRUE(live.pollUntil([&] { return !telnet->connected(); }));
             const Time droppedAt = *now;
-            *now = droppedAt + c.pauses[i] - std::chrono::milliseconds(1);
+            *now = droppedAt + c.pauses[i] - 1ms;
             node = listener.accept(live, 0.1);
             EXPECT_LT(node.fd, 0) << "connected again before the pause was over";
             if (node.fd >= 0) continue;
             *now = droppedAt + c.pauses[i];
             node = listener.accept(live);
+            ASSERT_GE(node.fd, 0) << "not connected again when the pause was over";
         }
-        ASSERT_GE(node.fd, 0);
         ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
         EXPECT_EQ(telnet->connectionsMade(), static_cast<int>(c.upFor.size()) + 1);
         close(node.fd);
