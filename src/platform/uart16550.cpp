@@ -120,9 +120,12 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
         if (!(lcr_ & LCR_DLAB)) applyLineFormatIfChanged();
         break;
     case MCR: {
-        std::uint8_t old = mcr_;
+        // In loopback the chip holds its modem outputs inactive: the link
+        // sees DTR and RTS off until loopback ends.
+        auto lines = [](std::uint8_t mcr) { return (mcr & MCR_LOOP) ? 0 : mcr & (MCR_DTR | MCR_RTS); };
+        const int old = lines(mcr_);
         mcr_ = value & 0x1F;
-        if ((old ^ mcr_) & (MCR_DTR | MCR_RTS)) link_->setModemLines(mcr_ & MCR_DTR, mcr_ & MCR_RTS);
+        if (const int now = lines(mcr_); now != old) link_->setModemLines(now & MCR_DTR, now & MCR_RTS);
         break;
     }
     case SCR:

@@ -250,6 +250,61 @@ TEST_F(TelnetNode, QuietSessionIsKeptWithOneCr) {
     close(node.fd);
 }
 
+// The pause before the link connects again, on a clock the test moves:
+// it doubles from a second up to a minute while connections drop quickly,
+// and starts again from a second after one that stayed up a minute. The
+// sockets still run in real time; only the link's view of time is moved.
+TEST(TelnetReconnect, PauseDoublesAfterQuickDropsAndStartsAgainAfterAMinuteUp) {
+    using namespace std::chrono_literals;
+    using Time = std::chrono::steady_clock::time_point;
+    struct Case {
+        const char* what;
+        std::vector<std::chrono::seconds> upFor;   // each connection, until the node drops it
+        std::vector<std::chrono::seconds> pauses;  // after each drop, until the next connection
+    };
+    const Case cases[] = {
+        {"quick drops up to a minute, then a long session",
+         {0s, 0s, 0s, 0s, 0s, 0s, 0s, 0s, 300s, 0s},
+         {1s, 2s, 4s, 8s, 16s, 32s, 60s, 60s, 1s, 2s}},
+        {"exactly a minute up", {0s, 0s, 60s, 0s}, {1s, 2s, 1s, 2s}},
+        {"59 seconds up is a quick drop", {0s, 0s, 59s}, {1s, 2s, 4s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Listener listener;
+        auto now = std::make_shared<Time>(std::chrono::steady_clock::now());
+        platform::TelnetLink* telnet = nullptr;
+        testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
+            platform::TelnetLink::Options options{"127.0.0.1", listener.port(), {}};
+            options.clock = [now] { return *now; };
+            auto link = std::make_unique<platform::TelnetLink>(options);
+            telnet = link.get();
+            return link;
+        });
+        live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+        Peer node = listener.accept(live);
+        ASSERT_GE(node.fd, 0);
+        for (std::size_t i = 0; i < c.upFor.size(); ++i) {
+            SCOPED_TRACE("connection " + std::to_string(i + 1));
+            ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
+            *now += c.upFor[i];
+            close(node.fd);
+            ASSERT_TRUE(live.pollUntil([&] { return !telnet->connected(); }));
+            const Time droppedAt = *now;
+            *now = droppedAt + c.pauses[i] - 1ms;
+            node = listener.accept(live, 0.1);
+            EXPECT_LT(node.fd, 0) << "connected again before the pause was over";
+            if (node.fd >= 0) continue;
+            *now = droppedAt + c.pauses[i];
+            node = listener.accept(live);
+            ASSERT_GE(node.fd, 0) << "not connected again when the pause was over";
+        }
+        ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
+        EXPECT_EQ(telnet->connectionsMade(), static_cast<int>(c.upFor.size()) + 1);
+        close(node.fd);
+    }
+}
+
 TEST(TelnetNodeAbsent, ProgramGoesOnWhileNoNodeAnswers) {
     // A port with no listener: connecting fails, the UART still answers,
     // bytes sent are dropped at once.

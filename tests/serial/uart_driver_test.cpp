@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace molven::serial {
@@ -14,6 +16,30 @@ std::string joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& line : lines) text += line + "\n";
     return text;
+}
+
+// The writes of a port trace, in order.
+std::vector<std::string> writesIn(const std::vector<std::string>& log) {
+    std::vector<std::string> writes;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(writes),
+                 [](const std::string& io) { return io.starts_with("out "); });
+    return writes;
+}
+
+// `wanted` appears in `trace` in this order, other entries between allowed.
+bool inOrder(const std::vector<std::string>& trace, const std::vector<std::string>& wanted) {
+    auto at = trace.begin();
+    for (const std::string& entry : wanted) {
+        at = std::find(at, trace.end(), entry);
+        if (at == trace.end()) return false;
+        ++at;
+    }
+    return true;
+}
+
+// `run` appears in `trace` with nothing between its entries.
+bool hasRun(const std::vector<std::string>& trace, const std::vector<std::string>& run) {
+    return std::search(trace.begin(), trace.end(), run.begin(), run.end()) != trace.end();
 }
 
 class SerialPortTest : public ::testing::Test {
@@ -68,29 +94,35 @@ TEST_F(SerialPortTest, ProbeSequenceAndOutcome) {
 
 TEST_F(SerialPortTest, OpenConfiguredPortWritesTheRegistersInOrderAndGreetsTheNode) {
     settings.port = 1;
-    settings.speed = 9600;
-    settings.dataBits = 8;
-    settings.parity = 'k';
+    settings.speed = 1200;
+    settings.dataBits = 7;
+    settings.parity = 'g';
     settings.stopBits = 1;
     settings.handshake = 'K';
     EXPECT_EQ(serial.openConfiguredPort(), std::nullopt);
-    const std::vector<std::string> expected = {
-        // openConfiguredPort's probe, then openPort's own
-        "in 3FD=60", "out 3FA=00", "in 3FA=01", "out 3FA=81", "in 3FD=60", "out 3FA=00", "in 3FA=01", "out 3FA=81",
-        // saved LCR, MCR, IER, then DLL and DLM behind DLAB
-        "in 3FB=00", "in 3FC=00", "in 3F9=00", "in 3FB=00", "out 3FB=80", "in 3F8=0C", "in 3F9=00", "out 3FB=00",
-        // the controller: mask with IRQ 4 cleared, priority C1h
-        "in 21=B8", "out 21=A8", "out 20=C1",
-        // flushUart: probe, drain, IER saved and cleared, no interrupt pending, IER back
-        "in 3FD=60", "out 3FA=00", "in 3FA=01", "out 3FA=81", "in 3FD=60", "in 3F9=00", "out 3F9=00", "in 3FA=C1",
-        "out 3F9=00",
-        // line settings, FIFO, interrupt enable, modem control
-        "in 3FB=00", "out 3FB=80", "out 3F8=0C", "out 3F9=00", "out 3FB=03", "out 3FA=81", "out 3F9=01",
-        "out 3FC=0B",
-        // Ctrl-C and CR, each followed by the wait for the transmitter
-        "out 3F8=03", "in 3FD=60", "out 3F8=0D", "in 3FD=60"};
-    EXPECT_EQ(joined(rig.recorder->log), joined(expected));
-    EXPECT_TRUE(rig.platform.machine().interruptVector(0x0C));
+    const std::vector<std::string> writes = writesIn(rig.recorder->log);
+    // The divisor behind the divisor latch, nothing written between, and
+    // the line format (7 data bits, even parity) turning the latch off.
+    EXPECT_TRUE(hasRun(writes, {"out 3FB=80", "out 3F8=60", "out 3F9=00", "out 3FB=1A"})) << joined(writes);
+    // The controller first (IRQ 4 unmasked, the other bits kept; IRQ 1
+    // lowest), then the line, FIFO, receive interrupt, DTR/RTS/OUT2, and
+    // only then Ctrl-C and CR to the node.
+    EXPECT_TRUE(inOrder(writes, {"out 21=A8", "out 20=C1", "out 3FB=80", "out 3F8=60", "out 3F9=00", "out 3FB=1A",
+                                 "out 3FA=81", "out 3F9=01", "out 3FC=0B", "out 3F8=03", "out 3F8=0D"}))
+        << joined(writes);
+
+    // What the UART and the controllers hold afterwards.
+    rig.recorder->recording = false;
+    auto& m = rig.platform.machine();
+    EXPECT_EQ(m.inByte(0x3FB), 0x1A);
+    EXPECT_EQ(m.inByte(0x3F9), 0x01);
+    EXPECT_EQ(m.inByte(0x3FC), 0x0B);
+    EXPECT_EQ(m.inByte(0x3FA) & 0xC0, 0xC0);  // FIFOs on
+    EXPECT_EQ(link().divisor, 0x60);
+    EXPECT_EQ(link().lineControl, 0x1A);
+    EXPECT_EQ(rig.pic->mask(0), 0xA8);
+    EXPECT_EQ(rig.pic->lowestPriority(0), 1);
+    EXPECT_TRUE(m.interruptVector(0x0C));
     EXPECT_EQ(link().sent, (std::vector<std::uint8_t>{3, 13}));
     EXPECT_TRUE(link().dtr);
     EXPECT_TRUE(link().rts);

@@ -77,6 +77,19 @@ protected:
         return text[0] == 'L' ? std::stoi(text.substr(1)) : 0;
     }
 
+    // The record on row 1 of the page the view shows, after checking that
+    // rows 2 to 24 follow it (blank past `lastRecord`) and row 25 still
+    // holds the scroll status line; -1 when they do not.
+    int shownPageTop(int lastRecord) const {
+        const int top = lineOnRow(1);
+        bool whole = rowText(screen.screenCells(), 25, 1, 80) == scrollStatusText(messages);
+        for (int row = 2; row <= 24; ++row) {
+            const int want = top + row - 1 <= lastRecord ? top + row - 1 : 0;
+            if (lineOnRow(row) != want) whole = false;
+        }
+        return whole ? top : -1;
+    }
+
     // Opens the view with `opening`, feeds `inputs` one per idle wait and
     // gives the first line shown before the first input and after each.
     std::vector<int> runView(std::uint8_t opening, const std::vector<Input>& inputs, Input leave = key(esc)) {
@@ -197,6 +210,55 @@ TEST_F(SpotWindowTest, ScrollBackMovesByKey) {
         };
         for (const Input& input : c.inputs) fake.atIdle(feed(input));
         fake.atIdle(feed(key(esc)));
+        w.scrollBack(c.opening);
+        EXPECT_TRUE(fake.scriptDone());
+        EXPECT_EQ(tops, c.tops);
+    }
+}
+
+// PgDn near the end of the list: a whole page forward while one more
+// page fits after it, else the newest page; never a page past the end.
+// Each page is read back from the screen, all 24 rows of it.
+TEST_F(SpotWindowTest, PgDnNearTheEndOfTheList) {
+    struct Case {
+        const char* name;
+        int records;  // appended; the list keeps the newest 400
+        std::uint8_t opening;
+        std::vector<KeyCode> keys;
+        std::vector<int> tops;  // record on row 1: at opening, then after each key
+    };
+    const Case cases[] = {
+        {"23 lines: one page, PgDn stays", 23, openUp, {pgDn}, {1, 1}},
+        {"24 lines: one full page, PgDn stays", 24, openUp, {pgDn, down, pgDn}, {1, 1, 1, 1}},
+        {"25 lines: PgDn moves one line", 25, openHome, {pgDn, pgDn}, {1, 2, 2}},
+        {"47 lines from line 1", 47, openPgUp, {pgDn, pgDn}, {1, 24, 24}},
+        {"47 lines, PgUp then PgDn", 47, openUp, {pgUp, pgDn}, {24, 1, 24}},
+        {"48 lines from line 1", 48, openHome, {pgDn, pgDn}, {1, 25, 25}},
+        {"48 lines from the PgUp page", 48, openPgUp, {pgDn}, {2, 25}},
+        {"49 lines: a whole page, then the last line", 49, openHome, {pgDn, pgDn, pgDn}, {1, 25, 26, 26}},
+        {"49 lines from the PgUp page", 49, openPgUp, {pgDn}, {3, 26}},
+        {"400 lines, one page from the end", 400, openUp, {up, pgDn, pgDn}, {377, 376, 377, 377}},
+        {"400 lines, two pages from the end", 400, openUp, {pgUp, pgDn, pgDn}, {377, 353, 377, 377}},
+        {"400 lines, just over two pages from the end", 400, openPgUp, {up, up, pgDn, pgDn, pgDn},
+         {354, 353, 352, 376, 377, 377}},
+        {"400 lines, three pages from the end", 400, openPgUp, {pgUp, pgDn, pgDn, pgDn}, {354, 330, 354, 377, 377}},
+        {"a full list that slid", 450, openPgUp, {up, up, pgDn, pgDn}, {404, 403, 402, 426, 427}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpotList list{settings};
+        list.fillInitialLines(blank);
+        for (int n = 1; n <= c.records; ++n) list.appendSpotLine(record(n), base::RecordKind::DxLine);
+        SpotWindow w{screen, list, saver, terminal, messages};
+        std::vector<int> tops;
+        auto feed = [&](KeyCode k) {
+            return [&, k] {
+                tops.push_back(shownPageTop(c.records));
+                fake.pushKey(k);
+            };
+        };
+        for (KeyCode k : c.keys) fake.atIdle(feed(k));
+        fake.atIdle(feed(esc));
         w.scrollBack(c.opening);
         EXPECT_TRUE(fake.scriptDone());
         EXPECT_EQ(tops, c.tops);

@@ -30,6 +30,8 @@ const telnet_telopt_t telnetOptions[] = {
 }  // namespace
 
 TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(options_.login) {
+    if (!options_.clock) options_.clock = Clock::now;
+    start_ = now();
     // The password now lives in the login only.
     std::fill(options_.login.password.begin(), options_.login.password.end(), '\0');
     options_.login.password.clear();
@@ -52,7 +54,7 @@ TelnetLink::~TelnetLink() {
 
 std::uint64_t TelnetLink::nowMs() const {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(now() - start_).count());
 }
 
 void TelnetLink::startResolve() {
@@ -69,7 +71,7 @@ void TelnetLink::startResolve() {
     nextAddress_ = nullptr;
     if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
         state_ = State::waiting;
-        retryAt_ = Clock::now() + pause_;
+        retryAt_ = now() + pause_;
         pause_ = std::min(pause_ * 2, longestPause);
         return;
     }
@@ -86,14 +88,14 @@ void TelnetLink::tryNextAddress() {
         if (connect(fd, address->ai_addr, address->ai_addrlen) == 0 || errno == EINPROGRESS) {
             fd_ = fd;
             state_ = State::connecting;
-            connectDeadline_ = Clock::now() + connectTimeout;
+            connectDeadline_ = now() + connectTimeout;
             return;
         }
         close(fd);
     }
     // Every address failed: wait, then look the name up again.
     state_ = State::waiting;
-    retryAt_ = Clock::now() + pause_;
+    retryAt_ = now() + pause_;
     pause_ = std::min(pause_ * 2, longestPause);
 }
 
@@ -103,7 +105,7 @@ void TelnetLink::onConnected() {
     setsockopt(fd_, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
     telnet_ = telnet_init(telnetOptions, &TelnetLink::onEvent, 0, this);
     state_ = State::connected;
-    connectedAt_ = Clock::now();
+    connectedAt_ = now();
     lastSent_ = connectedAt_;
     lastReceivedCr_ = false;
     lastSentCr_ = false;
@@ -120,9 +122,9 @@ void TelnetLink::drop() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     outgoing_.clear();
-    if (state_ == State::connected && Clock::now() - connectedAt_ >= stableConnection) pause_ = firstPause;
+    if (state_ == State::connected && now() - connectedAt_ >= stableConnection) pause_ = firstPause;
     state_ = State::waiting;
-    retryAt_ = Clock::now() + pause_;
+    retryAt_ = now() + pause_;
     pause_ = std::min(pause_ * 2, longestPause);
 }
 
@@ -173,7 +175,7 @@ void TelnetLink::sendToNode(std::uint8_t byte) {
         char c = static_cast<char>(byte);
         telnet_send(telnet_, &c, 1);
     }
-    lastSent_ = Clock::now();
+    lastSent_ = now();
 }
 
 void TelnetLink::sendAnswers() {
@@ -240,7 +242,7 @@ void TelnetLink::setModemLines(bool dtr, bool rts) {
 }
 
 void TelnetLink::service() {
-    auto now = Clock::now();
+    auto now = options_.clock();
     switch (state_) {
     case State::waiting:
         if (now >= retryAt_) startResolve();

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
         LoginOptions login;
         // One CR is sent after this long with nothing sent.
         std::chrono::milliseconds keepSessionAfter = std::chrono::minutes(10);
+        // Where the link reads the time (pauses, timeouts, the login's
+        // timed steps); a test gives a clock that it moves.
+        std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
     };
 
     explicit TelnetLink(Options options);
@@ -77,6 +81,7 @@ private:
     void passOn(const std::string& bytes);
     void onData(const char* data, std::size_t size);
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
+    Clock::time_point now() const { return options_.clock(); }
     std::uint64_t nowMs() const;
 
     Options options_;
@@ -87,7 +92,7 @@ private:
     Clock::time_point connectedAt_{};
     Clock::time_point lastSent_{};
     std::chrono::milliseconds pause_{1000};
-    Clock::time_point start_ = Clock::now();
+    Clock::time_point start_{};
 
     // A name lookup and everything the resolver's thread writes or reads;
     // on the heap so that an exit need not wait for an unreachable name
