@@ -1,0 +1,398 @@
+// The conversion reads every entity of cty.dat first (a malformed file is
+// refused whole, so that a half-made COUNTRY.DAT is never written), then
+// hands out the prefixes in passes: the prefixes as listed (and the
+// primary prefixes) first, then the two-character prefixes that the
+// one-character ones stand for, so that an entry listed anywhere in the
+// file always wins over one that is only implied; last the short full
+// calls of entities that have nothing else.
+#include "country/cty_conversion.h"
+
+#include "country/country_file.h"
+#include "country/country_lookup.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <type_traits>
+
+namespace molven::country {
+
+namespace {
+
+// Zones, position (longitude positive east) and offset of a country.
+struct Place {
+    int cqZone = 0;
+    int ituZone = 0;
+    double latitude = 0;
+    double longitude = 0;
+    double offset = 0;
+    bool operator==(const Place&) const = default;
+};
+
+struct Alias {
+    std::string call;  // upper case, without "=" and overrides
+    bool fullCall = false;
+    Place place;
+};
+
+struct Entity {
+    std::string name;
+    std::string primary;  // as cty.dat writes it
+    Place place;
+    std::vector<Alias> aliases;
+};
+
+// One data line to write and the prefixes on the lines before it.
+struct Country {
+    Place place;
+    std::vector<std::string> prefixes;
+};
+
+constexpr std::string_view blanks = " \t\r\n";
+constexpr std::string_view callCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return result;
+}
+
+template <typename Number>
+bool readNumber(std::string_view text, Number& value) {
+    text = trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if constexpr (std::is_floating_point_v<Number>) {
+        if (!std::isfinite(value)) return false;
+    }
+    return !text.empty() && error == std::errc() && stop == end;
+}
+
+// cty.dat counts longitude positive west.
+bool readLongitude(std::string_view text, double& east) {
+    double west = 0;
+    if (!readNumber(text, west)) return false;
+    east = -west + 0.0;  // + 0.0: no "-0.00" for the prime meridian
+    return true;
+}
+
+// Reads the overrides after an alias's call into `place`.
+bool readOverrides(std::string_view rest, Place& place) {
+    while (!rest.empty()) {
+        const char open = rest.front();
+        const char close = open == '(' ? ')' : open == '[' ? ']' : open == '<' ? '>' : open == '{' ? '}' : '~';
+        const auto end = rest.find(close, 1);
+        if (end == std::string_view::npos) return false;
+        const auto inside = rest.substr(1, end - 1);
+        rest.remove_prefix(end + 1);
+        bool read = true;
+        if (open == '(') {
+            read = readNumber(inside, place.cqZone);
+        } else if (open == '[') {
+            read = readNumber(inside, place.ituZone);
+        } else if (open == '<') {
+            const auto slash = inside.find('/');
+            read = slash != std::string_view::npos && readNumber(inside.substr(0, slash), place.latitude) &&
+                   readLongitude(inside.substr(slash + 1), place.longitude);
+        } else if (open == '~') {
+            read = readNumber(inside, place.offset);
+        } else if (open != '{') {  // the continent is not kept
+            return false;
+        }
+        if (!read) return false;
+    }
+    return true;
+}
+
+bool readAlias(std::string_view token, const Place& base, Alias& alias) {
+    alias.fullCall = token.front() == '=';
+    if (alias.fullCall) token.remove_prefix(1);
+    const auto stop = std::min(token.find_first_of("([<{~"), token.size());
+    alias.call = upper(token.substr(0, stop));
+    alias.place = base;
+    return !alias.call.empty() && readOverrides(token.substr(stop), alias.place);
+}
+
+// Reads cty.dat entity by entity; `error` names the line of the first fault.
+class CtyReader {
+public:
+    explicit CtyReader(std::string_view text) : text_(text) {}
+
+    // The next entity; nothing at the end of the text or on a fault.
+    std::optional<Entity> next();
+    const std::string& error() const { return error_; }
+
+private:
+    std::optional<std::string_view> upTo(char end);
+    std::optional<Entity> fault(std::string what);
+    std::string readHead(Entity& entity);
+    std::string readAliases(Entity& entity);
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+    int line_ = 1;
+    int entityLine_ = 1;
+    std::string error_;
+};
+
+std::optional<std::string_view> CtyReader::upTo(char end) {
+    const auto stop = text_.find(end, position_);
+    if (stop == std::string_view::npos) return std::nullopt;
+    const auto piece = text_.substr(position_, stop - position_);
+    line_ += static_cast<int>(std::count(piece.begin(), piece.end(), '\n'));
+    position_ = stop + 1;
+    return piece;
+}
+
+std::optional<Entity> CtyReader::fault(std::string what) {
+    error_ = "line " + std::to_string(entityLine_) + ": " + what;
+    return std::nullopt;
+}
+
+// Reads the head's eight fields; the fault, or nothing.
+std::string CtyReader::readHead(Entity& entity) {
+    std::string_view fields[8];
+    for (auto& field : fields) {
+        const auto piece = upTo(':');
+        if (!piece || piece->find(';') != std::string_view::npos) return "not a head of eight fields, each ended by \":\"";
+        field = trimmed(*piece);
+    }
+    entity.name = std::string(fields[0]);
+    entity.primary = std::string(fields[7]);
+    if (entity.name.empty() || entity.primary.empty()) return "a head without a name or a primary prefix";
+    Place& place = entity.place;
+    if (!readNumber(fields[1], place.cqZone)) return "the CQ zone of " + entity.name + " is not a number";
+    if (!readNumber(fields[2], place.ituZone)) return "the ITU zone of " + entity.name + " is not a number";
+    if (!readNumber(fields[4], place.latitude)) return "the latitude of " + entity.name + " is not a number";
+    if (!readLongitude(fields[5], place.longitude)) return "the longitude of " + entity.name + " is not a number";
+    if (!readNumber(fields[6], place.offset)) return "the time offset of " + entity.name + " is not a number";
+    return {};
+}
+
+// Reads the list of calls up to its ";"; the fault, or nothing.
+std::string CtyReader::readAliases(Entity& entity) {
+    const auto list = upTo(';');
+    if (!list) return "the calls of " + entity.name + " are not ended by \";\"";
+    std::string calls;
+    for (char c : *list) {
+        if (blanks.find(c) == std::string_view::npos) calls += c;
+    }
+    std::string_view rest = calls;
+    while (!rest.empty()) {
+        const auto comma = std::min(rest.find(','), rest.size());
+        const auto token = rest.substr(0, comma);
+        rest.remove_prefix(std::min(comma + 1, rest.size()));
+        if (token.empty()) continue;
+        Alias alias;
+        if (!readAlias(token, entity.place, alias)) return "the call " + std::string(token) + " of " + entity.name + " cannot be read";
+        entity.aliases.push_back(std::move(alias));
+    }
+    return {};
+}
+
+std::optional<Entity> CtyReader::next() {
+    const auto start = text_.find_first_not_of(blanks, position_);
+    if (start == std::string_view::npos) return std::nullopt;
+    const auto skipped = text_.substr(position_, start - position_);
+    line_ += static_cast<int>(std::count(skipped.begin(), skipped.end(), '\n'));
+    position_ = start;
+    entityLine_ = line_;
+    Entity entity;
+    std::string what = readHead(entity);
+    if (what.empty()) what = readAliases(entity);
+    if (!what.empty()) return fault(what);
+    return entity;
+}
+
+bool typeable(std::string_view prefix) {
+    return std::all_of(prefix.begin(), prefix.end(), [](char c) { return prefixCharacter(static_cast<std::uint8_t>(c)) == c; });
+}
+
+// The prefixes that `call` gives in one pass: as it stands (pass 0), or
+// the two-character prefixes that a one-character one stands for (pass 1).
+std::vector<std::string> prefixesOf(const std::string& call, int pass) {
+    if (!typeable(call)) return {};
+    if (pass == 0) {
+        if (call.size() >= minSearchLength && call.size() <= maxPrefixLength) return {call};
+        return {};
+    }
+    std::vector<std::string> result;
+    if (call.size() == 1) {
+        for (char c : callCharacters) result.push_back(call + c);
+    }
+    return result;
+}
+
+void addPrefix(std::vector<Country>& countries, const Place& place, std::string prefix) {
+    auto country = std::find_if(countries.begin(), countries.end(), [&](const Country& c) { return c.place == place; });
+    if (country == countries.end()) country = countries.insert(countries.end(), Country{place, {}});
+    country->prefixes.push_back(std::move(prefix));
+}
+
+std::string primaryPrefix(const Entity& entity) {
+    std::string_view primary = entity.primary;
+    if (primary.front() == '*') primary.remove_prefix(1);
+    return upper(primary);
+}
+
+bool hasPrefixes(const std::vector<Country>& countries) {
+    return std::any_of(countries.begin(), countries.end(), [](const Country& c) { return !c.prefixes.empty(); });
+}
+
+// Every entity's countries, each prefix handed to the first entity that
+// has it in the earliest pass; last, the short full calls of the entities
+// that have no prefix.
+std::vector<std::vector<Country>> shareOutPrefixes(const std::vector<Entity>& entities) {
+    std::set<std::string> listed;  // every prefix alias, of any entity
+    for (const auto& entity : entities) {
+        for (const auto& alias : entity.aliases) {
+            if (!alias.fullCall) listed.insert(alias.call);
+        }
+    }
+    std::vector<std::vector<Country>> countries(entities.size());
+    std::set<std::string> taken;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t e = 0; e < entities.size(); ++e) {
+            const Entity& entity = entities[e];
+            if (pass == 0) countries[e].push_back(Country{entity.place, {}});
+            const std::string primary = primaryPrefix(entity);
+            if (!listed.contains(primary)) {
+                for (auto& prefix : prefixesOf(primary, pass)) {
+                    if (taken.insert(prefix).second) addPrefix(countries[e], entity.place, prefix);
+                }
+            }
+            for (const auto& alias : entity.aliases) {
+                if (alias.fullCall) continue;
+                for (auto& prefix : prefixesOf(alias.call, pass)) {
+                    if (taken.insert(prefix).second) addPrefix(countries[e], alias.place, prefix);
+                }
+            }
+        }
+    }
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+        if (hasPrefixes(countries[e])) continue;
+        for (const auto& alias : entities[e].aliases) {
+            if (!alias.fullCall) continue;
+            for (auto& call : prefixesOf(alias.call, 0)) {
+                if (taken.insert(call).second) addPrefix(countries[e], alias.place, call);
+            }
+        }
+    }
+    return countries;
+}
+
+std::string fixedTwo(double value) {
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2);
+    return error == std::errc() ? std::string(text, end) : std::string("0.00");
+}
+
+std::string shortest(double value) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value + 0.0);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+void appendLine(std::string& out, std::string_view line) {
+    out += line;
+    out += "\r\n";
+}
+
+void appendPrefixLines(std::string& out, const std::vector<std::string>& prefixes) {
+    std::string line = "#";
+    for (const auto& prefix : prefixes) {
+        if (line.size() + prefix.size() + 1 > countryLineLength) {
+            appendLine(out, line);
+            line = "#";
+        }
+        line += prefix + "#";
+    }
+    appendLine(out, line);
+}
+
+// The data line, the name shortened where the line would pass 80.
+std::string dataLine(const Entity& entity, const Place& place) {
+    std::string name = fieldName(entity.name).substr(0, countryNameLength);
+    const std::string tail = " " + std::to_string(place.ituZone) + " " + std::to_string(place.cqZone) + " " +
+                             shortest(place.offset) + " " + fixedTwo(place.latitude) + " " + fixedTwo(place.longitude);
+    const std::string head = fieldName(entity.primary) + " ";
+    const std::size_t room = countryLineLength - std::min(countryLineLength - 1, head.size() + tail.size());
+    if (name.size() > room) name.resize(room);
+    return head + name + tail;
+}
+
+std::string versionOf(const std::vector<Entity>& entities) {
+    for (const auto& entity : entities) {
+        for (const auto& alias : entity.aliases) {
+            const std::string_view call = alias.call;
+            if (alias.fullCall && call.size() == 11 && call.starts_with("VER") &&
+                call.find_first_not_of("0123456789", 3) == std::string_view::npos) {
+                return alias.call;
+            }
+        }
+    }
+    return {};
+}
+
+void appendHeader(std::string& out, const std::string& version) {
+    appendLine(out, "; COUNTRY.DAT of MOLVEN, made by cty_to_country from cty.dat" +
+                        (version.empty() ? std::string() : " " + version) + ".");
+    appendLine(out, "; Prefix lines #P#P#, then: prefix name ITU WAZ hours-behind-UTC lat long(E+).");
+}
+
+}  // namespace
+
+std::string fieldName(std::string_view name) {
+    std::string result;
+    bool inBlanks = false;
+    for (char c : trimmed(name)) {
+        const bool blank = blanks.find(c) != std::string_view::npos;
+        if (blank && !inBlanks) result += '_';
+        if (!blank) result += c;
+        inBlanks = blank;
+    }
+    return result;
+}
+
+CtyConversion convertCtyDat(std::string_view cty) {
+    CtyConversion conversion;
+    std::vector<Entity> entities;
+    CtyReader reader(cty);
+    while (auto entity = reader.next()) entities.push_back(std::move(*entity));
+    if (!reader.error().empty()) {
+        conversion.error = reader.error();
+        return conversion;
+    }
+    if (entities.empty()) {
+        conversion.error = "no entity in the file";
+        return conversion;
+    }
+    conversion.entities = entities.size();
+    conversion.version = versionOf(entities);
+    appendHeader(conversion.countryDat, conversion.version);
+    const auto countries = shareOutPrefixes(entities);
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+        if (!hasPrefixes(countries[e])) conversion.leftOut.push_back(entities[e].name);
+        for (const auto& country : countries[e]) {
+            if (country.prefixes.empty()) continue;
+            appendPrefixLines(conversion.countryDat, country.prefixes);
+            appendLine(conversion.countryDat, dataLine(entities[e], country.place));
+            conversion.prefixes += country.prefixes.size();
+            ++conversion.countries;
+        }
+    }
+    conversion.ok = true;
+    return conversion;
+}
+
+}  // namespace molven::country
