@@ -4,6 +4,8 @@
 // large file is ever held in memory.
 #include "country/country_file.h"
 
+#include "base/decimal_number.h"
+
 #include "platform/record_file.h"
 
 #include <algorithm>
@@ -105,7 +107,11 @@ bool readNumber(std::string_view text, Number& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-bool readDecimal(std::string_view text, double& value) { return readNumber(text, value) && std::isfinite(value); }
+bool readDecimal(std::string_view text, double& value) {
+    const auto number = base::decimalNumber(text);
+    if (number) value = *number;
+    return number.has_value();
+}
 
 bool notANumber(std::string_view field, std::string& fault) {
     fault = std::string(field) + " is not a number";

@@ -7,6 +7,8 @@
 // calls of entities that have nothing else.
 #include "country/cty_conversion.h"
 
+#include "base/decimal_number.h"
+
 #include "country/country_file.h"
 #include "country/country_lookup.h"
 
@@ -66,16 +68,20 @@ std::string upper(std::string_view text) {
     return result;
 }
 
+// A whole number, or a decimal number in the system's one reading.
 template <typename Number>
 bool readNumber(std::string_view text, Number& value) {
     text = trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    const auto* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
     if constexpr (std::is_floating_point_v<Number>) {
-        if (!std::isfinite(value)) return false;
+        const auto number = base::decimalNumber(text);
+        if (number) value = *number;
+        return number.has_value();
+    } else {
+        if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+        const auto* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        return !text.empty() && error == std::errc() && stop == end;
     }
-    return !text.empty() && error == std::errc() && stop == end;
 }
 
 // cty.dat counts longitude positive west.
