@@ -1,5 +1,6 @@
 #include "search/spot_search.h"
 
+#include "base/decimal_number.h"
 #include "config/text_file.h"
 
 #include <cassert>
@@ -29,12 +30,7 @@ std::string upperCase(std::string_view text) {
 }
 
 // A decimal number as typed; 0 for a text that is not one.
-double typedNumber(std::string_view typed) {
-    double value = 0;
-    const char* end = typed.data() + typed.size();
-    const auto [stop, error] = std::from_chars(typed.data(), end, value, std::chars_format::fixed);
-    return error == std::errc() && stop == end ? value : 0;
-}
+double typedNumber(std::string_view typed) { return base::decimalNumber(typed).value_or(0); }
 
 // The pattern begins somewhere in columns first to last of the record. Every
 // place in those columns counts, not only the leftmost place the pattern

@@ -18,7 +18,7 @@
 // and the reason; the cursor then has nothing more to search.
 #pragma once
 
-#include "logs/logging.h"
+#include "base/log_record.h"
 #include "platform/record_file.h"
 
 #include <array>
@@ -32,7 +32,7 @@
 namespace molven::search {
 
 // The spot log's record, read straight from the file into a block.
-using LogRecord = logs::LogRecord;
+using LogRecord = base::LogRecord;
 static_assert(std::is_trivially_copyable_v<LogRecord> && std::is_standard_layout_v<LogRecord>);
 static_assert(alignof(LogRecord) == 1 && offsetof(LogRecord, chars) == 1);
 
@@ -55,7 +55,7 @@ inline constexpr std::array<std::string_view, bandCount> bandLabels = {
     " 144", " 145", " 430", " 431", " 432", " 433", " 434", " 435", " 436", " 437", " 438", " 439", "1296"};
 
 // The band index (1 to 27) of the first band whose value equals `typed`
-// read as a decimal number ("14" and "14.0" alike); nothing when no band
+// read as the one decimal number of the system ("14" and "14.0" alike, "14." is no number); nothing when no band
 // has that value. A text that is not a number counts as 0, which no band has.
 std::optional<std::uint8_t> bandIndexFor(std::string_view typed);
 

@@ -257,7 +257,7 @@ TEST(SearchQuery, TheTypedBandValueChoosesTheBand) {
         std::optional<std::uint8_t> bandIndex;
     };
     const Case cases[] = {
-        {"14", 5},    {"14.0", 5},  {"014", 5},   {"14.", 5},   {"15", std::nullopt}, {"1.8", 1},
+        {"14", 5},    {"14.0", 5},  {"014", 5},   {"14.", std::nullopt},   {"15", std::nullopt}, {"1.8", 1},
         {"1.80", 1},  {"3.5", 2},   {"7", 3},     {"10", 4},    {"29", 10},           {"53", 14},
         {"145", 16},  {"430", 17},  {"439", 26},  {"1296", 27}, {"0", std::nullopt},  {".", std::nullopt},
         {"", std::nullopt},          {"1..8", std::nullopt},    {"1.9", std::nullopt},  {"440", std::nullopt},
