@@ -100,11 +100,13 @@ ui::ModalScreen Molven::makeMainScreen() {
         },
         .onKey = [this](platform::KeyCode key) { return handleKey(key); },
         .onMouse = [this](const platform::MouseEvent& event) { return handleMouse(event); },
-        // Everything the link holds; a log append that failed meanwhile is told.
+        // Everything the link holds, the link's changes of state; a log
+        // append that failed meanwhile is told.
         .endPass = [this] {
-            const Reaction drained = drainSerial() ? Reaction::handled : Reaction::none;
+            const bool drained = drainSerial();
+            const bool told = showLinkStates();
             if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
-            return drained;
+            return drained || told ? Reaction::handled : Reaction::none;
         },
     };
 }
@@ -168,7 +170,22 @@ bool Molven::drainSerial() {
         // Terminal mode echoes the byte here, before it is decoded.
         lineAssembler_.feedByte(lastReceivedByte_);
     }
+    // A record cut by a lost link is thrown away: the next session's bytes
+    // come only after this, never joined to it.
+    if (serial_.takeCarrierLoss()) lineAssembler_.reset();
     return received;
+}
+
+// Each change as one line in the status line's colours: kept in the
+// scroll-back, but no record (never logged, printed or in the history).
+bool Molven::showLinkStates() {
+    bool shown = false;
+    while (auto event = platform_.takeLinkEvent()) {
+        spotList_.appendSpotLine(ui::linkStateLine(*event), config::ColourRole::titleStatus);
+        shown = true;
+    }
+    if (shown && !terminal_.isOn()) spotWindow_.redrawSpotWindow();
+    return shown;
 }
 
 // Commands whose screens are not part of the program yet do nothing.

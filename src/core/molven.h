@@ -110,6 +110,8 @@ private:
     // Reads every byte the link holds into the line assembler; true when
     // there was one.
     bool drainSerial();
+    // The links' changes of state into the spot window; true when there was one.
+    bool showLinkStates();
     ui::Reaction runCommand(Command command);
     // The notice of a log append that failed, shown once per failure.
     void showAppendFailure(const logs::AppendFailure& failure);

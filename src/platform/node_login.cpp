@@ -9,6 +9,9 @@ namespace molven::platform {
 namespace {
 constexpr std::uint64_t afterLoginFallbackMs = 15000;
 constexpr std::uint64_t holdLimitMs = 2000;
+// Far above a line that echoes a password; a node that sends more without
+// a line end has the held text passed on in parts, each masked.
+constexpr std::size_t holdLimit = 1024;
 constexpr std::size_t tailLimit = 120;
 constexpr std::array<std::string_view, 4> callQuestions{"login:", "call:", "callsign:", "call sign:"};
 
@@ -39,6 +42,8 @@ std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
     for (char c : bytes) {
         if (holding_) {
             held_.push_back(c);
+            // Kept back: the last bytes, which may begin a copy of the password.
+            if (held_.size() >= holdLimit) passed += releaseMasked(options_.password.size() - 1);
         } else {
             passed.push_back(c);
         }
@@ -94,13 +99,21 @@ void NodeLogin::sendAfterLogin() {
 
 std::string NodeLogin::releaseHeld() {
     holding_ = false;
-    std::string text = std::move(held_);
-    held_.clear();
+    return releaseMasked(0);
+}
+
+// Every whole copy of the password in the held text becomes asterisks; all
+// but the last `keep` bytes are passed on. A copy that is not yet whole
+// begins within those last bytes when `keep` is one less than its length.
+std::string NodeLogin::releaseMasked(std::size_t keep) {
     const std::string& password = options_.password;
-    for (std::size_t at = text.find(password); !password.empty() && at != std::string::npos;
-         at = text.find(password, at + password.size())) {
-        std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(at), password.size(), '*');
+    for (std::size_t at = held_.find(password); !password.empty() && at != std::string::npos;
+         at = held_.find(password, at + password.size())) {
+        std::fill_n(held_.begin() + static_cast<std::ptrdiff_t>(at), password.size(), '*');
     }
+    const std::size_t released = held_.size() > keep ? held_.size() - keep : 0;
+    std::string text = held_.substr(0, released);
+    held_.erase(0, released);
     return text;
 }
 

@@ -10,7 +10,9 @@
 // The password is never passed on: should the node echo it, what follows
 // the password is held back until the end of the first line with text in
 // it (two seconds at most) and every copy of the password in it is replaced
-// by asterisks before the driver sees it.
+// by asterisks before the driver sees it. At most 1024 bytes are held: a
+// node that sends more without a line end has them passed on as they come,
+// masked the same way, keeping back only what may begin a copy.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,7 @@ private:
     void sendLine(const std::string& line) { answer_ += line + "\r"; }
     void sendAfterLogin();
     std::string releaseHeld();
+    std::string releaseMasked(std::size_t keep);
 
     LoginOptions options_;
     State state_ = State::waitingForLogin;

@@ -13,6 +13,11 @@
 // calls that poll or wait (takeKey, takeMouseEvent, waitForEvent, delay,
 // tone), and only while interrupts are enabled, in the order they happened.
 // The logic therefore needs no locks and tests are deterministic.
+//
+// The logic's loop (ui/modal_loop.h) polls in a fixed order: each pass
+// takes a key, then a mouse event, then (on the main screen) drains the
+// serial ring buffer, and waits when the pass found nothing. The platform
+// relies on that order to pace the emulated serial line (uart16550.h).
 #pragma once
 
 #include "base/date_time.h"
@@ -62,6 +67,26 @@ using InterruptHandler = std::function<void()>;
 // Called for every key before it is queued; returning true swallows it.
 using KeyboardHook = std::function<bool(KeyCode)>;
 using TimerHook = std::function<void()>;
+
+// A change of state of the link a COM port is wired to, for the operator
+// to see. `name` says what the port is wired to ("dxc.example.net:7300",
+// "/dev/ttyUSB0"); `retrySeconds` is the pause before the next try, 0 when
+// the link is not tried again.
+struct LinkEvent {
+    enum class State : std::uint8_t {
+        up,           // connected, or a device back
+        lost,         // a connection dropped, a device gone
+        refused,      // a connection refused by the node's host
+        notReached,   // no answer, or a network that cannot be reached
+        nameUnknown,  // the host name could not be looked up
+        flooded,      // closed by the program: the node sent or held back more than a link keeps
+    };
+    std::uint8_t port = 0;  // COM port, 1 to 4
+    State state = State::up;
+    std::uint16_t retrySeconds = 0;
+    std::string name;
+    bool operator==(const LinkEvent&) const = default;
+};
 
 // Printer status bits as the BIOS printer service reports them.
 inline constexpr std::uint8_t printerReady = 0x90;
@@ -120,6 +145,11 @@ public:
     virtual void setInterruptVector(std::uint8_t vector, InterruptHandler handler) = 0;
     virtual void disableInterrupts() = 0;
     virtual void enableInterrupts() = 0;
+
+    // --- the links behind the COM ports ---
+    // The oldest change of a link's state not yet taken; empty when none.
+    // The platform keeps the last few changes only.
+    virtual std::optional<LinkEvent> takeLinkEvent() = 0;
 };
 
 }  // namespace molven::platform

@@ -11,13 +11,17 @@ using namespace uart;
 namespace {
 constexpr std::size_t transmitCapacity = 16;
 constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
-// Bytes taken from the link per delivery point at most, so that a flood
-// from the host cannot hold the program in one delivery.
-constexpr int maxFillsPerService = 512;
+
+std::uint8_t comNumberAt(std::uint16_t base) {
+    for (std::size_t n = 1; n < portTable.size(); ++n) {
+        if (portTable[n].base == base) return static_cast<std::uint8_t>(n);
+    }
+    return 0;
+}
 }  // namespace
 
 Uart16550::Uart16550(std::uint16_t base, int irq, std::shared_ptr<Pic8259> pic, LinkFactory openLink)
-    : base_(base), irq_(irq), pic_(std::move(pic)), openLink_(std::move(openLink)) {}
+    : base_(base), irq_(irq), pic_(std::move(pic)), openLink_(std::move(openLink)), comNumber_(comNumberAt(base)) {}
 
 Uart16550::~Uart16550() {
     if (pic_) pic_->setLine(irq_, this, false);
@@ -27,6 +31,10 @@ bool Uart16550::present() {
     if (!opened_) {
         opened_ = true;
         if (openLink_) link_ = openLink_();
+        if (link_) {
+            lossesSeen_ = link_->losses();
+            dcd_ = link_->carrier();
+        }
     }
     return link_ != nullptr;
 }
@@ -62,14 +70,7 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
         value = lineStatus();
         break;
     case MSR:
-        if (mcr_ & MCR_LOOP) {
-            // Loopback: the outputs come back as the inputs.
-            value = static_cast<std::uint8_t>(((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
-                                              ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0));
-        } else {
-            ModemStatus status = link_->modemStatus();
-            value = static_cast<std::uint8_t>((status.cts ? MSR_CTS : 0) | (status.dsr ? MSR_DSR | MSR_DCD : 0));
-        }
+        value = modemStatusValue();
         break;
     case SCR:
         value = scr_;
@@ -137,6 +138,22 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
     updateInterrupt();
 }
 
+std::uint8_t Uart16550::modemStatusValue() {
+    if (mcr_ & MCR_LOOP) {
+        // Loopback: the outputs come back as the inputs.
+        return static_cast<std::uint8_t>(((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
+                                         ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0));
+    }
+    followCarrier();
+    const ModemStatus status = link_->modemStatus();
+    const auto value = static_cast<std::uint8_t>((status.cts ? MSR_CTS : 0) | (status.dsr ? MSR_DSR : 0) |
+                                                 (dcd_ ? MSR_DCD : 0) | msrDelta_);
+    // Reading MSR clears its delta bits; a loss is now known to the driver.
+    msrDelta_ = 0;
+    if (lossState_ == LossState::unread) lossState_ = LossState::read;
+    return value;
+}
+
 std::uint8_t Uart16550::lineStatus() {
     flushTransmitter();
     std::uint8_t value = 0;
@@ -182,28 +199,79 @@ void Uart16550::service(PcMachine& machine) {
     if (!link_) return;
     link_->service();
     flushTransmitter();
-    std::array<std::uint8_t, 16> chunk{};
-    for (int round = 0; round < maxFillsPerService; ++round) {
-        if (mcr_ & MCR_LOOP) break;
-        std::size_t room = receiveCapacity() - receiveFifo_.size();
-        if (room == 0) break;
-        std::size_t got = link_->receive(chunk.data(), std::min(room, chunk.size()));
-        receiveFifo_.insert(receiveFifo_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        updateInterrupt();
-        if (pic_) pic_->deliver(machine);
-        if (got == 0) break;
-    }
+    pace(machine);
+    followCarrier();
+    receiveFromLink(machine);
+    followCarrier();
     updateInterrupt();
     if (pic_) pic_->deliver(machine);
+    forwardEvents(machine);
+}
+
+void Uart16550::pace(const PcMachine& machine) {
+    if (machine.passes() != passesSeen_) {
+        passesSeen_ = machine.passes();
+        if (lossState_ == LossState::read) lossState_ = LossState::none;
+        holding_ = machine.lastPassAfterWait() && takenSinceGrant_ > 0;
+        if (!holding_) grant();
+    }
+    if (machine.ticks() != ticksSeen_) {
+        ticksSeen_ = machine.ticks();
+        if (holding_) grant();
+    }
+}
+
+void Uart16550::grant() {
+    allowance_ = fifoSize;
+    takenSinceGrant_ = 0;
+}
+
+void Uart16550::followCarrier() {
+    if (const std::uint32_t losses = link_->losses(); losses != lossesSeen_) {
+        lossesSeen_ = losses;
+        lossState_ = LossState::unread;
+    }
+    const bool dcd = lossState_ == LossState::none && link_->carrier();
+    if (dcd != dcd_) msrDelta_ |= MSR_DDCD;
+    dcd_ = dcd;
+}
+
+bool Uart16550::mayReceive() const {
+    return !(mcr_ & MCR_LOOP) && lossState_ == LossState::none && allowance_ > 0 &&
+           receiveFifo_.size() < receiveCapacity();
+}
+
+// At most the allowance, a FIFO's worth at a time; the handler empties the
+// FIFO into the ring buffer after each fill.
+void Uart16550::receiveFromLink(PcMachine& machine) {
+    std::array<std::uint8_t, fifoSize> chunk{};
+    while (mayReceive()) {
+        const std::size_t room = std::min(receiveCapacity() - receiveFifo_.size(), allowance_);
+        const std::size_t got = link_->receive(chunk.data(), room);
+        if (got == 0) break;
+        receiveFifo_.insert(receiveFifo_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        allowance_ -= got;
+        takenSinceGrant_ += got;
+        updateInterrupt();
+        if (pic_) pic_->deliver(machine);
+        followCarrier();
+    }
+}
+
+void Uart16550::forwardEvents(PcMachine& machine) {
+    for (LinkEvent& event : link_->takeEvents()) {
+        event.port = comNumber_;
+        machine.postLinkEvent(std::move(event));
+    }
 }
 
 void Uart16550::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (!link_) return;
     std::size_t first = out.size();
     link_->collectWaitHandles(out);
-    // With the receive FIFO full (nobody takes the bytes) input cannot be
-    // taken, so waking for it would only spin.
-    if (receiveFifo_.size() < receiveCapacity()) return;
+    // While no byte may be taken (the FIFO full, the allowance used up, a
+    // loss not yet seen) waking for input would only spin.
+    if (mayReceive()) return;
     for (std::size_t i = first; i < out.size(); ++i) out[i].readable = false;
     std::erase_if(out, [](const WaitHandle& handle) { return !handle.readable && !handle.writable; });
 }

@@ -17,6 +17,34 @@
 // The link is opened on the first access to the port's registers, so that
 // a COM port nobody uses is never opened. A link that cannot be opened
 // leaves the port without a UART: it reads FFh and ignores writes.
+//
+// Pacing. A real line brings one byte per character time while the main
+// loop drains the whole ring buffer on every pass, so the ring never fills
+// while the loop runs. The emulation keeps to that: between two drain
+// points at most one receive FIFO's worth (16 bytes) is taken from the
+// link. The UART cannot see the driver's ring buffer; it learns of the
+// drain points from the passes of the logic's loop that the machine counts
+// (pc_machine.h). A pass that did something ends, on the main screen, with
+// the ring drained; a pass that found nothing ends in a wait with the ring
+// empty. So a new pass is a drain point, unless it begins with a wait
+// while bytes taken since the last drain point are still undrained: then a
+// modal screen holds the loop, and the line runs slow, one FIFO's worth
+// per timer tick (about 290 bytes a second), so that the ring fills as on
+// a slow wire until the handshake holds the node back (mode "K": until
+// bytes are lost). While no more may be taken, the UART does not wait on
+// the link's input either, so a flood costs no CPU.
+//
+// Carrier. MSR DCD is on while the link's far end is there, and MSR bit 3
+// (DDCD) latches each change of DCD until MSR is read. When the link
+// counts a loss, DCD goes off and stays off until MSR has been read (so
+// the driver cannot miss the loss), and no byte of the link's next session
+// is taken until a drain point has passed after that read: the logic has
+// taken every byte of the lost session and seen the loss before the first
+// byte of the next one arrives. CTS, DSR, RI and their delta bits never
+// change by themselves.
+//
+// The link's changes of state are posted to the machine with this port's
+// COM number.
 #pragma once
 
 #include "platform/host_link.h"
@@ -47,6 +75,8 @@ public:
     HostLink* link() const { return link_.get(); }
 
 private:
+    enum class LossState : std::uint8_t { none, unread, read };
+
     bool present();
     std::uint8_t lineStatus();
     // The identification of the highest-priority pending interrupt
@@ -55,7 +85,18 @@ private:
     void updateInterrupt();
     void flushTransmitter();
     void applyLineFormatIfChanged();
-    std::size_t receiveCapacity() const { return (fcr_ & 0x01) ? 16 : 1; }
+    std::size_t receiveCapacity() const { return (fcr_ & 0x01) ? fifoSize : 1; }
+    // How much the link may still bring, from the passes and ticks of `machine`.
+    void pace(const PcMachine& machine);
+    void grant();
+    // DCD and its delta bit from the link's carrier and losses.
+    void followCarrier();
+    void receiveFromLink(PcMachine& machine);
+    void forwardEvents(PcMachine& machine);
+    std::uint8_t modemStatusValue();
+    bool mayReceive() const;
+
+    static constexpr std::size_t fifoSize = 16;
 
     std::uint16_t base_;
     int irq_;
@@ -78,6 +119,19 @@ private:
     bool thrInterrupt_ = false;
     std::deque<std::uint8_t> receiveFifo_;
     std::deque<std::uint8_t> transmitFifo_;
+
+    // Pacing: bytes the link may still bring before the next drain point.
+    std::uint8_t comNumber_ = 0;
+    std::size_t allowance_ = fifoSize;
+    std::size_t takenSinceGrant_ = 0;
+    bool holding_ = false;  // a modal screen holds the loop: one FIFO's worth per tick
+    std::uint64_t passesSeen_ = 0;
+    std::uint64_t ticksSeen_ = 0;
+    // Carrier.
+    std::uint32_t lossesSeen_ = 0;
+    LossState lossState_ = LossState::none;
+    bool dcd_ = false;
+    std::uint8_t msrDelta_ = 0;
 };
 
 }  // namespace molven::platform

@@ -212,7 +212,8 @@ TEST(Uart16550, LoopbackTurnsModemControlIntoModemStatus) {
             EXPECT_FALSE(link.rts);
             // Out of loopback the link's lines are back, both ways.
             m.outByte(base + 4, static_cast<std::uint8_t>(c.mcr & 0x0F));
-            EXPECT_EQ(m.inByte(base + 6), linkLines ? 0xB0 : 0x00);  // DCD follows DSR
+            // DCD: the link's far end is there.
+            EXPECT_EQ(m.inByte(base + 6), linkLines ? 0xB0 : 0x80);
             EXPECT_EQ(link.dtr, (c.mcr & 0x01) != 0);
             EXPECT_EQ(link.rts, (c.mcr & 0x02) != 0);
         }

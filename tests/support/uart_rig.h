@@ -120,8 +120,11 @@ struct UartRig {
         }
         platform.machine().attach(recorder);
     }
-    // A delivery point, as the main loop's poll of the keyboard is one.
-    void deliver() { platform.machine().deliverInterrupts(); }
+    // The delivery points of one pass of the main loop: its key and mouse polls.
+    void deliver() {
+        platform.machine().deliverInterrupts(platform::Poll::key);
+        platform.machine().deliverInterrupts(platform::Poll::mouse);
+    }
 
     platform::FakePlatform platform;
     std::shared_ptr<PortRecorder> recorder;

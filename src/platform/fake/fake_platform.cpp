@@ -40,18 +40,18 @@ bool FakePlatform::startScreen(const VideoMemory& video) {
     return true;
 }
 
-void FakePlatform::deliver() {
+void FakePlatform::deliver(Poll at) {
     while (!arrivingKeys_.empty()) {
         KeyCode key = arrivingKeys_.front();
         arrivingKeys_.pop_front();
         if (keyboardHook_ && keyboardHook_(key)) continue;
         keys_.push_back(key);
     }
-    machine_.deliverInterrupts();
+    machine_.deliverInterrupts(at);
 }
 
 std::optional<KeyCode> FakePlatform::takeKey() {
-    deliver();
+    deliver(Poll::key);
     if (keys_.empty()) return std::nullopt;
     idleWaits_ = 0;
     KeyCode key = keys_.front();
@@ -60,7 +60,7 @@ std::optional<KeyCode> FakePlatform::takeKey() {
 }
 
 std::optional<MouseEvent> FakePlatform::takeMouseEvent() {
-    deliver();
+    deliver(Poll::mouse);
     if (!mouseStarted_ || mouseEvents_.empty()) return std::nullopt;
     idleWaits_ = 0;
     MouseEvent event = mouseEvents_.front();
@@ -105,19 +105,20 @@ void FakePlatform::advance(std::uint64_t milliseconds) {
     tickRemainderMs_ += milliseconds;
     while (tickRemainderMs_ >= tickMs) {
         tickRemainderMs_ -= tickMs;
+        machine_.countTick();
         if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
     }
 }
 
 void FakePlatform::waitForEvent() {
-    deliver();
+    deliver(Poll::wait);
     if (!keys_.empty() || (mouseStarted_ && !mouseEvents_.empty())) return;
     if (!idleActions_.empty()) {
         auto action = std::move(idleActions_.front());
         idleActions_.pop_front();
         idleWaits_ = 0;
         action();
-        deliver();
+        deliver(Poll::wait);
         return;
     }
     if (++idleWaits_ > idleLimit_) throw ScriptExhausted();
@@ -127,13 +128,13 @@ void FakePlatform::waitForEvent() {
 void FakePlatform::delay(std::uint16_t milliseconds) {
     delays_.push_back(milliseconds);
     advance(milliseconds);
-    deliver();
+    deliver(Poll::other);
 }
 
 void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     tones_.push_back({hertz, milliseconds});
     advance(milliseconds);
-    deliver();
+    deliver(Poll::other);
 }
 
 std::uint8_t FakePlatform::printCharacter(std::uint8_t c) {

@@ -106,7 +106,7 @@ public:
 
 private:
     // Keys arrive, hardware interrupts run; called at every poll and wait.
-    void deliver();
+    void deliver(Poll at);
     void advance(std::uint64_t milliseconds);
 
     std::string directory_;

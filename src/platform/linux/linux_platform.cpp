@@ -80,7 +80,7 @@ void LinuxPlatform::endScreen() {
 }
 
 std::optional<KeyCode> LinuxPlatform::takeKey() {
-    deliver();
+    deliver(Poll::key);
     if (keys_.empty()) return std::nullopt;
     KeyCode key = keys_.front();
     keys_.pop_front();
@@ -88,7 +88,7 @@ std::optional<KeyCode> LinuxPlatform::takeKey() {
 }
 
 std::optional<MouseEvent> LinuxPlatform::takeMouseEvent() {
-    deliver();
+    deliver(Poll::mouse);
     if (mouseEvents_.empty()) return std::nullopt;
     MouseEvent event = mouseEvents_.front();
     mouseEvents_.pop_front();
@@ -141,19 +141,20 @@ void LinuxPlatform::takeTerminalInput() {
     mouse_.tick(now, mouseEvents_);
 }
 
-void LinuxPlatform::deliver() {
+void LinuxPlatform::deliver(Poll at) {
     takeTerminalInput();
     auto now = Clock::now();
     while (now >= nextTick_) {
         nextTick_ += tickPeriod;
+        machine_.countTick();
         if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
     }
-    machine_.deliverInterrupts();
+    machine_.deliverInterrupts(at);
     if (video_) terminal_.render(*video_);
 }
 
-bool LinuxPlatform::waitOnce(Clock::time_point deadline) {
-    deliver();
+bool LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
+    deliver(at);
     auto now = Clock::now();
     if (now >= deadline) return false;
     auto wake = std::min(deadline, nextTick_);
@@ -165,20 +166,23 @@ bool LinuxPlatform::waitOnce(Clock::time_point deadline) {
         short events = static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0));
         fds.push_back({handle.fd, events, 0});
     }
-    bool woken = poll(fds.data(), fds.size(), static_cast<int>(ms)) > 0;
-    deliver();
+    bool woken = ::poll(fds.data(), fds.size(), static_cast<int>(ms)) > 0;
+    deliver(at);
     return woken;
 }
 
+// One sleep at most: none when the first delivery already brought
+// something (a key, a click, received bytes).
 void LinuxPlatform::waitForEvent() {
-    deliver();
-    if (!keys_.empty() || !mouseEvents_.empty()) return;
-    waitOnce(nextTick_);
+    const std::uint64_t interrupts = machine_.interruptsRun();
+    deliver(Poll::wait);
+    if (!keys_.empty() || !mouseEvents_.empty() || machine_.interruptsRun() != interrupts) return;
+    waitOnce(nextTick_, Poll::wait);
 }
 
 void LinuxPlatform::delay(std::uint16_t milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < deadline) waitOnce(deadline);
+    while (Clock::now() < deadline) waitOnce(deadline, Poll::other);
 }
 
 // The tone lasts its time by the clock, with interrupts delivered as in
@@ -192,7 +196,7 @@ void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
         return;
     }
     for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-        waitOnce(std::min(deadline, now + toneFeedPeriod));
+        waitOnce(std::min(deadline, now + toneFeedPeriod), Poll::other);
         speaker_.feed();
     }
     speaker_.finish();

@@ -64,12 +64,12 @@ private:
     using Clock = std::chrono::steady_clock;
 
     // Takes terminal input, runs due timer ticks and device interrupts and
-    // shows the screen; called at every poll and wait.
-    void deliver();
+    // shows the screen; called at every poll and wait (`at` says which).
+    void deliver(Poll at);
     void takeTerminalInput();
     // Sleeps until input, the next tick or `deadline`, whichever comes
     // first, and delivers what arrived; true when input woke it.
-    bool waitOnce(Clock::time_point deadline);
+    bool waitOnce(Clock::time_point deadline, Poll at);
 
     Terminal terminal_;
     const VideoMemory* video_ = nullptr;  // shown from startScreen to endScreen
