@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace molven::platform {
 
@@ -38,6 +39,12 @@ const telnet_telopt_t telnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DONT},
     {-1, 0, 0},
 };
+
+// libtelnet 0.21 does not fill in the error code of its warnings; the
+// message names the overflow.
+bool overflowed(const telnet_event_t::error_t& error) {
+    return error.errcode == TELNET_EOVERFLOW || (error.msg && std::strstr(error.msg, "buffer size limit"));
+}
 
 LinkEvent::State failedConnect(int error) {
     return error == ECONNREFUSED ? LinkEvent::State::refused : LinkEvent::State::notReached;
@@ -179,8 +186,12 @@ void TelnetLink::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet, "DUMB");
         break;
+    case TELNET_EV_WARNING:
+        // libtelnet drops a subnegotiation that outgrows its buffer and goes
+        // on; the node that sent it is cut off.
+        if (overflowed(event->error)) link->failure_ = Failure::flooded;
+        break;
     case TELNET_EV_ERROR:
-        // A subnegotiation beyond libtelnet's buffer, a broken stream.
         link->failure_ = Failure::flooded;
         break;
     default:
