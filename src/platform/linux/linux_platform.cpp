@@ -15,6 +15,9 @@ namespace {
 constexpr auto tickPeriod = std::chrono::microseconds(54925);  // 18.2 Hz
 // While a tone sounds, the wait wakes this often to keep the sound device fed.
 constexpr auto toneFeedPeriod = std::chrono::milliseconds(20);
+// While the program is busy (a node pouring out spots) the screen is shown
+// at most this often; a wait shows it at once.
+constexpr auto framePeriod = std::chrono::milliseconds(10);
 
 std::string soundDevice() {
     const char* name = std::getenv("MOLVEN_SOUND_DEVICE");
@@ -67,7 +70,7 @@ std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0
 bool LinuxPlatform::startScreen(const VideoMemory& video) {
     if (!terminal_.start()) return false;
     video_ = &video;
-    terminal_.render(video);
+    show(true);
     return true;
 }
 
@@ -150,7 +153,15 @@ void LinuxPlatform::deliver(Poll at) {
         if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
     }
     machine_.deliverInterrupts(at);
-    if (video_) terminal_.render(*video_);
+    show(false);
+}
+
+void LinuxPlatform::show(bool now) {
+    if (!video_) return;
+    const auto time = Clock::now();
+    if (!now && time - lastFrame_ < framePeriod) return;
+    terminal_.render(*video_);
+    lastFrame_ = time;
 }
 
 bool LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
@@ -159,6 +170,7 @@ bool LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
     if (now >= deadline) return false;
     auto wake = std::min(deadline, nextTick_);
     if (auto repeat = mouse_.nextRepeat(); repeat && mouseOn_) wake = std::min(wake, *repeat);
+    show(true);
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero())).count();
     std::vector<pollfd> fds;
     if (terminal_.started()) fds.push_back({terminal_.inputFd(), POLLIN, 0});

@@ -8,7 +8,9 @@
 // Delivery points (every poll and wait): keys and mouse reports are read
 // from the terminal, each key passes the keyboard hook before it is queued,
 // due timer ticks and device interrupts run, and the video memory is shown
-// if it changed since the last frame.
+// if it changed since the last frame: before every sleep, and while the
+// program is busy at most every 10 ms, so that a burst of spots is not
+// held up by drawing each one.
 #pragma once
 
 #include "platform/linux/mouse_tracker.h"
@@ -67,6 +69,9 @@ private:
     // shows the screen; called at every poll and wait (`at` says which).
     void deliver(Poll at);
     void takeTerminalInput();
+    // Shows the video memory if it changed: `now`, or when the last frame
+    // is older than the frame period.
+    void show(bool now);
     // Sleeps until input, the next tick or `deadline`, whichever comes
     // first, and delivers what arrived; true when input woke it.
     bool waitOnce(Clock::time_point deadline, Poll at);
@@ -81,6 +86,7 @@ private:
     KeyboardHook keyboardHook_;
     TimerHook timerHook_;
     Clock::time_point nextTick_;
+    Clock::time_point lastFrame_{};
     std::mt19937 random_;
 };
 
