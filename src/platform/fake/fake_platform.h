@@ -6,6 +6,8 @@
 // clock, the printer status and the program runner's result.
 // Out: everything the logic did, for the test to inspect: printed lines,
 // tones, delays, printed characters, mouse requests, the video memory.
+// Changes of a link's state come from the machine's queue, where a test
+// posts them (machine().postLinkEvent) or a UART on a real link does.
 //
 // Time moves only when the logic waits: an idle wait is one timer tick
 // (55 ms), a delay or tone its own duration. When the script is exhausted

@@ -27,10 +27,14 @@
 // Every buffer of the link is bounded: what waits to be handed over, what
 // waits to be sent (the operator's bytes and the answers to the node's
 // negotiation), the answers of one connection in all, the login's held
-// line, and libtelnet's subnegotiation buffer (an error from libtelnet).
+// line, and libtelnet's subnegotiation buffer (a warning from libtelnet).
 // A node that brings one of them to its bound (negotiating without end,
 // never reading what it is sent) is cut off: the connection is closed and
 // made again after the growing pause.
+//
+// When a connection ends, what it brought is handed over first; then the
+// carrier goes off, the loss counts and the pause begins. The connection,
+// its loss, a failed try and the pause before the next are reported.
 #pragma once
 
 #include "platform/host_link.h"

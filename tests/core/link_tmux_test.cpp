@@ -4,7 +4,8 @@
 // then sends without a line end, and nodes that pour out spots without
 // pause. Under each the program stays below 20 MB of resident memory, the
 // operator sees what became of the link, and Alt-X and the yes letter end
-// the program within a second. Skipped where tmux is not installed.
+// the program within a second. And a 2 MB burst of spots is logged whole
+// while the program draws it. Skipped where tmux is not installed.
 #include "support/data_files.h"
 #include "support/spot_burst.h"
 #include "support/temp_folder.h"
@@ -36,6 +37,14 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using molven::testing::shellQuoted;
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer keeps freed memory for a while: the bound holds for the program as built to run.
+constexpr bool residentBoundHolds = false;
+#else
+constexpr bool residentBoundHolds = true;
+#endif
+constexpr long residentBound = 20 * 1024;  // kB
 
 constexpr char IAC = '\xFF';
 constexpr char SB = '\xFA';
@@ -195,7 +204,7 @@ struct Hostile {
     const char* shown;                   // what the screen shows meanwhile
 };
 
-TEST(HostileLinkInTmux, ProgramStaysSmallAndAltXEndsItWithinASecond) {
+TEST(LinkInTmux, UnderHostileNodesTheProgramStaysSmallAndAltXEndsItWithinASecond) {
     if (!molven::testing::tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
     std::unique_ptr<HostileNode> node;
     std::unique_ptr<FloodingPty> pty;
@@ -235,7 +244,9 @@ TEST(HostileLinkInTmux, ProgramStaysSmallAndAltXEndsItWithinASecond) {
             std::this_thread::sleep_for(100ms);
         }
         EXPECT_GT(largest, 0);
-        EXPECT_LT(largest, 20 * 1024) << "kB resident";
+        if (residentBoundHolds) {
+            EXPECT_LT(largest, residentBound) << "kB resident";
+        }
         EXPECT_TRUE(pane.waitForScreen(c.shown, "", 2s)) << pane.capture();
         EXPECT_EQ(pane.capture().find("s3cret"), std::string::npos);
 
@@ -252,6 +263,34 @@ TEST(HostileLinkInTmux, ProgramStaysSmallAndAltXEndsItWithinASecond) {
         node.reset();
         pty.reset();
     }
+}
+
+// The real program takes a 2 MB burst of distinct spots from a TCP node
+// without handshake while it draws them: every spot is logged, in order.
+TEST(LinkInTmux, BurstIsLoggedWholeByTheRealProgram) {
+    if (!molven::testing::tmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+    const std::string burst = molven::testing::spotBurst(2000000);
+    HostileNode node([&](int fd, const std::atomic<bool>& stop) {
+        if (!sendSome(fd, burst, stop)) return;
+        while (!stop) std::this_thread::sleep_for(20ms);
+    });
+    molven::testing::TempFolder folder;
+    molven::testing::installDataFiles(folder, "SOUND=0\r\nHANDSHAKE = 0\r\n");
+    molven::testing::TmuxPane pane("molven-burst");
+    const auto started = Clock::now();
+    pane.start("cd " + shellQuoted(folder.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " +
+               shellQuoted(MOLVEN_BINARY) + " --com1 " + node.address() + "; echo status=$?; sleep 30");
+    const std::size_t count = molven::testing::spotsIn(burst.size());
+    while (folder.read("DXINFO.DAT").size() < 80 * count && Clock::now() - started < 60s) {
+        std::this_thread::sleep_for(50ms);
+    }
+    std::printf("      %zu spots in %lld ms\n", count, static_cast<long long>((Clock::now() - started) / 1ms));
+    EXPECT_TRUE(molven::testing::allInOrder(molven::testing::loggedSpotNumbers(folder), count));
+    const std::string last = molven::testing::spotLine(count - 1).substr(0, 75);
+    EXPECT_TRUE(pane.waitForScreen(last)) << pane.capture();
+    pane.sendKey("M-x");
+    pane.sendKey("y");
+    EXPECT_TRUE(pane.waitForScreen("status=0", "", 1s)) << pane.capture();
 }
 
 }  // namespace
