@@ -1,0 +1,131 @@
+#include "logs/log_rewrite.h"
+
+#include "logs/log_edit.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <span>
+#include <vector>
+
+namespace molven::logs {
+
+namespace {
+
+using platform::FileError;
+using platform::RecordFile;
+
+constexpr std::size_t recordBytes = LogRecord::size;
+constexpr std::size_t blockBytes = LogRewrite::copyBlockRecords * recordBytes;
+
+// Text column k of a record is its byte k.
+bool markedRecord(const std::uint8_t* record) { return record[markColumn] == markCharacter; }
+
+}  // namespace
+
+std::optional<LogFailure> LogRewrite::makeBackup() {
+    assert(view_.isOpen() && !backedUp_);
+    const std::string dat = view_.filePath(".DAT");
+    const std::string bak = view_.filePath(".BAK");
+    FileError error;
+    if (!platform::renameNoReplace(dat, bak, error)) {
+        return LogFailure{LogStep::backup, error.code == ENOENT ? dat : bak, error};
+    }
+    backedUp_ = true;
+    return std::nullopt;
+}
+
+RewriteResult LogRewrite::rewrite(std::int32_t first, bool dropMarked) {
+    assert(backedUp_);
+    backedUp_ = false;
+    const std::string dat = view_.filePath(".DAT");
+    const std::string bak = view_.filePath(".BAK");
+    FileError error;
+    RecordFile fresh;
+    if (!platform::syncFolder(view_.folder(), error)) {
+        return restore(LogFailure{LogStep::sync, view_.folder(), error}, fresh, false);
+    }
+    const RecordFile backup = RecordFile::open(bak, RecordFile::Mode::read, error);
+    const auto backupIdentity = backup.isOpen() ? backup.identity(error) : std::nullopt;
+    if (!backupIdentity) return restore(LogFailure{LogStep::openBackup, bak, error}, fresh, false);
+    // NAME.BAK must be the log the browser showed, not a file put there
+    // since the rename.
+    if (*backupIdentity != view_.identity_) {
+        return restore(LogFailure{LogStep::openBackup, bak, FileError{ENOENT}}, fresh, false);
+    }
+    fresh = RecordFile::open(dat, RecordFile::Mode::createNew, error);
+    if (!fresh.isOpen()) return restore(LogFailure{LogStep::create, dat, error}, fresh, false);
+
+    std::int32_t kept = 0;
+    if (auto failed = copyRecords(backup, fresh, first, dropMarked, kept)) return restore(*failed, fresh, true);
+    if (!fresh.sync(error)) return restore(LogFailure{LogStep::sync, dat, error}, fresh, true);
+    if (!platform::syncFolder(view_.folder(), error)) {
+        return restore(LogFailure{LogStep::sync, view_.folder(), error}, fresh, true);
+    }
+    const auto freshIdentity = fresh.identity(error);
+    if (!freshIdentity) return restore(LogFailure{LogStep::create, dat, error}, fresh, true);
+    view_.adoptRewrittenLog(std::move(fresh), *freshIdentity, kept);
+    return {};
+}
+
+// One read of a block of whole records, one write of the records that stay;
+// a part of a record at the end of the backup is not a record and stays
+// behind in it.
+std::optional<LogFailure> LogRewrite::copyRecords(const RecordFile& backup, RecordFile& fresh, std::int32_t first,
+                                                  bool dropMarked, std::int32_t& kept) const {
+    std::vector<std::uint8_t> block(blockBytes);
+    std::uint64_t readOffset = static_cast<std::uint64_t>(std::max(first, 0)) * recordBytes;
+    std::uint64_t writeOffset = 0;
+    FileError error;
+    for (;;) {
+        const auto read = backup.readAt(readOffset, block, error);
+        if (!read) return LogFailure{LogStep::read, view_.filePath(".BAK"), error};
+        const std::size_t whole = *read / recordBytes;
+        std::size_t filled = whole * recordBytes;
+        if (dropMarked) {
+            // The records that stay move up over those that go, in place.
+            filled = 0;
+            for (std::size_t at = 0; at < whole * recordBytes; at += recordBytes) {
+                if (markedRecord(block.data() + at)) continue;
+                if (filled != at) std::memmove(block.data() + filled, block.data() + at, recordBytes);
+                filled += recordBytes;
+            }
+        }
+        const std::span<const std::uint8_t> staying(block.data(), filled);
+        if (!staying.empty() && !fresh.writeAt(writeOffset, staying, error)) {
+            return LogFailure{LogStep::write, view_.filePath(".DAT"), error};
+        }
+        readOffset += whole * recordBytes;
+        writeOffset += staying.size();
+        if (*read < block.size()) break;
+    }
+    kept = static_cast<std::int32_t>(writeOffset / recordBytes);
+    return std::nullopt;
+}
+
+// Only a NAME.DAT this rewrite created is removed, and the rename back never
+// replaces a file; so nothing but the new, partial log is ever lost here.
+RewriteResult LogRewrite::restore(LogFailure failed, RecordFile& fresh, bool created) {
+    RewriteResult result{RewriteOutcome::restored, std::move(failed), std::nullopt};
+    fresh = RecordFile();
+    const std::string dat = view_.filePath(".DAT");
+    const std::string bak = view_.filePath(".BAK");
+    FileError error;
+    if (created && !platform::removeFile(dat, error)) {
+        result.restoreFailure = LogFailure{LogStep::restore, dat, error};
+    } else if (!platform::renameNoReplace(bak, dat, error)) {
+        result.restoreFailure = LogFailure{LogStep::restore, bak, error};
+    } else {
+        // The names are right again. The command has failed already; a
+        // folder that cannot be flushed now adds nothing the operator can do.
+        platform::syncFolder(view_.folder(), error);
+    }
+    if (result.restoreFailure) {
+        result.outcome = RewriteOutcome::keptInBackup;
+        view_.close();
+    }
+    return result;
+}
+
+}  // namespace molven::logs
