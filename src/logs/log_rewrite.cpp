@@ -19,6 +19,14 @@ using platform::RecordFile;
 constexpr std::size_t recordBytes = LogRecord::size;
 constexpr std::size_t blockBytes = LogRewrite::copyBlockRecords * recordBytes;
 
+// Whether the name `path` stands for the file `identity`; another file
+// there counts as the file having gone.
+bool namesFile(const std::string& path, const platform::FileIdentity& identity, FileError& error) {
+    const auto there = platform::fileIdentity(path, error);
+    if (there && *there != identity) error = FileError{ENOENT};
+    return there && *there == identity;
+}
+
 // Text column k of a record is its byte k.
 bool markedRecord(const std::uint8_t* record) { return record[markColumn] == markCharacter; }
 
@@ -43,9 +51,6 @@ RewriteResult LogRewrite::rewrite(std::int32_t first, bool dropMarked) {
     const std::string bak = view_.filePath(".BAK");
     FileError error;
     RecordFile fresh;
-    if (!platform::syncFolder(view_.folder(), error)) {
-        return restore(LogFailure{LogStep::sync, view_.folder(), error}, fresh, false);
-    }
     const RecordFile backup = RecordFile::open(bak, RecordFile::Mode::read, error);
     const auto backupIdentity = backup.isOpen() ? backup.identity(error) : std::nullopt;
     if (!backupIdentity) return restore(LogFailure{LogStep::openBackup, bak, error}, fresh, false);
@@ -53,6 +58,9 @@ RewriteResult LogRewrite::rewrite(std::int32_t first, bool dropMarked) {
     // since the rename.
     if (*backupIdentity != view_.identity_) {
         return restore(LogFailure{LogStep::openBackup, bak, FileError{ENOENT}}, fresh, false);
+    }
+    if (!platform::syncFolder(view_.folder(), error)) {
+        return restore(LogFailure{LogStep::sync, view_.folder(), error}, fresh, false);
     }
     fresh = RecordFile::open(dat, RecordFile::Mode::createNew, error);
     if (!fresh.isOpen()) return restore(LogFailure{LogStep::create, dat, error}, fresh, false);
@@ -104,27 +112,34 @@ std::optional<LogFailure> LogRewrite::copyRecords(const RecordFile& backup, Reco
     return std::nullopt;
 }
 
-// Only a NAME.DAT this rewrite created is removed, and the rename back never
-// replaces a file; so nothing but the new, partial log is ever lost here.
+// Nothing but the new, partial log is ever lost here: NAME.DAT is removed
+// only while it is the file this rewrite created, NAME.BAK goes back only
+// while it is the browsed log, and the rename back never replaces a file.
 RewriteResult LogRewrite::restore(LogFailure failed, RecordFile& fresh, bool created) {
     RewriteResult result{RewriteOutcome::restored, std::move(failed), std::nullopt};
-    fresh = RecordFile();
     const std::string dat = view_.filePath(".DAT");
     const std::string bak = view_.filePath(".BAK");
     FileError error;
-    if (created && !platform::removeFile(dat, error)) {
-        result.restoreFailure = LogFailure{LogStep::restore, dat, error};
-    } else if (!platform::renameNoReplace(bak, dat, error)) {
-        result.restoreFailure = LogFailure{LogStep::restore, bak, error};
-    } else {
-        // The names are right again. The command has failed already; a
-        // folder that cannot be flushed now adds nothing the operator can do.
-        platform::syncFolder(view_.folder(), error);
+    if (created) {
+        const auto ours = fresh.identity(error);
+        fresh = RecordFile();
+        if (!ours || !namesFile(dat, *ours, error) || !platform::removeFile(dat, error)) {
+            result.restoreFailure = LogFailure{LogStep::restore, dat, error};
+        }
+    }
+    if (!result.restoreFailure) {
+        if (!namesFile(bak, view_.identity_, error) || !platform::renameNoReplace(bak, dat, error)) {
+            result.restoreFailure = LogFailure{LogStep::restore, bak, error};
+        }
     }
     if (result.restoreFailure) {
         result.outcome = RewriteOutcome::keptInBackup;
         view_.close();
+        return result;
     }
+    // The names are right again. The command has failed already; a folder
+    // that cannot be flushed now adds nothing the operator could do.
+    platform::syncFolder(view_.folder(), error);
     return result;
 }
 

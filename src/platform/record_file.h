@@ -89,6 +89,9 @@ private:
 // the kernel's no-replace rename, or, where the file system refuses that,
 // a hard link followed by the removal of the old name.
 bool renameNoReplace(const std::string& from, const std::string& to, FileError& error);
+// The identity of what the name `path` itself stands for (a symbolic link
+// is not followed), or nothing with `error` set.
+std::optional<FileIdentity> fileIdentity(const std::string& path, FileError& error);
 // Removes the file `path`.
 bool removeFile(const std::string& path, FileError& error);
 // Flushes the folder's entries (a file created, renamed or removed in it)

@@ -30,6 +30,10 @@ int flagsFor(RecordFile::Mode mode) {
 
 FileError lastError() { return FileError{errno == 0 ? EIO : errno}; }
 
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
 }  // namespace
 
 std::string errorText(FileError error) { return std::strerror(error.code); }
@@ -87,7 +91,7 @@ std::optional<FileIdentity> RecordFile::identity(FileError& error) const {
         error = lastError();
         return std::nullopt;
     }
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    return identityOf(info);
 }
 
 std::optional<std::size_t> RecordFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out,
@@ -180,6 +184,15 @@ bool renameNoReplace(const std::string& from, const std::string& to, FileError& 
         return false;
     }
     return true;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path, FileError& error) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    return identityOf(info);
 }
 
 bool removeFile(const std::string& path, FileError& error) {
