@@ -37,6 +37,9 @@ std::optional<LogFailure> LogRewrite::makeBackup() {
     const std::string dat = view_.filePath(".DAT");
     const std::string bak = view_.filePath(".BAK");
     FileError error;
+    // A file put under the log's name since the browser opened it is not
+    // the log the operator chose to rewrite; it is left where it is.
+    if (!namesFile(dat, view_.identity_, error)) return LogFailure{LogStep::backup, dat, error};
     if (!platform::renameNoReplace(dat, bak, error)) {
         return LogFailure{LogStep::backup, error.code == ENOENT ? dat : bak, error};
     }

@@ -158,7 +158,7 @@ std::optional<LogRecord> LogView::readRecord(std::int32_t index, LogFailure& fai
 // part that reached the file; that needs no more room on the disk than the
 // record already takes.
 std::optional<LogFailure> LogView::writeRecord(std::int32_t index, const LogRecord& record) {
-    assert(index >= 0);
+    assert(index >= 0 && index < position_.recordCount);
     FileError error;
     RecordFile file = RecordFile::open(filePath(".DAT"), RecordFile::Mode::readWrite, error);
     if (!file.isOpen()) return failure(LogStep::open, error);

@@ -108,8 +108,9 @@ public:
     // How many records the last load read.
     std::int32_t cachedCount() const { return cachedCount_; }
     std::int32_t cacheStart() const { return cacheStart_; }
-    // The position display for the page, after preparePage (the log not
-    // empty): the first and the last record shown, from 1.
+    // The position display for the page, after preparePage: the first and
+    // the last record shown, from 1. An empty log has the empty-log notice
+    // instead.
     std::string positionDisplay() const;
 
     // Reads record `index` as the file holds it now (EDIT and MARK start

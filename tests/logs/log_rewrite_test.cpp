@@ -33,11 +33,6 @@ protected:
     std::string dat() const { return folder_.read("DXINFO.DAT"); }
     std::string bak() const { return folder_.read("DXINFO.BAK"); }
     bool exists(const char* name) const { return fs::exists(fs::symlink_status(folder_.file(name))); }
-    // The log as it was before the command, byte for byte, under one of
-    // its two names.
-    void expectOldLogWhole() const {
-        EXPECT_TRUE((exists("DXINFO.BAK") && bak() == log_) || (exists("DXINFO.DAT") && dat() == log_));
-    }
     // Puts the highlight on page row `row` of the page from `top` by moves.
     void moveTo(std::int32_t top, int row) {
         view_->moveHome();
@@ -196,6 +191,18 @@ TEST_F(LogRewriteTest, ABackupOfALogRemovedUnderTheBrowserIsRefused) {
     EXPECT_EQ(view_->pageRecord(1).text(), testRecordText(1));
 }
 
+TEST_F(LogRewriteTest, ABackupOfALogReplacedUnderTheBrowserIsRefused) {
+    open(24);
+    fs::remove(folder_.file("DXINFO.DAT"));
+    folder_.write("DXINFO.DAT", "another log");
+    const auto failure = LogRewrite(*view_).makeBackup();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->fileName(), "DXINFO.DAT");
+    EXPECT_EQ(failure->error.code, ENOENT);
+    EXPECT_EQ(dat(), "another log");
+    EXPECT_FALSE(exists("DXINFO.BAK"));
+}
+
 // A full disk in the middle of the copy: the new log goes, the old one gets
 // its name back, and the browser goes on as before; a later PURGE works.
 TEST_F(LogRewriteTest, ADiskFullDuringTheCopyPutsTheOldLogBack) {
@@ -282,18 +289,6 @@ TEST_F(LogRewriteTest, ABackupReplacedByAFifoIsNeitherCopiedNorRenamedBack) {
     EXPECT_TRUE(fs::is_fifo(folder_.file("DXINFO.BAK")));
     EXPECT_FALSE(exists("DXINFO.DAT"));
     EXPECT_EQ(folder_.read("MOVED.BAK"), log_);
-}
-
-TEST_F(LogRewriteTest, TheOldLogIsWholeAfterEveryFailure) {
-    open(46);
-    LogRewrite rewrite(*view_);
-    ASSERT_FALSE(rewrite.makeBackup());
-    expectOldLogWhole();
-    {
-        testing::FileSizeLimit limit(80);
-        rewrite.purgeRecords();
-    }
-    expectOldLogWhole();
 }
 
 }  // namespace

@@ -176,23 +176,52 @@ TEST_F(LogViewTest, TheCacheNearTheEndLeavesItsLastSlotBlank) {
     EXPECT_EQ(view.cachedCount(), 114);
 }
 
-TEST_F(LogViewTest, EditFromColumnOneChangesThoseColumnsInTheFileAndOnThePage) {
-    LogView view = open(46);
-    const std::int32_t index = view.selectedIndex();
-    LogFailure failure;
-    const auto read = view.readRecord(index, failure);
-    ASSERT_TRUE(read);
-    OvertypeEditor editor(*read);
-    for (char c : std::string("XYZ")) editor.typeCharacter(static_cast<std::uint8_t>(c));
-    ASSERT_FALSE(view.writeRecord(index, editor.copy()));
+// EDIT writes the edit copy back: the typed columns change in the file and
+// on the page, every other byte and record and the file's size stay.
+TEST_F(LogViewTest, EditWritesTheTypedColumnsBack) {
+    struct Case {
+        const char* name;
+        bool fromEnd;        // End before typing, else from column 1
+        std::size_t length;  // of the edited record's text
+        const char* typed;
+    };
+    // In column 79 each character replaces the one before; beyond the
+    // text's length the typed byte is in the file but not in the text.
+    const Case cases[] = {
+        {"from column 1", false, 79, "XYZ"},
+        {"in column 79", true, 79, "PQ"},
+        {"beyond the text's length", true, 78, "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogView view = open(46);
+        const std::int32_t index = view.selectedIndex();
+        LogFailure failure;
+        auto read = view.readRecord(index, failure);
+        ASSERT_TRUE(read);
+        read->length = static_cast<std::uint8_t>(c.length);
+        ASSERT_FALSE(view.writeRecord(index, *read));
+        const std::string before = record(index);
 
-    std::string expected = testRecordText(index);
-    expected.replace(0, 3, "XYZ");
-    EXPECT_EQ(record(index), storedBytes(expected));
-    EXPECT_EQ(view.pageRecord(view.selectedRow()).text(), expected);
-    EXPECT_EQ(fs::file_size(folder_.file("DXINFO.DAT")), log_.size());
-    EXPECT_EQ(record(index - 1), log_.substr((index - 1) * 80u, 80));
-    EXPECT_EQ(record(index + 1), log_.substr((index + 1) * 80u, 80));
+        OvertypeEditor editor(*read);
+        if (c.fromEnd) editor.end();
+        for (const char* t = c.typed; *t != 0; ++t) editor.typeCharacter(static_cast<std::uint8_t>(*t));
+        ASSERT_FALSE(view.writeRecord(index, editor.copy()));
+
+        std::string expected = before;
+        const std::string_view typed(c.typed);
+        if (c.fromEnd) {
+            expected[79] = typed.back();
+        } else {
+            expected.replace(1, typed.size(), typed);
+        }
+        EXPECT_EQ(record(index), expected);
+        EXPECT_EQ(static_cast<std::size_t>(record(index)[0]), c.length);
+        EXPECT_EQ(view.pageRecord(view.selectedRow()).text(), expected.substr(1, c.length));
+        EXPECT_EQ(fs::file_size(folder_.file("DXINFO.DAT")), log_.size());
+        EXPECT_EQ(folder_.read("DXINFO.DAT").substr(0, index * 80u), log_.substr(0, index * 80u));
+        EXPECT_EQ(folder_.read("DXINFO.DAT").substr((index + 1) * 80u), log_.substr((index + 1) * 80u));
+    }
 }
 
 TEST_F(LogViewTest, MarkThenUnmarkLeavesABlankInColumn69) {
