@@ -39,10 +39,33 @@ enum class Message : int {
     terminalLabel = 21,     // ... in terminal mode
     scrollBackLabel = 22,   // ... in the scroll-back view
     helpWord = 23,          // "Help": the title line's F1 label
+    logsOffFirst = 38,      // the logs are not in use (DISK off): first line
+    logsOffSecond = 39,     // ... second line
     dxInfoNotCreated = 40,  // fatal: DXINFO.DAT cannot be created
+    dxLogEmpty = 41,        // the spot log holds no records
     wwvInfoNotCreated = 42, // fatal: WWVINFO.DAT cannot be created
+    wwvLogEmpty = 43,       // the WWV log holds no records
     searchResultWord = 48,  // the search pages' status-line label
     searchingWord = 49,     // the label that blinks while the log is searched
+    editFirst = 59,         // EDIT: the two instruction lines
+    editSecond = 60,
+    editQuestion = 61,      // EDIT: store the edited record?
+    markFirst = 62,         // MARK: the two lines of the question
+    markSecond = 63,
+    unmarkQuestion = 64,    // MARK on a marked record: remove the mark?
+    purgeFirst = 65,        // PURGE: the two lines of the question
+    purgeSecond = 66,
+    trimQuestion = 67,      // TRIM: the first question
+    trimSure = 68,          // TRIM: the second question
+    backupFailed = 69,      // after "NAME.BAK ": the backup could not be made
+    logUnchanged = 70,      // the log was not changed
+    copyingFirst = 71,      // the working notice of PURGE and TRIM: three lines
+    copyingSecond = 72,
+    copyingThird = 73,
+    rewrittenFirst = 74,    // the done notice: three lines
+    rewrittenSecond = 75,
+    rewrittenThird = 76,
+    pressAnyKey = 77,       // notices that wait: press a key or click
 };
 
 struct MessageTable {

@@ -188,12 +188,16 @@ Reaction Molven::runCommand(Command command) {
     case Command::scrollBack:
         spotWindow_.scrollBack(lastKeyCode_);
         break;
+    case Command::browseDxLog:
+        logBrowser_.run("DXINFO");
+        break;
+    case Command::browseWwvLog:
+        logBrowser_.run("WWVINFO");
+        break;
     case Command::togglePrinter:
     case Command::enterTerminalMode:
     case Command::leaveTerminalMode:
     case Command::showHelp:
-    case Command::browseDxLog:
-    case Command::browseWwvLog:
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:

@@ -18,6 +18,7 @@
 #include "logs/logging.h"
 #include "platform/platform.h"
 #include "serial/uart_driver.h"
+#include "ui/log_browser.h"
 #include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
@@ -134,6 +135,7 @@ private:
     ui::StatusLine statusLine_;
     ui::SpotList spotList_{settings_};
     ui::SpotWindow spotWindow_{screen_, spotList_, saver_, terminal_, messages_};
+    ui::LogBrowser logBrowser_{platform_, screen_, statusLine_, settings_, messages_};
     logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
