@@ -12,8 +12,6 @@ using config::Message;
 constexpr std::uint8_t charEsc = 27;
 constexpr int positionColumn = 8;
 constexpr int recordColumns = static_cast<int>(logs::LogRecord::textCapacity);
-constexpr std::uint8_t noticeForeground = 15;  // white on red
-constexpr std::uint8_t noticeBackground = 4;
 
 // The browser's keys: extended keys by scan code (Esc is a character).
 struct KeyBinding {
@@ -154,31 +152,13 @@ void LogBrowser::showPositionDisplay() {
 }
 
 void LogBrowser::showEmptyLogNotice() {
-    const std::string& text =
-        messages_.entry(view_->browserName() == "DXINFO" ? Message::dxLogEmpty : Message::wwvLogEmpty);
-    screen_.drawNotice(text, noticeForeground, noticeBackground);
-    screen_.showMouse();
-    screen_.tone(1200, 150);
-    screen_.tone(1000, 150);
-    platform_.delay(2000);
+    const Message text = view_->browserName() == "DXINFO" ? Message::dxLogEmpty : Message::wwvLogEmpty;
+    showNotice(platform_, screen_, {messages_.entry(text)}, NoticeEnd::afterTwoSeconds);
 }
 
 // Drawn over the screen the browser was opened from, which then comes back.
 void LogBrowser::showOpenFailure(const logs::LogFailure& failure) {
-    const std::string text = failureText(failure);
-    const std::string& prompt = messages_.entry(Message::pressAnyKey);
-    const int width = std::min(widestDialogLine, static_cast<int>(std::max(text.size(), prompt.size())));
-    screen_.drawBox(38 - width / 2, 11, 42 + width / 2, 14, FrameStyle::single, true, noticeForeground,
-                    noticeBackground);
-    const std::uint8_t attribute = attributeOf(noticeForeground, noticeBackground);
-    for (const auto& [line, row] : {std::pair{std::string_view(text), 12}, std::pair{std::string_view(prompt), 13}}) {
-        const std::string_view shown = line.substr(0, static_cast<std::size_t>(width));
-        writeCells(screen_, 40 - static_cast<int>(shown.size()) / 2, row + 1, shown, attribute);
-    }
-    screen_.showMouse();
-    screen_.tone(1200, 150);
-    screen_.tone(1000, 150);
-    screen_.waitAnyInput();
+    showNotice(platform_, screen_, {failureText(failure), messages_.entry(Message::pressAnyKey)}, NoticeEnd::onInput);
     screen_.selectColors(ColourRole::spotWindow);
     screen_.restoreScreen(1);
     screen_.showCursor();

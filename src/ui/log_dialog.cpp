@@ -28,8 +28,9 @@ constexpr std::array<std::string_view, 8> stepWords = {
     "cannot be opened",               // openBackup
     "cannot be created",              // create
     "cannot be flushed to the disk",  // sync
-    "cannot be put back",             // restore
+    "cannot be renamed back",         // restore: NAME.BAK to NAME.DAT
 };
+static_assert(stepWords.size() == static_cast<std::size_t>(LogStep::restore) + 1);
 
 int length(std::string_view text) { return static_cast<int>(text.size()); }
 
@@ -60,23 +61,38 @@ std::string failureText(const logs::LogFailure& failure) {
     const std::string name(failure.fileName());
     std::string_view words = stepWords[static_cast<std::size_t>(failure.step)];
     if (failure.step == LogStep::restore) {
-        words = name.ends_with(".BAK") ? "cannot be renamed back" : "cannot be removed";
+        if (!name.ends_with(".BAK")) words = "cannot be removed";
     }
     return name + " " + std::string(words) + ": " + failure.reason();
 }
 
-void showLogsOffNotice(platform::Platform& platform, Screen& screen, const config::MessageTable& messages) {
-    const std::string& first = messages.entry(Message::logsOffFirst);
-    const std::string& second = messages.entry(Message::logsOffSecond);
-    const int width = std::max(length(first), length(second));
-    screen.drawBox(38 - width / 2, 11, 42 + width / 2, 14, FrameStyle::single, true, noticeForeground,
-                   noticeBackground);
-    const std::uint8_t attribute = attributeOf(noticeForeground, noticeBackground);
-    writeCells(screen, centreColumn - length(first) / 2, 12 + 1, first, attribute);
-    writeCells(screen, centreColumn - length(second) / 2, 13 + 1, second, attribute);
+void showNotice(platform::Platform& platform, Screen& screen, std::initializer_list<std::string_view> lines,
+                NoticeEnd end) {
+    int width = 0;
+    for (std::string_view line : lines) width = std::max(width, length(line));
+    width = std::min(width, widestDialogLine);
+    const int top = 11;
+    screen.drawBox(38 - width / 2, top, 42 + width / 2, top + static_cast<int>(lines.size()) + 1, FrameStyle::single,
+                   true, noticeForeground, noticeBackground);
+    int pageRow = top;
+    for (std::string_view line : lines) {
+        line = line.substr(0, static_cast<std::size_t>(width));
+        ++pageRow;
+        writeCells(screen, centreColumn - length(line) / 2, pageRow + 1, line,
+                   attributeOf(noticeForeground, noticeBackground));
+    }
     screen.showMouse();
     noticeTones(screen);
-    platform.delay(2000);
+    if (end == NoticeEnd::onInput) {
+        screen.waitAnyInput();
+    } else {
+        platform.delay(2000);
+    }
+}
+
+void showLogsOffNotice(platform::Platform& platform, Screen& screen, const config::MessageTable& messages) {
+    showNotice(platform, screen, {messages.entry(Message::logsOffFirst), messages.entry(Message::logsOffSecond)},
+               NoticeEnd::afterTwoSeconds);
     screen.selectColors(config::ColourRole::spotWindow);
     screen.restoreScreen(1);
     screen.showCursor();

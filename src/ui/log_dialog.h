@@ -32,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -51,9 +52,18 @@ void writeCells(Screen& screen, int column, int row, std::string_view text, std:
 // could not be done with it, and the system's reason.
 std::string failureText(const logs::LogFailure& failure);
 
-// The notice for DISK off: entries 38 and 39 in white on red, two tones,
-// two seconds; then the screen of image slot 1 comes back. The spot search
-// shows it too.
+// How a notice ends.
+enum class NoticeEnd : std::uint8_t { afterTwoSeconds, onInput };
+
+// A notice in the middle of the page area: a framed box with a shadow in
+// white on red from page row 11, `lines` centred on column 40 from page
+// row 12 on, the pointer shown and two tones; it stays for two seconds or
+// until a key or a click. The box is left on the screen.
+void showNotice(platform::Platform& platform, Screen& screen, std::initializer_list<std::string_view> lines,
+                NoticeEnd end);
+
+// The notice for DISK off (entries 38 and 39); then the screen of image
+// slot 1 comes back. The spot search shows it too.
 void showLogsOffNotice(platform::Platform& platform, Screen& screen, const config::MessageTable& messages);
 
 class LogDialog {
