@@ -4,6 +4,7 @@
 #include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
 #include "decode/line_cleanup.h"
+#include "decode/spot_line.h"
 #include "decode/spot_parser.h"
 #include "decode/wwv_parser.h"
 
@@ -17,7 +18,6 @@ constexpr char lf = 10;
 constexpr char cr = 13;
 constexpr std::string_view dxLineEnd = "Z\a\a\r";
 constexpr std::string_view bellLineEnd = "\a\r";
-constexpr std::size_t frequencyColumn = 16;  // from 1
 constexpr std::size_t frequencyWidth = 10;
 constexpr int wholeMhzLimit = 32767;  // the whole MHz is a 16-bit value
 
@@ -41,8 +41,9 @@ double kilohertzOf(std::string_view field) {
 }  // namespace
 
 bool bandOf(std::string_view record, const config::Settings& settings) {
+    const std::size_t from = spotColumns(record).frequency;
     std::string_view field;
-    if (record.size() >= frequencyColumn) field = base::cutTo(record.substr(frequencyColumn - 1), frequencyWidth);
+    if (record.size() >= from) field = base::cutTo(record.substr(from - 1), frequencyWidth);
     const double mhz = std::trunc(kilohertzOf(field) / 1000.0);
     // A value beyond 16 bits lies in no band (rather than wrapping into one).
     if (!(std::fabs(mhz) <= wholeMhzLimit)) return false;

@@ -72,8 +72,10 @@ inline constexpr std::array<Band, 13> bandTable = {{
 }};
 
 // True when the frequency in columns 16 to 25 of the 80-character display
-// line `record` lies in an enabled band. A field that is not a number, or
-// whose whole MHz is outside every band, is not accepted.
+// line `record` lies in an enabled band; with a spotter of 9 characters and
+// more the field stands as many places further right as its ":" stands
+// past column 15 (spot_line.h). A field that is not a number, or whose
+// whole MHz is outside every band, is not accepted.
 bool bandOf(std::string_view record, const config::Settings& settings);
 
 class LineAssembler {
