@@ -64,11 +64,11 @@ std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0
 
 // A terminal that cannot be taken over (no terminal, an unknown TERM)
 // is reported to the logic, which ends the start.
-bool LinuxPlatform::startScreen(const VideoMemory& video) {
-    if (!terminal_.start()) return false;
+ScreenStart LinuxPlatform::startScreen(const VideoMemory& video) {
+    if (const ScreenStart start = terminal_.start(); !start) return start;
     video_ = &video;
     terminal_.render(video);
-    return true;
+    return {};
 }
 
 void LinuxPlatform::endScreen() {
