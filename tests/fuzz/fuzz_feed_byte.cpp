@@ -1,23 +1,21 @@
-// Any byte stream from the node, fed to the decoding chain with its logs in
-// a temporary folder. Nothing may crash or overrun, and afterwards every
-// log holds only whole 80-byte records with a length byte of at most 79.
+// Any byte stream from the node, fed to the decoding chain of the shared
+// test rig with its logs in a temporary folder. Nothing may crash or
+// overrun, and afterwards every log holds only whole 80-byte records with a
+// length byte of at most 79.
 // The first byte of the input chooses the switches and whether the bytes
 // F0h to FFh stand for pieces of the node's protocol (markers, end rules,
 // separators), which lets the fuzzer reach complete records quickly.
-#include "../support/decode_rig.h"
+#include "fuzz_support.h"
+#include "support/decode_rig.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 using molven::decode::markerTable;
 using molven::decode::RecordKind;
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using molven::fuzz::check;
 
 void checkLog(const std::string& path) {
     std::error_code error;
@@ -40,24 +38,7 @@ constexpr std::string_view pieces[16] = {
     "DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ",
 };
 
-// The chain as the program wires it; the logs go to one temporary folder
-// for the whole run, emptied before every input.
-struct Chain {
-    explicit Chain(const molven::config::Settings& start, const std::string& folder) : settings(start) {
-        logging.setLogFolder(folder);
-    }
-    molven::platform::FakePlatform platform;
-    molven::config::Settings settings;
-    molven::config::MessageTable messages;
-    molven::ui::ClockFields clock{2026, 12, 21, 1, 23, 23};
-    bool printerOn = false;
-    bool terminalMode = false;
-    molven::ui::SpotList spots{settings};
-    molven::logs::Logging logging{platform, settings, messages, clock, printerOn};
-    molven::decode::LineAssembler assembler{settings, spots, logging, terminalMode};
-};
-
-void feed(Chain& rig, std::uint8_t b, bool expand, int& lastCount) {
+void feed(molven::testing::DecodeRig& rig, std::uint8_t b, bool expand, int& lastCount) {
     if (expand && b >= 0xF0) {
         for (unsigned char c : pieces[b - 0xF0]) feed(rig, c, false, lastCount);
         return;
@@ -80,17 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.annOn = (data[0] & 2) != 0;
     settings.diskOn = (data[0] & 4) != 0;
     if (data[0] & 8) settings.bandEnabled[5] = false;
-    static const molven::testing::TempFolder folder;
-    std::error_code ignored;
-    for (auto name : {"DXINFO.DAT", "WWVINFO.DAT"}) std::filesystem::remove(folder.file(name), ignored);
-    Chain rig(settings, folder.path());
+    molven::testing::DecodeRig rig(settings);
     rig.printerOn = (data[0] & 16) != 0;
-    if (settings.diskOn && rig.logging.prepareLogFiles()) std::abort();
+    check(!settings.diskOn || !rig.prepare());
     int lastCount = 0;
     const bool expand = (data[0] & 32) != 0;
     for (std::size_t i = 1; i < size; ++i) feed(rig, data[i], expand, lastCount);
-    checkLog(rig.logging.filePath(molven::logs::LogFile::DxInfo));
-    checkLog(rig.logging.filePath(molven::logs::LogFile::WwvInfo));
+    checkLog(rig.path(molven::logs::LogFile::DxInfo));
+    checkLog(rig.path(molven::logs::LogFile::WwvInfo));
     check(rig.platform.printerOutput().size() % 82 == 0);
     return 0;
 }
