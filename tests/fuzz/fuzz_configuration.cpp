@@ -97,10 +97,10 @@ void checkFatalLine(const std::string& text) {
 bool sameSettings(const Settings& a, const Settings& b) {
     return a.port == b.port && a.speed == b.speed && a.dataBits == b.dataBits && a.parity == b.parity &&
            a.stopBits == b.stopBits && a.handshake == b.handshake && a.soundOn == b.soundOn &&
-           a.soundGlyph == b.soundGlyph && a.bandEnabled == b.bandEnabled && a.wwvOn == b.wwvOn &&
-           a.annOn == b.annOn && a.diskOn == b.diskOn && a.mouseOn == b.mouseOn && a.saverDelay == b.saverDelay &&
-           a.saverOn == b.saverOn && a.latitude == b.latitude && a.longitude == b.longitude &&
-           a.timeOffset == b.timeOffset && a.colours == b.colours;
+           a.soundGlyph == b.soundGlyph && a.bandEnabled == b.bandEnabled && a.wwvOn == b.wwvOn && a.annOn == b.annOn &&
+           a.diskOn == b.diskOn && a.mouseOn == b.mouseOn && a.saverDelay == b.saverDelay && a.saverOn == b.saverOn &&
+           a.latitude == b.latitude && a.longitude == b.longitude && a.timeOffset == b.timeOffset &&
+           a.colours == b.colours;
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ void checkNoMarkerLeft(const molven::decode::LineAssembler& assembler) {
 }
 
 constexpr std::string_view pieces[16] = {
-    "Z\a\a\r", "\a\r", "~", "^", "\r\n", ",", " SFI=", ", K= ",
-    "DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ",
+    "Z\a\a\r", "\a\r",  "~",        "^",     "\r\n",       ",",     " SFI=",        ", K= ",
+    "DX de ",  "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ",
 };
 
 void feed(molven::testing::DecodeRig& rig, std::uint8_t b, bool expand, int& lastCount) {

@@ -39,26 +39,37 @@ std::optional<NamedKey> letterKey(char introducer, char final) {
     if (final == 'M') return introducer == 'O' ? std::optional(NamedKey::KeypadEnter) : std::nullopt;
     if (final == 'Z') return introducer == '[' ? std::optional(NamedKey::BackTab) : std::nullopt;
     switch (final) {
-        case 'A': return NamedKey::Up;
-        case 'B': return NamedKey::Down;
-        case 'C': return NamedKey::Right;
-        case 'D': return NamedKey::Left;
-        case 'H': return NamedKey::Home;
-        case 'F': return NamedKey::End;
-        case 'P': return NamedKey::F1;
-        case 'Q': return NamedKey::F2;
-        case 'R': return NamedKey::F3;
-        case 'S': return NamedKey::F4;
-        default: return std::nullopt;
+    case 'A':
+        return NamedKey::Up;
+    case 'B':
+        return NamedKey::Down;
+    case 'C':
+        return NamedKey::Right;
+    case 'D':
+        return NamedKey::Left;
+    case 'H':
+        return NamedKey::Home;
+    case 'F':
+        return NamedKey::End;
+    case 'P':
+        return NamedKey::F1;
+    case 'Q':
+        return NamedKey::F2;
+    case 'R':
+        return NamedKey::F3;
+    case 'S':
+        return NamedKey::F4;
+    default:
+        return std::nullopt;
     }
 }
 
 std::optional<NamedKey> tildeKey(int n) {
     constexpr std::pair<int, NamedKey> keys[] = {
-        {1, NamedKey::Home},   {2, NamedKey::Insert}, {3, NamedKey::Delete}, {4, NamedKey::End},
-        {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home}, {8, NamedKey::End},
-        {15, NamedKey::F5},    {17, NamedKey::F6},    {18, NamedKey::F7},    {19, NamedKey::F8},
-        {20, NamedKey::F9},    {21, NamedKey::F10},   {23, NamedKey::F11},   {24, NamedKey::F12},
+        {1, NamedKey::Home},   {2, NamedKey::Insert},   {3, NamedKey::Delete}, {4, NamedKey::End},
+        {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home},   {8, NamedKey::End},
+        {15, NamedKey::F5},    {17, NamedKey::F6},      {18, NamedKey::F7},    {19, NamedKey::F8},
+        {20, NamedKey::F9},    {21, NamedKey::F10},     {23, NamedKey::F11},   {24, NamedKey::F12},
     };
     for (const auto& [number, key] : keys)
         if (number == n) return key;

@@ -60,10 +60,10 @@ constexpr Piece events[16] = {
 
 // One connection as the node and the screen saw it.
 struct Connection {
-    std::string input;                // the node's bytes
+    std::string input;                 // the node's bytes
     std::vector<std::uint64_t> times;  // when each of them arrived
-    std::string shown;                // what the login passed on
-    std::string answers;              // what it sent to the node
+    std::string shown;                 // what the login passed on
+    std::string answers;               // what it sent to the node
 };
 
 struct Step {
@@ -116,18 +116,25 @@ public:
 private:
     void play(const Piece& piece) {
         switch (piece.event) {
-            case Event::text: chunk_ += piece.text; break;
-            case Event::echo:
-                endRead();
-                chunk_ += echo();
-                break;
-            case Event::wait:
-                endRead();
-                tick(piece.waitMs);
-                break;
-            case Event::endRead: endRead(); break;
-            case Event::reconnect: reconnect(); break;
-            case Event::literal: break;
+        case Event::text:
+            chunk_ += piece.text;
+            break;
+        case Event::echo:
+            endRead();
+            chunk_ += echo();
+            break;
+        case Event::wait:
+            endRead();
+            tick(piece.waitMs);
+            break;
+        case Event::endRead:
+            endRead();
+            break;
+        case Event::reconnect:
+            reconnect();
+            break;
+        case Event::literal:
+            break;
         }
     }
 
@@ -259,9 +266,11 @@ std::vector<bool> inPasswordCopy(const std::string& input, const std::string& pa
 // Each shown byte is the node's byte, or an asterisk over a password copy.
 void checkPassedOn(const Connection& c, const std::string& password, const PasswordSent& sent, bool last) {
     check(c.shown.size() <= c.input.size());
-    if (c.shown.size() < c.input.size()) check(!last && sent.afterByte != std::string::npos && c.shown.size() > sent.afterByte);
+    if (c.shown.size() < c.input.size())
+        check(!last && sent.afterByte != std::string::npos && c.shown.size() > sent.afterByte);
     const std::vector<bool> maskable = inPasswordCopy(c.input, password, sent.afterByte);
-    for (std::size_t i = 0; i < c.shown.size(); ++i) check(c.shown[i] == c.input[i] || (c.shown[i] == '*' && maskable[i]));
+    for (std::size_t i = 0; i < c.shown.size(); ++i)
+        check(c.shown[i] == c.input[i] || (c.shown[i] == '*' && maskable[i]));
 }
 
 // The node's bytes from the password's question to the end of the first
