@@ -24,7 +24,7 @@ chmod +x "$wrapper"
 log=build/tidy/tidy.log
 status=0
 run-clang-tidy-14 -quiet -j 8 -p build/tidy -clang-tidy-binary "$wrapper" \
-  -header-filter="^$root/src/" "${1:-^$root/src/}" >"$log" 2>&1 || status=$?
+  -header-filter="^($root/src/|$root/build/tidy/include/)" "${1:-^$root/src/}" >"$log" 2>&1 || status=$?
 
 findings=$(sed 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/.*: (error|warning): ' | sed "s|^$root/||" | sort -u || true)
 if [ -n "$findings" ]; then
