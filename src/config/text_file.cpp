@@ -19,7 +19,7 @@ using platform::FileError;
 using platform::RecordFile;
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t readChunk = 64 * 1024;
+constexpr std::size_t readChunk = std::size_t{64} * 1024;
 
 TextFile refused(std::string reason) {
     TextFile file;
@@ -66,7 +66,7 @@ std::optional<std::string> readAll(const RecordFile& file, std::string& reason) 
         if (*got < readChunk) break;
     }
     if (content.size() > textFileLimit) {
-        reason = "larger than " + std::to_string(textFileLimit / (1024 * 1024)) + " MB";
+        reason = "larger than " + std::to_string(textFileLimit / (std::size_t{1024} * 1024)) + " MB";
         return std::nullopt;
     }
     return content;

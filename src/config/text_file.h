@@ -21,7 +21,7 @@
 namespace molven::config {
 
 // Far above any real MOLVEN.CFG or MESSAGES.TXT (a few kilobytes).
-inline constexpr std::size_t textFileLimit = 1024 * 1024;
+inline constexpr std::size_t textFileLimit = std::size_t{1024} * 1024;
 
 struct TextFile {
     enum class Status { ok, notFound, openError };

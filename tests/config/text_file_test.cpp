@@ -60,10 +60,12 @@ TEST(TextFile, OnlyARegularFileOfSaneSizeIsRead) {
         {"one byte more than 1 MB", [](const TempFolder& f) { f.write("NAME", commentLines(textFileLimit + 1)); },
          Status::openError, "larger than 1 MB"},
         {"exactly 1 MB", [](const TempFolder& f) { f.write("NAME", commentLines(textFileLimit)); }, Status::ok, ""},
-        {"a link to a regular file", [](const TempFolder& f) {
+        {"a link to a regular file",
+         [](const TempFolder& f) {
              f.write("real", "PORT=1\r\n");
              fs::create_symlink(f.file("real"), f.file("NAME"));
-         }, Status::ok, ""},
+         },
+         Status::ok, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,6 +91,7 @@ TEST(TextFile, TheFatalLineCarriesTheReason) {
 
 TEST(TextFile, ALeadingByteOrderMarkIsNotPartOfTheFirstLine) {
     const std::string bom = "\xEF\xBB\xBF";
+    const std::string utf16Mark = "\xFF\xFE";
     struct Case {
         const char* name;
         std::string content;
@@ -100,8 +103,8 @@ TEST(TextFile, ALeadingByteOrderMarkIsNotPartOfTheFirstLine) {
         {"the 80 characters count after the mark", bom + std::string(85, 'x') + "\r\n", {std::string(80, 'x')}},
         {"a file of the mark alone has no line", bom, {}},
         {"a mark on a later line stays", "a\r\n" + bom + "b\r\n", {"a", bom + "b"}},
-        {"half a mark stays", "\xEF\xBB" "a\r\n", {"\xEF\xBB" "a"}},
-        {"the UTF-16 mark is not UTF-8's", "\xFF\xFE" "a\r\n", {"\xFF\xFE" "a"}},
+        {"half a mark stays", bom.substr(0, 2) + "a\r\n", {bom.substr(0, 2) + "a"}},
+        {"the UTF-16 mark is not UTF-8's", utf16Mark + "a\r\n", {utf16Mark + "a"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

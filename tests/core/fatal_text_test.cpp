@@ -19,10 +19,10 @@ TEST(FatalText, ControlCodesAreShownInCaretForm) {
         {"plain text as it is", "*** MOLVEN.CFG : PORT = 5 is not valid", "*** MOLVEN.CFG : PORT = 5 is not valid"},
         {"an escape sequence in a key", "The key \x1b[2J\x1b]0;x\a is not known", "The key ^[[2J^[]0;x^G is not known"},
         {"NUL, tab, CR, LF and 1Fh", std::string("a\0b\tc\rd\ne\x1f", 10), "a^@b^Ic^Md^Je^_"},
-        {"DEL", "a\x7f" "b", "a^?b"},
+        {"DEL", "a\x7f", "a^?"},
         {"code page 437 letters stay (\x84 \x94 \x81 \x9b)", "M\x84rz \x94 \x81 \x9b \xe1 \xff",
          "M\x84rz \x94 \x81 \x9b \xe1 \xff"},
-        {"a C1 control in UTF-8 (CSI, U+009B) loses its second byte", "x\xc2\x9b" "2J", "x\xc2M-^[2J"},
+        {"a C1 control in UTF-8 (CSI, U+009B) loses its second byte", "x\xc2\x9b[2J", "x\xc2M-^[[2J"},
         {"U+0080 likewise", "\xc2\x80", "\xc2M-^@"},
         {"UTF-8 text beyond C1 stays (U+00A0, U+00E4)", "\xc2\xa0\xc3\xa4", "\xc2\xa0\xc3\xa4"},
     };
