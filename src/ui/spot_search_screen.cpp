@@ -175,9 +175,13 @@ void SpotSearchScreen::showPages() {
     }
 }
 
+// The platform shows the cells at its waits; the search of a page makes
+// none, and may read a large log for a while, so a millisecond passes for
+// the label to reach the display before the reading starts.
 void SpotSearchScreen::showSearchingLabel() {
     const auto attribute = static_cast<std::uint8_t>(screen_.attributeFor(config::ColourRole::titleStatus) | blinkBit);
     writeCells(screen_, searchingColumn, statusRow, messages_.searchingLabel, attribute);
+    platform_.delay(1);
 }
 
 void SpotSearchScreen::writeResultPage(const search::ResultPage& page) {
