@@ -16,9 +16,8 @@ constexpr std::uint8_t fieldBackground = 0;
 
 }  // namespace
 
-CountryLookupScreen::CountryLookupScreen(platform::Platform& platform, Screen& screen,
-                                         const config::Settings& settings, const config::MessageTable& messages,
-                                         const base::DateTime& clock)
+CountryLookupScreen::CountryLookupScreen(platform::Platform& platform, Screen& screen, const config::Settings& settings,
+                                         const config::MessageTable& messages, const base::DateTime& clock)
     : platform_(platform), screen_(screen), settings_(settings), messages_(messages), clock_(clock) {}
 
 void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string& countryPath) {
@@ -61,8 +60,8 @@ std::optional<std::string> CountryLookupScreen::readPrefix() {
     const std::string& text = messages_.entry(config::Message::prefixPrompt);
     const country::PromptLayout layout = country::promptLayout(text.size());
     const config::ColourPair colours = settings_.pair(config::ColourRole::showBox);
-    screen_.drawBox(layout.left, layout.top, layout.right, layout.bottom, FrameStyle::single, true,
-                    colours.foreground, colours.background);
+    screen_.drawBox(layout.left, layout.top, layout.right, layout.bottom, FrameStyle::single, true, colours.foreground,
+                    colours.background);
     screen_.moveCursor(layout.textColumn, layout.row);
     screen_.writeText(text);
     screen_.writeText(" ");
@@ -75,34 +74,34 @@ std::optional<std::string> CountryLookupScreen::readPrefix() {
     country::PrefixPrompt prompt;
     bool search = false;
     // Only the keyboard answers here; clicks are taken and dropped.
-    screen_.runModal({
-        .onKey = [&](platform::KeyCode key) {
-            switch (country::takePromptKey(prompt, key)) {
-            case PromptStep::ignored:
-                return Reaction::none;
-            case PromptStep::added:
-                screen_.writeChar(static_cast<std::uint8_t>(prompt.prefix.back()));
-                if (prompt.full()) screen_.hideCursor();
-                return Reaction::handled;
-            case PromptStep::erased: {
-                const int column = screen_.cursorColumn() - 1;
-                screen_.moveCursor(column, layout.row);
-                screen_.writeChar(' ');
-                screen_.moveCursor(column, layout.row);
-                screen_.showCursor();
-                return Reaction::handled;
-            }
-            case PromptStep::search:
-                search = true;
-                return Reaction::leave;
-            case PromptStep::cancel:
-                return Reaction::leave;
-            }
-            return Reaction::none;
-        },
-    });
+    screen_.runModal({.onKey = [&](platform::KeyCode key) { return promptKey(prompt, layout.row, key, search); }});
     if (!search) return std::nullopt;
     return prompt.prefix;
+}
+
+Reaction CountryLookupScreen::promptKey(country::PrefixPrompt& prompt, int row, platform::KeyCode key, bool& search) {
+    switch (country::takePromptKey(prompt, key)) {
+    case PromptStep::ignored:
+        return Reaction::none;
+    case PromptStep::added:
+        screen_.writeChar(static_cast<std::uint8_t>(prompt.prefix.back()));
+        if (prompt.full()) screen_.hideCursor();
+        return Reaction::handled;
+    case PromptStep::erased: {
+        const int column = screen_.cursorColumn() - 1;
+        screen_.moveCursor(column, row);
+        screen_.writeChar(' ');
+        screen_.moveCursor(column, row);
+        screen_.showCursor();
+        return Reaction::handled;
+    }
+    case PromptStep::search:
+        search = true;
+        return Reaction::leave;
+    case PromptStep::cancel:
+        return Reaction::leave;
+    }
+    return Reaction::none;
 }
 
 void CountryLookupScreen::showResult(std::string_view prefix, const country::CountryEntry& entry) {

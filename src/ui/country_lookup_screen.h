@@ -18,7 +18,9 @@
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "country/country_file.h"
+#include "country/country_lookup.h"
 #include "platform/platform.h"
+#include "ui/modal_loop.h"
 #include "ui/screen.h"
 
 #include <optional>
@@ -41,6 +43,9 @@ public:
 private:
     // The prompt box and its field; the prefix, or nothing after Esc.
     std::optional<std::string> readPrefix();
+    // One key in the prompt on field row `row`, drawn; `search` is set by an
+    // Enter that searches.
+    Reaction promptKey(country::PrefixPrompt& prompt, int row, platform::KeyCode key, bool& search);
     void showResult(std::string_view prefix, const country::CountryEntry& entry);
     // The main screen back from slot 1, its window and colours, the cursor shown.
     void restoreMainScreen();

@@ -25,8 +25,8 @@ constexpr std::uint8_t blinkBit = 0x80;
 
 // Columns of the status line's search form.
 constexpr int searchingColumn = 24;
-constexpr int moreFirstColumn = 56;   // the Enter sign; "More" ends at 60 + its length
-constexpr int leaveLastColumn = 79;   // ":Esc" ends here; the leave word starts at 76 - its length
+constexpr int moreFirstColumn = 56;  // the Enter sign; "More" ends at 60 + its length
+constexpr int leaveLastColumn = 79;  // ":Esc" ends here; the leave word starts at 76 - its length
 
 config::Message promptMessage(SearchMode mode) {
     return static_cast<config::Message>(static_cast<int>(config::Message::searchCallPrompt) + static_cast<int>(mode) -
@@ -110,40 +110,41 @@ std::optional<search::SearchQuery> SpotSearchScreen::readSearchText(SearchMode m
 
     search::PromptField field(mode);
     std::optional<search::SearchQuery> query;
-    screen_.runModal({
-        .onKey = [&](platform::KeyCode key) {
-            const search::PromptAnswer answer = field.typeKey(key);
-            switch (answer.step) {
-            case PromptStep::ignored:
-                return Reaction::none;
-            case PromptStep::added:
-                screen_.writeChar(static_cast<std::uint8_t>(answer.echo));
-                break;
-            case PromptStep::erased: {
-                const int column = screen_.cursorColumn() - 1;
-                screen_.moveCursor(column, screen_.cursorRow());
-                screen_.writeChar(' ');
-                screen_.moveCursor(column, screen_.cursorRow());
-                break;
-            }
-            case PromptStep::rejected:
-                blankField(box, mode);
-                break;
-            case PromptStep::entered:
-                query = field.query();
-                return Reaction::leave;
-            case PromptStep::escaped:
-                return Reaction::leave;
-            }
-            if (answer.cursorShown) {
-                screen_.showCursor();
-            } else {
-                screen_.hideCursor();
-            }
-            return Reaction::handled;
-        },
-    });
+    screen_.runModal({.onKey = [&](platform::KeyCode key) { return promptKey(field, box, key, query); }});
     return query;
+}
+
+Reaction SpotSearchScreen::promptKey(search::PromptField& field, const PromptBox& box, platform::KeyCode key,
+                                     std::optional<search::SearchQuery>& query) {
+    const search::PromptAnswer answer = field.typeKey(key);
+    switch (answer.step) {
+    case PromptStep::ignored:
+        return Reaction::none;
+    case PromptStep::added:
+        screen_.writeChar(static_cast<std::uint8_t>(answer.echo));
+        break;
+    case PromptStep::erased: {
+        const int column = screen_.cursorColumn() - 1;
+        screen_.moveCursor(column, box.fieldRow);
+        screen_.writeChar(' ');
+        screen_.moveCursor(column, box.fieldRow);
+        break;
+    }
+    case PromptStep::rejected:
+        blankField(box, field.mode());
+        break;
+    case PromptStep::entered:
+        query = field.query();
+        return Reaction::leave;
+    case PromptStep::escaped:
+        return Reaction::leave;
+    }
+    if (answer.cursorShown) {
+        screen_.showCursor();
+    } else {
+        screen_.hideCursor();
+    }
+    return Reaction::handled;
 }
 
 // --- the pages ---
@@ -206,30 +207,36 @@ void SpotSearchScreen::drawNoMatchBox(bool withText) {
 }
 
 SpotSearchScreen::Answer SpotSearchScreen::waitForAnswer() {
-    const int moreLast = 60 + static_cast<int>(messages_.entry(config::Message::moreWord).size());
-    const int leaveFirst = 76 - static_cast<int>(messages_.entry(config::Message::leaveWord).size());
     std::optional<Answer> answer;
-    auto answered = [&](Answer a) {
-        answer = a;
-        return Reaction::leave;
+    auto answered = [&answer](std::optional<Answer> given) {
+        answer = given;
+        return given ? Reaction::leave : Reaction::none;
     };
     screen_.runModal({
-        .onKey = [&](platform::KeyCode key) {
-            if (key == keyEsc) return answered(Answer::esc);
-            if (key == keyEnter) return answered(Answer::enter);
-            return Reaction::none;
-        },
-        .onMouse = [&](const platform::MouseEvent& event) {
-            if (event.kind != platform::MouseEvent::press) return Reaction::none;
-            if (event.buttons == 2) return answered(Answer::esc);
-            if (event.buttons != 1 || event.row + 1 != statusRow) return Reaction::none;
-            const int column = event.column + 1;
-            if (column >= moreFirstColumn && column <= moreLast) return answered(Answer::enter);
-            if (column >= leaveFirst && column <= leaveLastColumn) return answered(Answer::esc);
-            return Reaction::none;
-        },
+        .onKey = [&](platform::KeyCode key) { return answered(answerForKey(key)); },
+        .onMouse = [&](const platform::MouseEvent& event) { return answered(answerForClick(event)); },
     });
     return answer.value_or(Answer::esc);
+}
+
+std::optional<SpotSearchScreen::Answer> SpotSearchScreen::answerForKey(platform::KeyCode key) {
+    if (key == keyEsc) return Answer::esc;
+    if (key == keyEnter) return Answer::enter;
+    return std::nullopt;
+}
+
+// A left click on the Enter sign to "More", or on the leave word to ":Esc"
+// of the status line; a right click anywhere is Esc.
+std::optional<SpotSearchScreen::Answer> SpotSearchScreen::answerForClick(const platform::MouseEvent& event) const {
+    if (event.kind != platform::MouseEvent::press) return std::nullopt;
+    if (event.buttons == 2) return Answer::esc;
+    if (event.buttons != 1 || event.row + 1 != statusRow) return std::nullopt;
+    const int column = event.column + 1;
+    const int moreLast = 60 + static_cast<int>(messages_.entry(config::Message::moreWord).size());
+    const int leaveFirst = 76 - static_cast<int>(messages_.entry(config::Message::leaveWord).size());
+    if (column >= moreFirstColumn && column <= moreLast) return Answer::enter;
+    if (column >= leaveFirst && column <= leaveLastColumn) return Answer::esc;
+    return std::nullopt;
 }
 
 }  // namespace molven::ui

@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "search/search_prompt.h"
 #include "search/spot_search.h"
+#include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/status_line.h"
 
@@ -55,6 +56,9 @@ private:
 
     // The prompt box and its field; the query, or nothing after Esc.
     std::optional<search::SearchQuery> readSearchText(search::SearchMode mode);
+    // One key in the prompt, drawn; `query` is set when the text is complete.
+    Reaction promptKey(search::PromptField& field, const PromptBox& box, platform::KeyCode key,
+                       std::optional<search::SearchQuery>& query);
     void blankField(const PromptBox& box, search::SearchMode mode);
     // Pages until the operator leaves or the log is exhausted.
     void showPages();
@@ -63,6 +67,8 @@ private:
     void drawNoMatchBox(bool withText);
     // Enter (or a click on "More") or Esc (a click on the leave word, a right click).
     Answer waitForAnswer();
+    static std::optional<Answer> answerForKey(platform::KeyCode key);
+    std::optional<Answer> answerForClick(const platform::MouseEvent& event) const;
     void leave();
 
     platform::Platform& platform_;

@@ -43,8 +43,8 @@ protected:
         // MOLVEN.CFG as shipped: MYLAT 50.1, MYLONG 8.7, MYTIME 0.
         molven::testing::installDataFiles(folder_, "SOUND=0\r\nMOUSE=1\r\nDISK=1\r\n");
         folder_.write("COUNTRY.DAT", molven::testing::shippedFile("COUNTRY.DAT"));
-        folder_.write("DXINFO.DAT", storedSpot("3Y0J", "oldest") + storedSpot("K1ABC", "between") +
-                                        storedSpot("3Y0J", "newest"));
+        folder_.write("DXINFO.DAT",
+                      storedSpot("3Y0J", "oldest") + storedSpot("K1ABC", "between") + storedSpot("3Y0J", "newest"));
     }
     void TearDown() override {
         pane_.kill();

@@ -39,7 +39,9 @@ struct LookupRig : molven::testing::ModalScreenRig {
         clock.minute = 20;
     }
     void writeCountryFile(const std::string& content) const { folder.write("COUNTRY.DAT", content); }
-    void lookup(bool countryFileOpen = true) { lookupScreen.countryLookup(countryFileOpen, folder.file("COUNTRY.DAT")); }
+    void lookup(bool countryFileOpen = true) {
+        lookupScreen.countryLookup(countryFileOpen, folder.file("COUNTRY.DAT"));
+    }
     void type(std::string_view prefix) {
         fake.pushText(prefix);
         fake.pushKey(enterKey);
@@ -139,8 +141,8 @@ TEST(CountryLookupSearch, ShowsTheFirstCountryThatListsThePrefix) {
         std::string typed;
         std::string shown;  // the title line, or "" for not found
     } cases[] = {
-        {"two countries with one prefix: the earlier one", "#AB#\r\nX Alpha 1 1 0 0 0\r\n#AB#CD#\r\nX Beta 2 2 0 0 0\r\n",
-         "ab", "AB = Alpha"},
+        {"two countries with one prefix: the earlier one",
+         "#AB#\r\nX Alpha 1 1 0 0 0\r\n#AB#CD#\r\nX Beta 2 2 0 0 0\r\n", "ab", "AB = Alpha"},
         {"the prefix on a second prefix line", "#AA#\r\n#AB#\r\nX Alpha 1 1 0 0 0\r\n", "AB", "AB = Alpha"},
         {"three typed characters do not find two", "#AB#\r\nX Alpha 1 1 0 0 0\r\n", "ABC", ""},
         {"a prefix only on the last line", "#AA#\r\nX Alpha 1 1 0 0 0\r\n#ZZ#", "ZZ", ""},
@@ -192,7 +194,8 @@ TEST(CountryLookupFailure, IsANoticeNamingTheFileAndTheReason) {
         {"the file is gone", {}, "COUNTRY.DAT cannot be read: No such file or directory"},
         {"a field that is no number", "#DL#\r\nX Examplia 27 14 -1 north 13.4\r\n",
          "COUNTRY.DAT, the line of DL: the latitude is not a number"},
-        {"fewer than seven fields", "#DL#\r\nX Examplia 27 14\r\n", "COUNTRY.DAT, the line of DL: fewer than seven fields"},
+        {"fewer than seven fields", "#DL#\r\nX Examplia 27 14\r\n",
+         "COUNTRY.DAT, the line of DL: fewer than seven fields"},
         {"a zone that is no number", "#DL#\r\nX Examplia 2x 14 -1 1 1\r\n",
          "COUNTRY.DAT, the line of DL: the ITU zone is not a number"},
     };

@@ -15,6 +15,7 @@
 namespace molven::ui {
 namespace {
 
+using molven::testing::attributeAt;
 using molven::testing::boxAttribute;
 using molven::testing::enterKey;
 using molven::testing::escKey;
@@ -24,9 +25,8 @@ using molven::testing::noticeAttribute;
 using molven::testing::noticeRow;
 using molven::testing::pageAttribute;
 using molven::testing::pressAt;
-using molven::testing::sameScreen;
 using molven::testing::rowText;
-using molven::testing::attributeAt;
+using molven::testing::sameScreen;
 using molven::testing::statusAttribute;
 using search::SearchMode;
 
@@ -229,9 +229,15 @@ TEST(SpotSearchAnswers, ByKeyAndClick) {
         });
         rig.search(SearchMode::callSign);
         switch (c.then) {
-        case Then::nextPage: EXPECT_EQ(firstLine, numberedSpot(6, true)); break;
-        case Then::nothing: EXPECT_EQ(firstLine, numberedSpot(29, true)); break;
-        case Then::leave: EXPECT_FALSE(firstLine); break;
+        case Then::nextPage:
+            EXPECT_EQ(firstLine, numberedSpot(6, true));
+            break;
+        case Then::nothing:
+            EXPECT_EQ(firstLine, numberedSpot(29, true));
+            break;
+        case Then::leave:
+            EXPECT_FALSE(firstLine);
+            break;
         }
         EXPECT_TRUE(sameScreen(rig.screen.screenCells(), rig.mainScreen.cells));
         EXPECT_TRUE(rig.screen.cursorVisible());
@@ -257,10 +263,10 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
     const Case cases[] = {
         {"a call in upper case", SearchMode::callSign, text("dl/k1*"), "DL/K1*       ", 39, true},
         {"signs the call field refuses", SearchMode::callSign, text("a b+c.d"), "ABCD         ", 37, true},
-        {"thirteen characters fill the call field", SearchMode::callSign, text("abcdefghijklmn"), "ABCDEFGHIJKLM",
-         46, false},
-        {"BS after thirteen shows the cursor again", SearchMode::callSign,
-         with(text("abcdefghijklm"), backspaceKey), "ABCDEFGHIJKL ", 45, true},
+        {"thirteen characters fill the call field", SearchMode::callSign, text("abcdefghijklmn"), "ABCDEFGHIJKLM", 46,
+         false},
+        {"BS after thirteen shows the cursor again", SearchMode::callSign, with(text("abcdefghijklm"), backspaceKey),
+         "ABCDEFGHIJKL ", 45, true},
         {"BS on an empty field does nothing", SearchMode::callSign, {backspaceKey}, "             ", 33, true},
         {"an extended key is ignored", SearchMode::callSign, {0x3B00, 0x4800, 'k'}, "K            ", 34, true},
         {"the band field takes the point and digits", SearchMode::band, text("1x4.0"), "14.0", 67, false},
@@ -278,10 +284,14 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
     };
     auto placeOf = [](SearchMode mode) {
         switch (mode) {
-        case SearchMode::callSign: return Place{17, 12, 33, 14};
-        case SearchMode::band: return Place{13, 13, 63, 13};
-        case SearchMode::remark: return Place{23, 12, 33, 14};
-        case SearchMode::spotter: return Place{24, 12, 35, 14};
+        case SearchMode::callSign:
+            return Place{17, 12, 33, 14};
+        case SearchMode::band:
+            return Place{13, 13, 63, 13};
+        case SearchMode::remark:
+            return Place{23, 12, 33, 14};
+        case SearchMode::spotter:
+            return Place{24, 12, 35, 14};
         }
         return Place{};
     };
@@ -298,7 +308,8 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
         rig.fake.atIdle([&] {
             seen = true;
             EXPECT_EQ(rig.row(place.fieldRow, place.fieldColumn, place.fieldColumn + width - 1), c.field);
-            for (int k = 0; k < width; ++k) EXPECT_EQ(rig.attribute(place.fieldColumn + k, place.fieldRow), fieldAttribute);
+            for (int k = 0; k < width; ++k)
+                EXPECT_EQ(rig.attribute(place.fieldColumn + k, place.fieldRow), fieldAttribute);
             EXPECT_EQ(rig.screen.video().cursorColumn, c.cursorColumn);
             EXPECT_EQ(rig.screen.video().cursorRow, place.fieldRow);
             EXPECT_EQ(rig.screen.cursorVisible(), c.cursorShown);
