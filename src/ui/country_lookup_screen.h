@@ -6,8 +6,8 @@
 //
 //     the prompt       spot-window rows 10-14, the field in yellow on black
 //     the result box   columns 15-65, spot-window rows 7-16, until a key or click
-//     not found        message entry 57 in the title/status colours, until a key or click
-//     no COUNTRY.DAT   message entry 58 in white on red, 2 seconds
+//     not found        the prefixNotFound text in the title/status colours, until a key or click
+//     no COUNTRY.DAT   the countryFileMissing text in white on red, 2 seconds
 //     a file failure   the file and the reason in white on red, until a key or click
 //
 // Texts from the file (the country's name) are written cell by cell and

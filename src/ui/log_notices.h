@@ -4,7 +4,7 @@
 // way, with the main screen they saved in image slot 1 put back.
 //
 // The notices are framed boxes in white on red over whatever is shown,
-// with two tones. The ones with message entries stay 2 seconds; a file
+// with two tones. The ones with texts of MESSAGES.TXT stay 2 seconds; a file
 // that cannot be read names itself and the system's reason, and stays
 // until a key or a click, so that the operator can read it.
 #pragma once
@@ -18,7 +18,7 @@
 
 namespace molven::ui {
 
-// The two-line notice that DISK is off (message entries 38 and 39); puts
+// The two-line notice that DISK is off (logsNotInUse, logsHowToUse); puts
 // the main screen back from slot 1 afterwards.
 void showLogsOffNotice(Screen& screen, platform::Platform& platform, const config::MessageTable& messages);
 

@@ -158,7 +158,7 @@ TEST(CountryLookupSearch, ShowsTheFirstCountryThatListsThePrefix) {
         const auto& shown = rig.waitScreen;
         ASSERT_TRUE(shown);
         if (c.shown.empty()) {
-            // Message entry 57 in the title/status colours, until a key; no tone.
+            // The prefixNotFound text in the title/status colours, until a key; no tone.
             EXPECT_EQ(noticeRow(*shown), rig.messages.entry(config::Message::prefixNotFound));
             EXPECT_EQ(molven::testing::attributeAt(shown->cells, 40, 13), statusAttribute);
             EXPECT_TRUE(rig.fake.tones().empty());
@@ -215,7 +215,7 @@ TEST(CountryLookupFailure, IsANoticeNamingTheFileAndTheReason) {
     }
 }
 
-// The prompt (entry 56, 20 characters) in a box from column 26 to 54 with
+// The prompt (the shipped prefixPrompt, 20 characters) in a box from column 26 to 54 with
 // its field at columns 49 to 52 of screen row 13; after the keys the
 // prompt still waits, and Esc leaves.
 TEST(CountryLookupPrompt, FieldOnTheScreen) {

@@ -276,8 +276,8 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
         {"the spotter field refuses a star", SearchMode::spotter, text("*a"), "A        ", 36, true},
     };
     // Where the shipped prompts put the prompt and the field (screen
-    // columns and rows): entries 44, 46, 47 of 46, 34 and 32 characters in
-    // boxes centred on column 40, the field below them; entry 45 of 49
+    // columns and rows): the call, remark and spotter prompts of 46, 34 and 32 characters in
+    // boxes centred on column 40, the field below them; the band prompt of 49
     // characters in a wider box, the field after it on its row.
     struct Place {
         int promptColumn, promptRow, fieldColumn, fieldRow;
@@ -344,6 +344,22 @@ TEST_F(SpotSearchScreenTest, ABandNotInTheTableClearsTheFieldAndAsksAgain) {
     expectMainScreenBack();
 }
 
+// A word typed in lower case finds the remarks that hold it in any case;
+// the records are listed as they are stored.
+TEST_F(SpotSearchScreenTest, ARemarkWordIsFoundInAnyCaseAndListedUnchanged) {
+    writeLog({spotText("14025.0", "K1ABC", "Up 5"), spotText("7005.0", "K2ABC", "down"),
+              spotText("14195.0", "K3ABC", "QSX UP")});
+    type("up");
+    std::vector<std::string> lines;
+    fake.atIdle([&] {
+        lines = pageLines();
+        fake.pushKey(escKey);
+    });
+    search(SearchMode::remark);
+    EXPECT_EQ(lines, (std::vector{spotText("14195.0", "K3ABC", "QSX UP"), spotText("14025.0", "K1ABC", "Up 5")}));
+    expectMainScreenBack();
+}
+
 TEST_F(SpotSearchScreenTest, EscInThePromptGoesBackAtOnce) {
     writeNumberedLog(3, {1});
     fake.pushText("3Y0J");
@@ -387,7 +403,7 @@ TEST_F(SpotSearchScreenTest, NothingFoundShowsTheNoMatchBox) {
     });
     search(SearchMode::callSign);
     ASSERT_TRUE(shown);
-    // Entries 50 and 51 (26 and 16 characters), centred on column 40, in
+    // The two lines (26 and 16 characters), centred on column 40, in
     // a white-on-red box on screen rows 12 to 15.
     const std::string& first = messages.entry(config::Message::noMatchFound);
     const std::string& second = messages.entry(config::Message::noMatchWhere);
@@ -408,7 +424,7 @@ TEST_F(SpotSearchScreenTest, WithDiskOffTheLogsOffNoticeShows) {
     watchTimer();
     search(SearchMode::callSign);
     ASSERT_TRUE(timerScreen);
-    // Entries 38 and 39; the box spans the longer one (40 characters).
+    // The two lines; the box spans the longer one (40 characters).
     const std::string& first = messages.entry(config::Message::logsNotInUse);
     const std::string& second = messages.entry(config::Message::logsHowToUse);
     EXPECT_EQ(centredText(*timerScreen, 13, first.size()), first);
