@@ -93,6 +93,10 @@ TEST(StartUp, FatalLinesOfTheRealBinary) {
          config + "\x1b[2J\x1b]0;x\a=1\r\n", "*** MOLVEN.CFG : The key ^[[2J^[]0;X^G is not known"},
         {"a value holding an escape sequence", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "PORT=\x1b[5m\r\n",
          "*** MOLVEN.CFG : PORT = ^[[5M is not valid (allowed: 1 to 4) !"},
+        // Code page 437 letters come out as their UTF-8 glyphs; 9Bh (a cent
+        // sign there) never reaches the terminal as an 8-bit control.
+        {"code page 437 letters in a value", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "PORT=\x81\x9b\r\n",
+         "*** MOLVEN.CFG : PORT = \u00fc\u00a2 is not valid (allowed: 1 to 4) !"},
         {"MOLVEN.CFG with a byte-order mark and a bad port", "MESSAGES.TXT", messages, "MOLVEN.CFG",
          "\xEF\xBB\xBF" + config + "PORT=5\r\n", "*** MOLVEN.CFG : PORT = 5 is not valid (allowed: 1 to 4) !"},
     };
