@@ -28,11 +28,13 @@ constexpr std::array<bool, 256> markerEnds = [] {
     return ends;
 }();
 
-// The field's value in kHz, 0 when it is not a number.
+constexpr std::size_t logFrequencyWidth = 11;  // columns 1 to 11 of a spot's log record
+
+// The field's value in kHz, its blanks ignored; 0 when it is not a number.
 double kilohertzOf(std::string_view field) {
-    std::array<char, frequencyWidth> packed{};
+    std::array<char, logFrequencyWidth> packed{};
     std::size_t n = 0;
-    for (char c : field) {
+    for (char c : base::cutTo(field, packed.size())) {
         if (c != ' ') packed[n++] = c;
     }
     return base::decimalNumber(std::string_view(packed.data(), n)).value_or(0);
@@ -44,6 +46,14 @@ bool bandOf(std::string_view record, const config::Settings& settings) {
     const std::size_t from = spotColumns(record).frequency;
     std::string_view field;
     if (record.size() >= from) field = base::cutTo(record.substr(from - 1), frequencyWidth);
+    return bandOfFrequency(field, settings);
+}
+
+bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings) {
+    return bandOfFrequency(base::cutTo(frameLogRecord.text(), logFrequencyWidth), settings);
+}
+
+bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
     const double mhz = std::trunc(kilohertzOf(field) / 1000.0);
     // A value beyond 16 bits lies in no band (rather than wrapping into one).
     if (!(std::fabs(mhz) <= wholeMhzLimit)) return false;
