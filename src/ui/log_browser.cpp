@@ -1,5 +1,8 @@
 #include "ui/log_browser.h"
 
+#include "ui/cell_text.h"
+#include "ui/log_notices.h"
+
 #include <array>
 
 namespace molven::ui {
@@ -63,27 +66,24 @@ LogBrowser::LogBrowser(platform::Platform& platform, Screen& screen, StatusLine&
 void LogBrowser::run(std::string_view name) {
     screen_.saveScreen(1);
     if (!settings_.diskOn) {
-        showLogsOffNotice(platform_, screen_, messages_);
+        showLogsOffNotice(screen_, platform_, messages_);
         return;
     }
     logs::LogFailure failure;
     view_ = logs::LogView::openLogView(statusLine_.logFolder(), name, failure);
     if (!view_) {
-        showOpenFailure(failure);
-        return;
-    }
-    if (view_->recordCount() == 0) {
+        showFileFailure(screen_, failureText(failure));
+    } else if (view_->recordCount() == 0) {
         showEmptyLogNotice();
-        leaveLogView();
-        return;
+    } else {
+        drawBrowserScreen();
+        if (redrawPage()) screen_.runModal(makeScreen());
     }
-    drawBrowserScreen();
-    if (redrawPage()) screen_.runModal(makeScreen());
     leaveLogView();
 }
 
 void LogBrowser::drawBrowserScreen() {
-    const std::string& heading = view_->browserName() == "DXINFO"    ? messages_.dxLogHeader
+    const std::string heading = view_->browserName() == "DXINFO"    ? messages_.dxLogHeader
                                  : view_->browserName() == "WWVINFO" ? messages_.wwvLogHeader
                                                                      : std::string();
     statusLine_.writeTitleLine(heading, true);
@@ -153,24 +153,14 @@ void LogBrowser::showPositionDisplay() {
 
 void LogBrowser::showEmptyLogNotice() {
     const Message text = view_->browserName() == "DXINFO" ? Message::dxLogEmpty : Message::wwvLogEmpty;
-    showNotice(platform_, screen_, {messages_.entry(text)}, NoticeEnd::afterTwoSeconds);
-}
-
-// Drawn over the screen the browser was opened from, which then comes back.
-void LogBrowser::showOpenFailure(const logs::LogFailure& failure) {
-    showNotice(platform_, screen_, {failureText(failure), messages_.entry(Message::pressAnyKey)}, NoticeEnd::onInput);
-    screen_.selectColors(ColourRole::spotWindow);
-    screen_.restoreScreen(1);
-    screen_.showCursor();
+    showTimedNotice(screen_, platform_, messages_.entry(text));
 }
 
 void LogBrowser::leaveLogView() {
-    if (view_) view_->close();
-    view_.reset();
-    screen_.selectSpotWindow();
-    screen_.selectColors(ColourRole::spotWindow);
-    screen_.restoreScreen(1);
-    screen_.showCursor();
+    ui::leaveLogView(screen_, [this] {
+        if (view_) view_->close();
+        view_.reset();
+    });
 }
 
 // --- keys, clicks and moves ---

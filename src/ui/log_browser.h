@@ -73,7 +73,6 @@ private:
     void drawPageRow(int row);
     void showPositionDisplay();
     void showEmptyLogNotice();
-    void showOpenFailure(const logs::LogFailure& failure);
     ModalScreen makeScreen();
 
     Reaction onKey(platform::KeyCode key);

@@ -9,6 +9,8 @@
 // log from its first record, the highlight on the row it had.
 #include "ui/log_browser.h"
 
+#include "ui/cell_text.h"
+
 #include <algorithm>
 
 namespace molven::ui {

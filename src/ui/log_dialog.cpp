@@ -1,5 +1,7 @@
 #include "ui/log_dialog.h"
 
+#include "ui/cell_text.h"
+
 #include <algorithm>
 
 namespace molven::ui {
@@ -41,20 +43,6 @@ void noticeTones(Screen& screen) {
 
 }  // namespace
 
-void writeCells(Screen& screen, int column, int row, std::string_view text, std::uint8_t attribute) {
-    if (row < 1 || row > screenRows) return;
-    auto cells = screen.screenCells();
-    for (char c : text) {
-        if (column > screenColumns) break;
-        if (column >= 1) {
-            const auto at = static_cast<std::size_t>(cellOffset(column, row));
-            cells[at] = static_cast<std::uint8_t>(c);
-            cells[at + 1] = attribute;
-        }
-        ++column;
-    }
-}
-
 // Putting the old log back after a failed rewrite is two steps: removing
 // the partial new NAME.DAT, and giving NAME.BAK its old name.
 std::string failureText(const logs::LogFailure& failure) {
@@ -64,38 +52,6 @@ std::string failureText(const logs::LogFailure& failure) {
         if (!name.ends_with(".BAK")) words = "cannot be removed";
     }
     return name + " " + std::string(words) + ": " + failure.reason();
-}
-
-void showNotice(platform::Platform& platform, Screen& screen, std::initializer_list<std::string_view> lines,
-                NoticeEnd end) {
-    int width = 0;
-    for (std::string_view line : lines) width = std::max(width, length(line));
-    width = std::min(width, widestDialogLine);
-    const int top = 11;
-    screen.drawBox(38 - width / 2, top, 42 + width / 2, top + static_cast<int>(lines.size()) + 1, FrameStyle::single,
-                   true, noticeForeground, noticeBackground);
-    int pageRow = top;
-    for (std::string_view line : lines) {
-        line = line.substr(0, static_cast<std::size_t>(width));
-        ++pageRow;
-        writeCells(screen, centreColumn - length(line) / 2, pageRow + 1, line,
-                   attributeOf(noticeForeground, noticeBackground));
-    }
-    screen.showMouse();
-    noticeTones(screen);
-    if (end == NoticeEnd::onInput) {
-        screen.waitAnyInput();
-    } else {
-        platform.delay(2000);
-    }
-}
-
-void showLogsOffNotice(platform::Platform& platform, Screen& screen, const config::MessageTable& messages) {
-    showNotice(platform, screen, {messages.entry(Message::logsOffFirst), messages.entry(Message::logsOffSecond)},
-               NoticeEnd::afterTwoSeconds);
-    screen.selectColors(config::ColourRole::spotWindow);
-    screen.restoreScreen(1);
-    screen.showCursor();
 }
 
 LogDialog::LogDialog(platform::Platform& platform, Screen& screen, const config::Settings& settings,

@@ -19,9 +19,9 @@
 // step that failed with the system's reason, the next says what became of
 // the log. Their texts are fixed; MESSAGES.TXT has no entries for them.
 //
-// All text here is written cell by cell, never through the console rules
-// of Screen::writeText: a file name or a system text cannot move the
-// cursor or scroll the page.
+// All text here is written cell by cell (cell_text.h), never through the
+// console rules of Screen::writeText: a file name or a system text cannot
+// move the cursor or scroll the page.
 #pragma once
 
 #include "config/configuration.h"
@@ -32,7 +32,6 @@
 
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -44,27 +43,9 @@ inline constexpr int lastDialogLine = 9;
 // The widest dialog line that fits the screen with its frame.
 inline constexpr int widestDialogLine = 74;
 
-// Writes `text` into screen row `row` from `column` (both from 1) in
-// `attribute`, one cell per character, cut at column 80.
-void writeCells(Screen& screen, int column, int row, std::string_view text, std::uint8_t attribute);
-
 // "DXINFO.DAT cannot be written: No space left on device": the file, what
 // could not be done with it, and the system's reason.
 std::string failureText(const logs::LogFailure& failure);
-
-// How a notice ends.
-enum class NoticeEnd : std::uint8_t { afterTwoSeconds, onInput };
-
-// A notice in the middle of the page area: a framed box with a shadow in
-// white on red from page row 11, `lines` centred on column 40 from page
-// row 12 on, the pointer shown and two tones; it stays for two seconds or
-// until a key or a click. The box is left on the screen.
-void showNotice(platform::Platform& platform, Screen& screen, std::initializer_list<std::string_view> lines,
-                NoticeEnd end);
-
-// The notice for DISK off (entries 38 and 39); then the screen of image
-// slot 1 comes back. The spot search shows it too.
-void showLogsOffNotice(platform::Platform& platform, Screen& screen, const config::MessageTable& messages);
 
 class LogDialog {
 public:

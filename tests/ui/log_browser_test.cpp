@@ -394,7 +394,7 @@ TEST_F(LogBrowserTest, TheNoticesOverTheMainScreen) {
         std::string line;  // a line of the notice
     };
     const Case cases[] = {
-        {"DISK off", false, false, messages.entry(config::Message::logsOffSecond)},
+        {"DISK off", false, false, messages.entry(config::Message::logsHowToUse)},
         {"an empty log", true, true, messages.entry(config::Message::dxLogEmpty)},
     };
     for (const Case& c : cases) {
@@ -426,7 +426,6 @@ TEST_F(LogBrowserTest, ALogThatCannotBeOpenedIsNotShown) {
         SCOPED_TRACE(c.name);
         then([&] {
             EXPECT_TRUE(onScreen(c.text));
-            EXPECT_TRUE(onScreen(messages.entry(config::Message::pressAnyKey)));
             fake.pushKey(' ');
         });
         browse(c.name);
