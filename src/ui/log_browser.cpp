@@ -60,7 +60,11 @@ constexpr int leaveRangeEnd = 79;  // column 80 does nothing
 
 LogBrowser::LogBrowser(platform::Platform& platform, Screen& screen, StatusLine& statusLine,
                        const config::Settings& settings, const config::MessageTable& messages)
-    : platform_(platform), screen_(screen), statusLine_(statusLine), settings_(settings), messages_(messages),
+    : platform_(platform),
+      screen_(screen),
+      statusLine_(statusLine),
+      settings_(settings),
+      messages_(messages),
       dialog_(platform, screen, settings, messages) {}
 
 void LogBrowser::run(std::string_view name) {
@@ -84,8 +88,8 @@ void LogBrowser::run(std::string_view name) {
 
 void LogBrowser::drawBrowserScreen() {
     const std::string heading = view_->browserName() == "DXINFO"    ? messages_.dxLogHeader
-                                 : view_->browserName() == "WWVINFO" ? messages_.wwvLogHeader
-                                                                     : std::string();
+                                : view_->browserName() == "WWVINFO" ? messages_.wwvLogHeader
+                                                                    : std::string();
     statusLine_.writeTitleLine(heading, true);
     statusLine_.drawStatusLine(StatusMode::browser);
     screen_.selectSpotWindow();

@@ -51,8 +51,8 @@ enum class BrowserAction : std::uint8_t { none, leave, edit, mark, purge, trim, 
 
 class LogBrowser {
 public:
-    LogBrowser(platform::Platform& platform, Screen& screen, StatusLine& statusLine,
-               const config::Settings& settings, const config::MessageTable& messages);
+    LogBrowser(platform::Platform& platform, Screen& screen, StatusLine& statusLine, const config::Settings& settings,
+               const config::MessageTable& messages);
 
     // Browses the log `name` ("DXINFO", "WWVINFO") in the log folder;
     // returns when the operator leaves, with the screen as before.

@@ -85,25 +85,26 @@ bool LogBrowser::runEditor(logs::OvertypeEditor& editor) {
     screen_.showCursor();
     bool saved = false;
     screen_.runModal({
-        .onKey = [&](platform::KeyCode key) {
-            const auto character = static_cast<std::uint8_t>(key & 0xFF);
-            const auto scanCode = static_cast<std::uint8_t>(key >> 8);
-            if (character == charEnter || character == charEsc) {
-                saved = character == charEnter;
-                return Reaction::leave;
-            }
-            const int column = editor.column();
-            if (character == 0) {
-                if (scanCode == scanHome) editor.home();
-                if (scanCode == scanLeft) editor.left();
-                if (scanCode == scanRight) editor.right();
-                if (scanCode == scanEnd) editor.end();
-            } else if (editor.typeCharacter(character)) {
-                writeCells(screen_, column, row + 1, std::string(1, static_cast<char>(character)), attribute);
-            }
-            screen_.moveCursor(editor.column(), row);
-            return Reaction::handled;
-        },
+        .onKey =
+            [&](platform::KeyCode key) {
+                const auto character = static_cast<std::uint8_t>(key & 0xFF);
+                const auto scanCode = static_cast<std::uint8_t>(key >> 8);
+                if (character == charEnter || character == charEsc) {
+                    saved = character == charEnter;
+                    return Reaction::leave;
+                }
+                const int column = editor.column();
+                if (character == 0) {
+                    if (scanCode == scanHome) editor.home();
+                    if (scanCode == scanLeft) editor.left();
+                    if (scanCode == scanRight) editor.right();
+                    if (scanCode == scanEnd) editor.end();
+                } else if (editor.typeCharacter(character)) {
+                    writeCells(screen_, column, row + 1, std::string(1, static_cast<char>(character)), attribute);
+                }
+                screen_.moveCursor(editor.column(), row);
+                return Reaction::handled;
+            },
     });
     return saved;
 }
@@ -223,13 +224,14 @@ void LogBrowser::showWorkingNotice() {
 }
 
 void LogBrowser::showDoneNotice() {
-    const std::array<Message, 4> lines = {Message::rewrittenFirst, Message::rewrittenSecond,
-                                          Message::rewrittenThird, Message::pressAnyKey};
+    const std::array<Message, 4> lines = {Message::rewrittenFirst, Message::rewrittenSecond, Message::rewrittenThird,
+                                          Message::pressAnyKey};
     int width = 0;
     for (Message m : lines) width = std::max(width, length(dialog_.entry(m)));
     screen_.restoreScreen(2);
     dialog_.placeDialogBox(width, selectedRow());
-    for (std::size_t k = 0; k < lines.size(); ++k) dialog_.centredLine(6 + static_cast<int>(k), dialog_.entry(lines[k]));
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        dialog_.centredLine(6 + static_cast<int>(k), dialog_.entry(lines[k]));
     dialog_.doneChime();
     dialog_.waitForOperator();
     dialog_.endDialog();

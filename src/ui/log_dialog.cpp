@@ -17,7 +17,7 @@ constexpr int lowerBoxTop = 14;
 constexpr int upperBoxTop = 5;
 constexpr int boxRows = 6;
 constexpr int lowerBoxOffset = 9;
-constexpr int lowestUpperBoxRow = 12;  // from this selected row on, the box goes up
+constexpr int lowestUpperBoxRow = 12;          // from this selected row on, the box goes up
 constexpr std::uint8_t noticeForeground = 15;  // white on red
 constexpr std::uint8_t noticeBackground = 4;
 
@@ -84,8 +84,7 @@ void LogDialog::lineAt(int column, int line, std::string_view text) {
 }
 
 void LogDialog::centredLine(int line, std::string_view text) {
-    lineAt(centreColumn - length(text.substr(0, std::min<std::size_t>(text.size(), widestDialogLine))) / 2, line,
-           text);
+    lineAt(centreColumn - length(text.substr(0, std::min<std::size_t>(text.size(), widestDialogLine))) / 2, line, text);
 }
 
 bool LogDialog::askYesNo(int line) {

@@ -32,9 +32,9 @@ using platform::FakePlatform;
 using platform::KeyCode;
 using platform::MouseEvent;
 
-constexpr KeyCode esc = 0x011B, enter = 0x1C0D, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E00, f5 = 0x3F00,
-                  home = 0x4700, up = 0x4800, pgUp = 0x4900, left = 0x4B00, right = 0x4D00, end = 0x4F00,
-                  down = 0x5000, pgDn = 0x5100, yes = 0x1559, no = 0x316E;
+constexpr KeyCode esc = 0x011B, enter = 0x1C0D, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E00, f5 = 0x3F00, home = 0x4700,
+                  up = 0x4800, pgUp = 0x4900, left = 0x4B00, right = 0x4D00, end = 0x4F00, down = 0x5000, pgDn = 0x5100,
+                  yes = 0x1559, no = 0x316E;
 
 // The main screen the browser opens over: a letter in every cell.
 constexpr std::uint8_t mainCell = 'm';
@@ -173,11 +173,8 @@ TEST_F(LogBrowserTest, OpensAtTheNewestPageOfLogsOfEverySize) {
         const char* position;
     };
     const Case cases[] = {
-        {5, 0, 5, "    1 -     5"},
-        {23, 0, 13, "    1 -    23"},
-        {24, 1, 13, "    2 -    24"},
-        {46, 23, 13, "   24 -    46"},
-        {1000, 977, 13, "  978 -  1000"},
+        {5, 0, 5, "    1 -     5"},    {23, 0, 13, "    1 -    23"},     {24, 1, 13, "    2 -    24"},
+        {46, 23, 13, "   24 -    46"}, {1000, 977, 13, "  978 -  1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -596,9 +593,9 @@ TEST_F(LogBrowserTest, TheDialogStandsAwayFromTheHighlight) {
         press({f3});
         then([&] {
             const config::MessageTable& m = messages;
-            const int width = static_cast<int>(std::max({m.entry(config::Message::markFirst).size(),
-                                                         m.entry(config::Message::markSecond).size(),
-                                                         m.entry(config::Message::unmarkQuestion).size()}));
+            const int width = static_cast<int>(
+                std::max({m.entry(config::Message::markFirst).size(), m.entry(config::Message::markSecond).size(),
+                          m.entry(config::Message::unmarkQuestion).size()}));
             const auto cells = screen.screenCells();
             EXPECT_EQ(cells[static_cast<std::size_t>(cellOffset(38 - width / 2, c.frameTop + 1))], 0xDA);
             EXPECT_EQ(cells[static_cast<std::size_t>(cellOffset(42 + width / 2, c.frameBottom + 1))], 0xD9);
