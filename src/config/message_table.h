@@ -43,6 +43,7 @@ enum class Message : int {
     wwvInfoNotCreated = 42, // fatal: WWVINFO.DAT cannot be created
     searchResultWord = 48,  // the search pages' status-line label
     searchingWord = 49,     // the label that blinks while the log is searched
+    printerNotReady = 78,   // the notice of a printer that is not ready or failed
 };
 
 struct MessageTable {

@@ -21,7 +21,10 @@ Molven::Molven(platform::Platform& platform)
       startFolder_(platform.currentDirectory()),
       screen_(platform, settings_, messages_),
       statusLine_(platform, screen_, messages_, settings_, terminal_, toggles_),
-      mainScreen_(makeMainScreen()) {}
+      mainScreen_(makeMainScreen()) {
+    // The switches change glyphs that the status line shows.
+    toggles_.onStatusChange([this] { statusLine_.drawStatusLine(ui::StatusMode::normal); });
+}
 
 base::StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;

@@ -130,13 +130,16 @@ private:
     ui::Screen screen_;
     ui::TerminalMode terminal_;
     ui::ScreenSaver saver_;
-    ui::Toggles toggles_{platform_, settings_};
+    ui::Toggles toggles_{platform_, settings_, screen_, messages_, terminal_};
     ui::StatusLine statusLine_;
     ui::SpotList spotList_{settings_};
     ui::SpotWindow spotWindow_{screen_, spotList_, saver_, terminal_, messages_};
     logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
+    // What terminal mode draws on; typed keys go to the node through the port.
+    ui::TerminalMode::Parts terminalParts_{screen_, statusLine_, spotWindow_, saver_, messages_,
+                                           [this](std::uint8_t b) { serial_.sendByte(b); }};
     ui::ModalScreen mainScreen_;
 
     std::uint8_t lastKeyCode_ = 0;

@@ -53,7 +53,7 @@ struct Chain {
     molven::ui::Screen screen{platform, settings, messages};
     molven::ui::TerminalMode terminal;
     molven::ui::ScreenSaver saver;
-    molven::ui::Toggles toggles{platform, settings};
+    molven::ui::Toggles toggles{platform, settings, screen, messages, terminal};
     molven::ui::SpotList spots{settings};
     molven::ui::SpotWindow window{screen, spots, saver, terminal, messages};
     molven::logs::Logging logging{settings, messages, clock};

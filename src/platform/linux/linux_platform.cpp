@@ -198,11 +198,4 @@ void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     speaker_.finish();
 }
 
-std::uint8_t LinuxPlatform::printerStatus() { return 0x30; }
-
-std::uint8_t LinuxPlatform::printCharacter(std::uint8_t c) {
-    (void)c;
-    return 0x30;
-}
-
 }  // namespace molven::platform
