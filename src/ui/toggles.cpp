@@ -74,8 +74,8 @@ void Toggles::switchPrinterOff() {
 void Toggles::showPrinterNotReady() {
     screen_.saveScreen(1);
     screen_.drawNotice(messages_.entry(config::Message::printerNotReady), noticeForeground, noticeBackground);
-    screen_.tone(firstToneHertz, toneMilliseconds);
-    screen_.tone(secondToneHertz, toneMilliseconds);
+    platform_.tone(firstToneHertz, toneMilliseconds);
+    platform_.tone(secondToneHertz, toneMilliseconds);
     platform_.delay(noticeMilliseconds);
     // The notice left the spot window as output window; the cursor saved
     // with the screen belongs to the main screen's window (the terminal's
