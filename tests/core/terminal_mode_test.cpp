@@ -313,6 +313,26 @@ TEST_F(TerminalModeTest, AMinuteChangeRedrawsOnlyTheStatusRowAndKeepsTheTerminal
     EXPECT_EQ(row(1, 1, 5), "abcd ");
 }
 
+TEST_F(TerminalModeTest, AltGTogglesTheSoundInTheTerminalFormAndSendsNothing) {
+    Molven& molven = start();
+    enterTerminal();
+    for (KeyCode key : typed("ab")) pass(key);
+    node.sent.clear();
+    const bool soundBefore = molven.settings().soundOn;
+    pass(0x2200);
+    EXPECT_NE(molven.settings().soundOn, soundBefore);
+    EXPECT_EQ(row(25, 65, 65), molven.settings().soundOn ? "\x0E" : "O");
+    EXPECT_EQ(row(25, 15, 32), molven.messages().terminalModeLabel);
+    EXPECT_EQ(row(1, 1, 3), "ab ");
+    EXPECT_EQ(screen().video().cursorColumn, 3);
+    EXPECT_EQ(screen().video().cursorRow, 1);
+    EXPECT_TRUE(sent().empty());
+    // The sound glyph of the terminal form is a mark to click too.
+    click(press(1, 65, 25));
+    EXPECT_EQ(molven.settings().soundOn, soundBefore);
+    EXPECT_TRUE(molven.terminal().isOn());
+}
+
 TEST_F(TerminalModeTest, AltPPrintsFromTheMainScreenOnlyAndEachRecordIsPrinted) {
     Molven& molven = start();
     pass(altP);
