@@ -133,7 +133,7 @@ base::StartResult ruleDxReject(const std::string& v, const Words& w, Settings& s
         if (c < 'A' || c > 'M')
             return base::FatalLine{prefix + std::string(1, c) + " " + w.invalid() + " " + w.forKey() + " DXREJECT (" +
                                    w.allowed() + " A " + w.between() + " M)"};
-        s.bandEnabled[static_cast<std::size_t>(c - 'A' + 1)] = false;
+        s.bandEnabled[static_cast<std::size_t>(c - 'A') + 1] = false;
     }
     return std::nullopt;
 }

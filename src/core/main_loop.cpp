@@ -81,6 +81,16 @@ constexpr std::array<MouseTarget, 17> mouseTable = {{
     {1, 65, 78, Stretch::none, false, Command::countryLookup},                // "F10=SH/COUNTRY"
 }};
 
+// F4 to F7: SHOW/DX by call, band, remark word or spotter.
+constexpr search::SearchMode searchModeOf(Command command) {
+    switch (command) {
+    case Command::searchBand: return search::SearchMode::band;
+    case Command::searchRemark: return search::SearchMode::remark;
+    case Command::searchSpotter: return search::SearchMode::spotter;
+    default: return search::SearchMode::callSign;
+    }
+}
+
 bool inTarget(const MouseTarget& target, int column, int row, int leaveWord, int helpWord) {
     int first = target.first;
     int last = target.last;
@@ -198,15 +208,19 @@ Reaction Molven::runCommand(Command command) {
     case Command::scrollBack:
         spotWindow_.scrollBack(lastKeyCode_);
         break;
-    case Command::showHelp:
-    case Command::browseDxLog:
-    case Command::browseWwvLog:
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:
     case Command::searchSpotter:
-    case Command::dosShell:
+        spotSearch_.spotSearch(searchModeOf(command), logging_.filePath(logs::LogFile::DxInfo));
+        break;
     case Command::countryLookup:
+        countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
+        break;
+    case Command::showHelp:
+    case Command::browseDxLog:
+    case Command::browseWwvLog:
+    case Command::dosShell:
     case Command::none:
         break;
     }

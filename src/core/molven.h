@@ -18,9 +18,11 @@
 #include "logs/logging.h"
 #include "platform/platform.h"
 #include "serial/uart_driver.h"
+#include "ui/country_lookup_screen.h"
 #include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
+#include "ui/spot_search_screen.h"
 #include "ui/spot_window.h"
 #include "ui/status_line.h"
 #include "ui/terminal_mode.h"
@@ -140,6 +142,8 @@ private:
     // What terminal mode draws on; typed keys go to the node through the port.
     ui::TerminalMode::Parts terminalParts_{screen_, statusLine_, spotWindow_, saver_, messages_,
                                            [this](std::uint8_t b) { serial_.sendByte(b); }};
+    ui::SpotSearchScreen spotSearch_{platform_, screen_, statusLine_, settings_, messages_};
+    ui::CountryLookupScreen countryLookup_{platform_, screen_, settings_, messages_, statusLine_.clockFields()};
     ui::ModalScreen mainScreen_;
 
     std::uint8_t lastKeyCode_ = 0;
