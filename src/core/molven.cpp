@@ -26,6 +26,10 @@ Molven::Molven(platform::Platform& platform)
     toggles_.onStatusChange([this] { statusLine_.drawStatusLine(ui::StatusMode::normal); });
 }
 
+std::function<void(std::uint8_t)> Molven::nodeSender() {
+    return [this](std::uint8_t b) { serial_.sendByte(b); };
+}
+
 base::StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;
     if (auto fatal = openSerialPort()) return fatal;

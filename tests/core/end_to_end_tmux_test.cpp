@@ -184,8 +184,8 @@ TEST_F(ProgramInTmux, TerminalModeTalksToTheNode) {
     EXPECT_EQ(row(1), "sh/dx 1");
     EXPECT_EQ(row(2), "14025.0  K1ABC       21-Dec-2026 2323Z  test  <K2INJ>" + molven::testing::utf8(0x266B));
     const std::string arrow = molven::testing::utf8(0x2190);
-    EXPECT_EQ(row(3), arrow + "[2J" + arrow + "[H" + arrow + "[31mred" + arrow + "]0;title" +
-                          molven::testing::utf8(0x266B));
+    EXPECT_EQ(row(3),
+              arrow + "[2J" + arrow + "[H" + arrow + "[31mred" + arrow + "]0;title" + molven::testing::utf8(0x266B));
     // Pair 9/10 (TCOLMON 10 on BCOLMON 0): light green on black, the escape's red not taken.
     EXPECT_EQ(coloursAtRowStart(capture("-e"), 3).foreground, 10);
 
@@ -224,8 +224,7 @@ TEST_F(ProgramInTmux, PrinterAppendsEachRecordToAFileWhilePrintingIsOn) {
     // The two records of the job in their 80 display characters, LF and CR
     // after each, after what the file held.
     auto padded = [](std::string text) { return text.append(80 - text.size(), ' ') + "\n\r"; };
-    EXPECT_EQ(folder_.read("printed.txt"),
-              "earlier\n" + padded(row(3)) + padded(row(4)));
+    EXPECT_EQ(folder_.read("printed.txt"), "earlier\n" + padded(row(3)) + padded(row(4)));
     EXPECT_EQ(row(3).substr(0, 31), "DX de K2INJ:     14025.0  JA1XX");
     leaveProgram();
 }

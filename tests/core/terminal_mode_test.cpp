@@ -284,8 +284,8 @@ TEST_F(TerminalModeTest, ARecordReceivedWhileTheTerminalIsShownAppearsAfterLeavi
     expectMainScreen(2);
     for (int line = 1; line <= 2; ++line) {
         const auto& cells = molven.spotList().line(line);
-        EXPECT_TRUE(std::equal(cells.begin(), cells.end(),
-                               screen().screenCells().begin() + ui::cellOffset(1, line + 1)))
+        EXPECT_TRUE(
+            std::equal(cells.begin(), cells.end(), screen().screenCells().begin() + ui::cellOffset(1, line + 1)))
             << "spot window row " << line;
     }
     EXPECT_EQ(row(3, 27, 31), "JA1XX");

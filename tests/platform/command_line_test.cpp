@@ -110,7 +110,8 @@ TEST(CommandLine, PrinterIsAPathOrACommandOfWords) {
         EXPECT_EQ(parsed.options->printer.command, c.command);
     }
     EXPECT_EQ(parse({}).options->printer.kind, Kind::none);
-    EXPECT_EQ(parse({"--printer=|lp -d desk"}).options->printer.command, (std::vector<std::string>{"lp", "-d", "desk"}));
+    EXPECT_EQ(parse({"--printer=|lp -d desk"}).options->printer.command,
+              (std::vector<std::string>{"lp", "-d", "desk"}));
 }
 
 TEST(CommandLine, NodePasswordLeavesNoTraceInTheEnvironment) {

@@ -177,7 +177,8 @@ TEST(Printer, WhatTheCommandSaysDoesNotReachTheScreen) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     {
-        Printer printer(commandPrinter({"sh", "-c", "echo request id is desk-1; echo warning >&2; cat; : > \"$0\"", done}));
+        Printer printer(
+            commandPrinter({"sh", "-c", "echo request id is desk-1; echo warning >&2; cat; : > \"$0\"", done}));
         printer.beginJob();
         EXPECT_EQ(printAll(printer, "line\n"), printerAccepted);
         printer.endJob();

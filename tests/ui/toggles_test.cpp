@@ -151,7 +151,8 @@ TEST_F(TogglesTest, TheNoticeShowsOverTheScreenAndPutsItBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.terminalMode) terminal.enter(); else terminal.leave();
+        if (c.terminalMode) terminal.enter();
+        else terminal.leave();
         screen.selectMainWindow(c.terminalMode);
         screen.writeText("what was there");
         screen.moveCursor(c.column, c.row);

@@ -37,33 +37,41 @@ bool isCommandText(std::string_view text) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+// The rest of a quoted part, from `i` just after its opening `quote` to its
+// closing one, where `i` is left; false when it is not closed. Inside "..."
+// a backslash keeps a following " or \ as it is.
+bool takeQuoted(std::string_view text, std::size_t& i, char quote, std::string& word) {
+    for (; i < text.size(); ++i) {
+        if (text[i] == quote) return true;
+        const bool escaped = quote == '"' && text[i] == '\\' && i + 1 < text.size();
+        if (escaped && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+        word += text[i];
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> splitCommandWords(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
     bool inWord = false;
-    char quote = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        const bool escapes = i + 1 < text.size() && c == '\\';
-        if (quote == '\'') {
-            if (c == '\'') quote = 0; else word += c;
-        } else if (quote == '"') {
-            if (c == '"') quote = 0;
-            else if (escapes && (text[i + 1] == '"' || text[i + 1] == '\\')) word += text[++i];
-            else word += c;
-        } else if (isBlank(c)) {
+        if (isBlank(c)) {
             if (inWord) words.push_back(std::exchange(word, {}));
             inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'' || c == '"') {
+            if (!takeQuoted(text, ++i, c, word)) return std::nullopt;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            word += text[++i];
         } else {
-            inWord = true;
-            if (c == '\'' || c == '"') quote = c;
-            else if (escapes) word += text[++i];
-            else word += c;
+            word += c;
         }
     }
-    if (quote != 0) return std::nullopt;
     if (inWord) words.push_back(std::move(word));
     return words;
 }
@@ -169,13 +177,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
             options.afterLogin.clear();
             afterLoginGiven = true;
         } else if (option == "--printer") {
-            auto text = takeValue();
-            if (!text) return fail("option --printer needs a device or file path, or |command");
-            auto printer = parsePrinter(*text);
-            if (!printer) {
-                return fail("option --printer: '" + std::string(*text) +
-                            "' is no path, nor a |command with its quotes closed");
-            }
+            auto printer = parsePrinter(takeValue().value_or(""));
+            if (!printer) return fail("option --printer needs a path, or a |command with its quotes closed");
             options.printer = std::move(*printer);
         } else if (option == "--password-env") {
             auto text = takeValue();

@@ -59,8 +59,8 @@ private:
     void collectFinished();
 
     PrinterBinding binding_;
-    int fd_ = -1;          // the open device or file, or the command's input
-    pid_t command_ = -1;   // the running command of the current job
+    int fd_ = -1;                   // the open device or file, or the command's input
+    pid_t command_ = -1;            // the running command of the current job
     std::vector<pid_t> finishing_;  // commands of ended jobs, not yet collected
 };
 
