@@ -57,6 +57,7 @@ enum class Message : int {
     prefixPrompt = 56,      // the country lookup's prompt for a prefix
     prefixNotFound = 57,    // no country has the prefix
     countryFileMissing = 58,  // COUNTRY.DAT is not available
+    printerNotReady = 78,   // the notice of a printer that is not ready or failed
 };
 
 struct MessageTable {
