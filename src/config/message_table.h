@@ -77,6 +77,7 @@ enum class Message : int {
     rewrittenSecond = 75,
     rewrittenThird = 76,
     pressAnyKey = 77,       // notices that wait: press a key or click
+    printerNotReady = 78,   // the notice of a printer that is not ready or failed
 };
 
 struct MessageTable {

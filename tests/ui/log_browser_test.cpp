@@ -149,7 +149,7 @@ protected:
     config::MessageTable messages;
     Screen screen{fake, settings, messages};
     TerminalMode terminal;
-    Toggles toggles{fake, settings};
+    Toggles toggles{fake, settings, screen, messages, terminal};
     StatusLine statusLine{fake, screen, messages, settings, terminal, toggles};
     LogBrowser browser{fake, screen, statusLine, settings, messages};
     GoldenScreen mainScreen;
