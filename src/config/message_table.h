@@ -39,10 +39,29 @@ enum class Message : int {
     terminalLabel = 21,     // ... in terminal mode
     scrollBackLabel = 22,   // ... in the scroll-back view
     helpWord = 23,          // "Help": the title line's F1 label
+    helpSound = 24,         // help page: what Alt-G does
+    helpTerminal = 25,      // help page: what terminal mode is for
+    helpPrinter = 26,       // help page: what Alt-P does
+    helpLineBack = 27,      // help page: what Up does in the scroll-back
+    helpPageBack = 28,      // help page: what PgUp does
+    helpOldest = 29,        // help page: what Home does
+    helpBrowse = 30,        // help page: what F2 does
+    helpByCall = 31,        // help page: the search of F4
+    helpByBand = 32,        // help page: the search of F5
+    helpByRemark = 33,      // help page: the search of F6
+    helpBySpotter = 34,     // help page: the search of F7
+    helpShell = 35,         // help page: what F9 does
+    helpCountry = 36,       // help page: what F10 does
+    helpClosing = 37,       // help page: its closing line (how to leave it)
     dxInfoNotCreated = 40,  // fatal: DXINFO.DAT cannot be created
     wwvInfoNotCreated = 42, // fatal: WWVINFO.DAT cannot be created
     searchResultWord = 48,  // the search pages' status-line label
     searchingWord = 49,     // the label that blinks while the log is searched
+    shellNote = 52,         // shown above the command interpreter's prompt
+    shellFailed = 53,       // the command interpreter could not be started
+    shellNoMemory = 54,     // ... for lack of memory (system error 8)
+    shellErrorLabel = 55,   // ... label before the system's error code
+    pressAnyKey = 77,       // foot of notices that wait for a key or click
 };
 
 struct MessageTable {

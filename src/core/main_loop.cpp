@@ -8,6 +8,7 @@
 // the program.
 #include "core/exit_dialogue.h"
 #include "core/molven.h"
+#include "ui/help_screen.h"
 
 #include <array>
 
@@ -111,6 +112,7 @@ ui::ModalScreen Molven::makeMainScreen() {
 
 int Molven::mainLoop() {
     screen_.runModal(mainScreen_);
+    if (pendingFatal_) return stopWithFatal(*pendingFatal_);
     putMachineBack(Ending::operatorLeft);
     return exitNormal;
 }
@@ -118,7 +120,11 @@ int Molven::mainLoop() {
 Outcome Molven::runPass() {
     const Reaction result = ui::runPass(platform_, mainScreen_);
     if (has(result, Reaction::leave)) {
-        putMachineBack(Ending::operatorLeft);
+        if (pendingFatal_) {
+            stopWithFatal(*pendingFatal_);
+        } else {
+            putMachineBack(Ending::operatorLeft);
+        }
         return Outcome::exitProgram;
     }
     return has(result, Reaction::handled) ? Outcome::handled : Outcome::idle;
@@ -188,17 +194,20 @@ Reaction Molven::runCommand(Command command) {
     case Command::scrollBack:
         spotWindow_.scrollBack(lastKeyCode_);
         break;
+    case Command::showHelp:
+        ui::showHelp(screen_, messages_);
+        break;
+    case Command::dosShell:
+        return runShell();
     case Command::togglePrinter:
     case Command::enterTerminalMode:
     case Command::leaveTerminalMode:
-    case Command::showHelp:
     case Command::browseDxLog:
     case Command::browseWwvLog:
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:
     case Command::searchSpotter:
-    case Command::dosShell:
     case Command::countryLookup:
     case Command::none:
         break;

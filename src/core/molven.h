@@ -18,6 +18,7 @@
 #include "logs/logging.h"
 #include "platform/platform.h"
 #include "serial/uart_driver.h"
+#include "ui/dos_shell.h"
 #include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
@@ -120,6 +121,9 @@ private:
     void putMachineBack(Ending ending);
     // Prints the fatal line, with the machine and terminal put back first.
     int stopWithFatal(const base::FatalLine& fatal);
+    // F9, with what the shell needs of the program: the Ctrl-Break vector
+    // and the log files.
+    ui::Reaction runShell();
 
     platform::Platform& platform_;
     std::string startFolder_;
@@ -129,7 +133,7 @@ private:
 
     ui::Screen screen_;
     ui::TerminalMode terminal_;
-    ui::ScreenSaver saver_;
+    ui::ScreenSaver saver_{platform_, screen_, terminal_};
     ui::Toggles toggles_{platform_, settings_};
     ui::StatusLine statusLine_;
     ui::SpotList spotList_{settings_};
@@ -137,6 +141,7 @@ private:
     logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
+    ui::DosShell shell_{platform_, screen_, saver_, settings_, messages_};
     ui::ModalScreen mainScreen_;
 
     std::uint8_t lastKeyCode_ = 0;
@@ -144,6 +149,9 @@ private:
     platform::InterruptHandler savedBreakVector_;
     bool breakHandlerInstalled_ = false;
     bool screenTaken_ = false;
+    // A fatal line that ends the program from the main loop (the log files
+    // after the shell); the loop is left and the line printed.
+    base::StartResult pendingFatal_;
 };
 
 }  // namespace molven::core
