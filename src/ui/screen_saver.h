@@ -70,7 +70,7 @@ public:
     void countIdleTick() { ++idleCount_; }
 
     bool saverActive() const { return saverActive_; }
-    std::uint16_t idleCount() const { return idleCount_; }
+    std::uint32_t idleCount() const { return idleCount_; }
     std::uint16_t idleLimit() const { return idleLimit_; }
 
 private:
@@ -92,7 +92,10 @@ private:
     bool installed_ = false;
 
     bool saverActive_ = false;
-    std::uint16_t idleCount_ = 0;  // timer ticks since the last activity
+    // Timer ticks since the last activity. Wider than the limit: with the
+    // longest delay (limit 65520) the first step past the limit comes at
+    // 65550, which a 16-bit count never reaches, so the screen would never blank.
+    std::uint32_t idleCount_ = 0;
     std::uint16_t idleLimit_ = 0;
     std::uint16_t patternCount_ = 0;
     std::uint16_t lastSignature_ = 0;
