@@ -26,6 +26,8 @@ enum class Message : int {
     forWord = 6,            // "for", as in "... for DXREJECT"
     leaveWord = 7,          // "Exit": the way out on the status lines
     moreWord = 8,           // "More": the next page of a search
+    latitudeLabel = 9,      // the country screen's latitude label
+    longitudeLabel = 10,    // ... and its longitude label
     unknownKeyBefore = 11,  // "The key", before an unknown configuration key
     unknownKeyAfter = 12,   // "is not known", after it
     browserWord = 13,       // "Log": the browser's status-line label
@@ -53,14 +55,26 @@ enum class Message : int {
     helpShell = 35,         // help page: what F9 does
     helpCountry = 36,       // help page: what F10 does
     helpClosing = 37,       // help page: its closing line (how to leave it)
+    logsNotInUse = 38,      // first line of the notice that DISK is off
+    logsHowToUse = 39,      // its second line
     dxInfoNotCreated = 40,  // fatal: DXINFO.DAT cannot be created
+    dxLogEmpty = 41,        // the spot log holds no record
     wwvInfoNotCreated = 42, // fatal: WWVINFO.DAT cannot be created
+    searchCallPrompt = 44,  // the search prompts: by DX call sign (F4),
+    searchBandPrompt = 45,  // by band (F5; its field follows on the same line),
+    searchRemarkPrompt = 46,   // by a word of the remark (F6),
+    searchSpotterPrompt = 47,  // by spotter (F7)
     searchResultWord = 48,  // the search pages' status-line label
     searchingWord = 49,     // the label that blinks while the log is searched
+    noMatchFound = 50,      // first line of the notice that the search found nothing
+    noMatchWhere = 51,      // its second line
     shellNote = 52,         // shown above the command interpreter's prompt
     shellFailed = 53,       // the command interpreter could not be started
     shellNoMemory = 54,     // ... for lack of memory (system error 8)
     shellErrorLabel = 55,   // ... label before the system's error code
+    prefixPrompt = 56,      // the country lookup's prompt for a prefix
+    prefixNotFound = 57,    // no country has the prefix
+    countryFileMissing = 58,  // COUNTRY.DAT is not available
     pressAnyKey = 77,       // foot of notices that wait for a key or click
 };
 

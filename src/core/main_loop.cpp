@@ -82,6 +82,16 @@ constexpr std::array<MouseTarget, 17> mouseTable = {{
     {1, 65, 78, Stretch::none, false, Command::countryLookup},                // "F10=SH/COUNTRY"
 }};
 
+// F4 to F7: SHOW/DX by call, band, remark word or spotter.
+constexpr search::SearchMode searchModeOf(Command command) {
+    switch (command) {
+    case Command::searchBand: return search::SearchMode::band;
+    case Command::searchRemark: return search::SearchMode::remark;
+    case Command::searchSpotter: return search::SearchMode::spotter;
+    default: return search::SearchMode::callSign;
+    }
+}
+
 bool inTarget(const MouseTarget& target, int column, int row, int leaveWord, int helpWord) {
     int first = target.first;
     int last = target.last;
@@ -199,16 +209,20 @@ Reaction Molven::runCommand(Command command) {
         break;
     case Command::dosShell:
         return runShell();
+    case Command::searchCall:
+    case Command::searchBand:
+    case Command::searchRemark:
+    case Command::searchSpotter:
+        spotSearch_.spotSearch(searchModeOf(command), logging_.filePath(logs::LogFile::DxInfo));
+        break;
+    case Command::countryLookup:
+        countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
+        break;
     case Command::togglePrinter:
     case Command::enterTerminalMode:
     case Command::leaveTerminalMode:
     case Command::browseDxLog:
     case Command::browseWwvLog:
-    case Command::searchCall:
-    case Command::searchBand:
-    case Command::searchRemark:
-    case Command::searchSpotter:
-    case Command::countryLookup:
     case Command::none:
         break;
     }

@@ -1,5 +1,7 @@
 #include "core/molven.h"
 
+#include "core/fatal_text.h"
+
 namespace molven::core {
 
 namespace {
@@ -13,6 +15,21 @@ constexpr std::uint8_t carriageReturn = 13;
 // The Ctrl-Break handler while the program runs: it does nothing, so the
 // key neither stops the program nor is seen by it.
 void breakHandler() {}
+
+// The fatal line of a screen that cannot be started: what was missing,
+// standard input or output as a terminal, or a terminal type the system
+// knows (`term` is TERM, if it is set).
+std::string screenFatalText(platform::ScreenStart::Problem problem, const std::optional<std::string>& term) {
+    using Problem = platform::ScreenStart::Problem;
+    switch (problem) {
+    case Problem::inputNotATerminal: return "*** Standard input is not a terminal...program aborted";
+    case Problem::outputNotATerminal: return "*** Standard output is not a terminal...program aborted";
+    case Problem::neitherATerminal: return "*** Standard input and output are not terminals...program aborted";
+    default: break;
+    }
+    const std::string named = term ? "TERM=" + *term : "TERM is not set";
+    return "*** No usable terminal (" + named + ")...program aborted";
+}
 
 }  // namespace
 
@@ -48,9 +65,8 @@ base::StartResult Molven::prepareScreen() {
     statusLine_.refreshClock();
     // The terminal is ours; the whole screen is cleared. A full-screen
     // program cannot run without a terminal that shows the screen.
-    if (!platform_.startScreen(screen_.video())) {
-        const std::string term = platform_.environmentVariable("TERM").value_or("");
-        return base::FatalLine{"*** No usable terminal (TERM=" + term + ")...program aborted"};
+    if (const platform::ScreenStart start = platform_.startScreen(screen_.video()); !start) {
+        return base::FatalLine{screenFatalText(start.problem, platform_.environmentVariable("TERM"))};
     }
     screenTaken_ = true;
     screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
@@ -151,7 +167,9 @@ ui::Reaction Molven::runShell() {
 
 int Molven::stopWithFatal(const base::FatalLine& fatal) {
     putMachineBack(Ending::fatalStop);
-    platform_.printLine(fatal.text);
+    // The line may carry bytes of the start files; none reaches the
+    // terminal as a control code.
+    platform_.printLine(visibleFatalText(fatal.text));
     return exitFatal;
 }
 

@@ -18,10 +18,12 @@
 #include "logs/logging.h"
 #include "platform/platform.h"
 #include "serial/uart_driver.h"
+#include "ui/country_lookup_screen.h"
 #include "ui/dos_shell.h"
 #include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
+#include "ui/spot_search_screen.h"
 #include "ui/spot_window.h"
 #include "ui/status_line.h"
 #include "ui/terminal_mode.h"
@@ -142,6 +144,8 @@ private:
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
     ui::DosShell shell_{platform_, screen_, saver_, settings_, messages_};
+    ui::SpotSearchScreen spotSearch_{platform_, screen_, statusLine_, settings_, messages_};
+    ui::CountryLookupScreen countryLookup_{platform_, screen_, settings_, messages_, statusLine_.clockFields()};
     ui::ModalScreen mainScreen_;
 
     std::uint8_t lastKeyCode_ = 0;

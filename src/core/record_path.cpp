@@ -5,6 +5,8 @@
 
 namespace molven::core {
 
+using base::RecordKind;
+
 namespace {
 
 constexpr std::uint16_t bellHertz = 1200;
@@ -18,7 +20,11 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     decode::fitRecord(currentRecord);
     isDuplicate(currentRecord);
     if (!recordIsNew_) return;
-    bandAccepted_ = base::isSpot(kind) ? decode::bandOf(currentRecord, m_.settings) : true;
+    switch (kind) {
+    case RecordKind::DxLine: bandAccepted_ = decode::bandOf(currentRecord, m_.settings); break;
+    case RecordKind::DxFrame: bandAccepted_ = decode::bandOfFrameSpot(frameLogRecord, m_.settings); break;
+    default: bandAccepted_ = true; break;
+    }
     if (!bandAccepted_) return;
     ++acceptedCount_;
     // Shown: a new spot-list line, drawn unless terminal mode covers the window.

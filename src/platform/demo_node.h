@@ -75,7 +75,9 @@ private:
     };
 
     void emitTraffic(const DateTime& utc);
+    void logIn(const std::string& line, const DateTime& utc);
     void runCommand(const std::string& line, const DateTime& utc);
+    void spotFromUser(const std::string& rest, const DateTime& utc);
     void showDx(int count);
     void showWwv(int count);
     void prompt(const DateTime& utc);

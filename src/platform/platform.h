@@ -81,6 +81,21 @@ using TimerHook = std::function<void()>;
 // The system's error code of a start that failed for lack of memory.
 inline constexpr int notEnoughMemory = 8;
 
+// What taking over the terminal came to. The screen needs standard input
+// and standard output to be a terminal, and a terminal type (TERM) that
+// the system knows; `problem` says which was missing.
+struct ScreenStart {
+    enum class Problem : std::uint8_t {
+        none,
+        inputNotATerminal,   // standard input is not a terminal
+        outputNotATerminal,  // standard output is not a terminal
+        neitherATerminal,    // neither of the two is
+        unknownTerminal,     // both are, but the terminal type is not known
+    };
+    Problem problem = Problem::none;
+    explicit operator bool() const { return problem == Problem::none; }
+};
+
 // Printer status bits as the BIOS printer service reports them.
 inline constexpr std::uint8_t printerReady = 0x90;
 inline constexpr std::uint8_t printerAccepted = 0x10;
@@ -106,9 +121,9 @@ public:
     // --- text screen ---
     // BIOS equipment word; bits 4 and 5 both set mean a monochrome display.
     virtual std::uint16_t equipmentWord() = 0;
-    // Takes over the terminal and shows `video` from now on; false when
-    // there is no terminal that can show it (not a terminal, unknown TERM).
-    virtual bool startScreen(const VideoMemory& video) = 0;
+    // Takes over the terminal and shows `video` from now on; false, with
+    // the reason, when there is no terminal that can show it.
+    virtual ScreenStart startScreen(const VideoMemory& video) = 0;
     // Puts the terminal back as it was found. Safe to call more than once.
     virtual void endScreen() = 0;
 

@@ -35,11 +35,11 @@ std::uint32_t FakePlatform::randomNumber(std::uint32_t range) {
     return range == 0 ? 0 : (randomState_ >> 8) % range;
 }
 
-bool FakePlatform::startScreen(const VideoMemory& video) {
-    if (!terminalUsable_) return false;
+ScreenStart FakePlatform::startScreen(const VideoMemory& video) {
+    if (screenProblem_ != ScreenStart::Problem::none) return {screenProblem_};
     video_ = &video;
     screenStarted_ = true;
-    return true;
+    return {};
 }
 
 void FakePlatform::deliver() {

@@ -58,8 +58,13 @@ public:
     // Runs inside runProgram, as if the program did it (or the node sent
     // something meanwhile); interrupts are delivered after it.
     void whileProgramRuns(std::function<void()> action) { programAction_ = std::move(action); }
-    // Whether startScreen finds a usable terminal.
-    void setTerminalUsable(bool usable) { terminalUsable_ = usable; }
+    // Whether startScreen finds a usable terminal; an unusable one is of a
+    // type the system does not know.
+    void setTerminalUsable(bool usable) {
+        screenProblem_ = usable ? ScreenStart::Problem::none : ScreenStart::Problem::unknownTerminal;
+    }
+    // What startScreen reports.
+    void setScreenProblem(ScreenStart::Problem problem) { screenProblem_ = problem; }
     void setEnvironment(std::string name, std::string value);
     // How many idle waits with nothing scripted are allowed before the fake throws.
     void setIdleLimit(int waits) { idleLimit_ = waits; }
@@ -94,7 +99,7 @@ public:
     std::uint32_t randomNumber(std::uint32_t range) override;
 
     std::uint16_t equipmentWord() override { return equipmentWord_; }
-    bool startScreen(const VideoMemory& video) override;
+    ScreenStart startScreen(const VideoMemory& video) override;
     void endScreen() override { screenStarted_ = false; }
 
     std::optional<KeyCode> takeKey() override;
@@ -139,7 +144,7 @@ private:
     std::uint8_t printerStatus_ = printerReady;
     int programResult_ = 0;
     std::function<void()> programAction_;
-    bool terminalUsable_ = true;
+    ScreenStart::Problem screenProblem_ = ScreenStart::Problem::none;
     int idleLimit_ = 1000;
     int idleWaits_ = 0;
     std::uint32_t randomState_ = 12345;

@@ -87,9 +87,29 @@ LinuxPlatform::LinuxPlatform()
 
 LinuxPlatform::~LinuxPlatform() { endScreen(); }
 
+// The line is code page 437 text, as every text of the program; bytes from
+// 80h up go out as the UTF-8 of their glyph, so that the terminal shows the
+// letter and never takes a byte for an 8-bit control.
 void LinuxPlatform::printLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    std::string out;
+    out.reserve(line.size() * 3 + 1);
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out.push_back(c);
+            continue;
+        }
+        const char32_t glyph = cp437Glyphs[byte];
+        if (glyph < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (glyph >> 6)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (glyph >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)));
+        }
+        out.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
+    }
+    out.push_back('\n');
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -155,11 +175,11 @@ std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0
 
 // A terminal that cannot be taken over (no terminal, an unknown TERM)
 // is reported to the logic, which ends the start.
-bool LinuxPlatform::startScreen(const VideoMemory& video) {
-    if (!terminal_.start()) return false;
+ScreenStart LinuxPlatform::startScreen(const VideoMemory& video) {
+    if (const ScreenStart start = terminal_.start(); !start) return start;
     video_ = &video;
     terminal_.render(video);
-    return true;
+    return {};
 }
 
 void LinuxPlatform::endScreen() {

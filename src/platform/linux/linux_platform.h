@@ -51,7 +51,7 @@ public:
     std::uint32_t randomNumber(std::uint32_t range) override;
 
     std::uint16_t equipmentWord() override;
-    bool startScreen(const VideoMemory& video) override;
+    ScreenStart startScreen(const VideoMemory& video) override;
     void endScreen() override;
 
     std::optional<KeyCode> takeKey() override;

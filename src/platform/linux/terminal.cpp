@@ -177,13 +177,22 @@ std::optional<TerminalKey> fromCurses(int code) {
     return std::nullopt;
 }
 
+// Which of standard input and output is not a terminal, if any.
+ScreenStart::Problem terminalsMissing() {
+    const bool input = isatty(STDIN_FILENO) == 1;
+    const bool output = isatty(STDOUT_FILENO) == 1;
+    if (input && output) return ScreenStart::Problem::none;
+    if (input) return ScreenStart::Problem::outputNotATerminal;
+    return output ? ScreenStart::Problem::inputNotATerminal : ScreenStart::Problem::neitherATerminal;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { end(); }
 
-bool Terminal::start() {
-    if (started()) return true;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+ScreenStart Terminal::start() {
+    if (started()) return {};
+    if (const auto missing = terminalsMissing(); missing != ScreenStart::Problem::none) return {missing};
     chooseUtf8Ctype();
     tcgetattr(STDIN_FILENO, &signalRestore.modes);
     signalRestore.fd = STDOUT_FILENO;
@@ -191,7 +200,7 @@ bool Terminal::start() {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         removeSignalRestore();
-        return false;
+        return {ScreenStart::Problem::unknownTerminal};
     }
     set_term(screen_);
     raw();
@@ -209,7 +218,7 @@ bool Terminal::start() {
     frameValid_ = false;
     requestShown_ = false;
     cursorShown_ = -1;
-    return true;
+    return {};
 }
 
 void Terminal::end() {

@@ -39,9 +39,10 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Takes over the terminal on standard input and output; false when they
-    // are no terminal or one that terminfo does not know.
-    bool start();
+    // Takes over the terminal on standard input and output; false, with
+    // the reason, when one of them is no terminal or terminfo does not know
+    // the terminal's type.
+    ScreenStart start();
     // Puts the terminal back as it was found. Safe to call more than once.
     void end();
     bool started() const { return screen_ != nullptr; }
