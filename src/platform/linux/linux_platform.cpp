@@ -46,6 +46,7 @@ std::vector<pollfd> devicePollSet(const PcMachine& machine) {
     return fds;
 }
 
+// One character of the Basic Multilingual Plane (every glyph of code page 437).
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -65,7 +66,9 @@ void writeRowsAboveCursor(const VideoMemory& video) {
     for (int row = 1; row < video.cursorRow && row <= VideoMemory::rows; ++row) {
         std::string line;
         int last = VideoMemory::columns;
-        auto at = [&](int column) { return static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2); };
+        auto at = [&](int column) {
+            return static_cast<std::size_t>(row - 1) * VideoMemory::columns * 2 + static_cast<std::size_t>(column - 1) * 2;
+        };
         while (last > 0 && (video.cells[at(last)] == ' ' || video.cells[at(last)] == 0)) --last;
         for (int column = 1; column <= last; ++column) appendUtf8(line, cp437Glyphs[video.cells[at(column)]]);
         line += '\n';
@@ -95,18 +98,7 @@ void LinuxPlatform::printLine(std::string_view line) {
     out.reserve(line.size() * 3 + 1);
     for (char c : line) {
         const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out.push_back(c);
-            continue;
-        }
-        const char32_t glyph = cp437Glyphs[byte];
-        if (glyph < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (glyph >> 6)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (glyph >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((glyph >> 6) & 0x3F)));
-        }
-        out.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
+        appendUtf8(out, byte < 0x80 ? char32_t{byte} : cp437Glyphs[byte]);
     }
     out.push_back('\n');
     std::fwrite(out.data(), 1, out.size(), stdout);
