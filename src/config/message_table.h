@@ -76,6 +76,7 @@ enum class Message : int {
     prefixNotFound = 57,    // no country has the prefix
     countryFileMissing = 58,  // COUNTRY.DAT is not available
     pressAnyKey = 77,       // foot of notices that wait for a key or click
+    printerNotReady = 78,   // the notice of a printer that is not ready or failed
 };
 
 struct MessageTable {

@@ -147,6 +147,7 @@ Reaction Molven::handleKey(platform::KeyCode key) {
         lastKeyCode_ = character;
         // Ordinary keys mean something only in terminal mode, which sends
         // and echoes them.
+        if (terminal_.isOn()) terminal_.typeKey(terminalParts_, character);
         return Reaction::handled;
     }
     // Stored before the command runs: the scroll-back reads which key opened it.
@@ -181,7 +182,8 @@ bool Molven::drainSerial() {
     while (serial_.bytesAvailable() > 0) {
         lastReceivedByte_ = serial_.readByte();
         received = true;
-        // Terminal mode echoes the byte here, before it is decoded.
+        // Shown as it comes, before it is decoded.
+        if (terminal_.isOn()) terminal_.echoReceivedByte(terminalParts_, lastReceivedByte_);
         lineAssembler_.feedByte(lastReceivedByte_);
     }
     return received;
@@ -190,9 +192,17 @@ bool Molven::drainSerial() {
 // Commands whose screens are not part of the program yet do nothing.
 Reaction Molven::runCommand(Command command) {
     switch (command) {
+    case Command::togglePrinter:
+        toggles_.togglePrinter();
+        break;
     case Command::toggleSound:
         toggles_.toggleSound();
-        statusLine_.drawStatusLine(ui::StatusMode::normal);
+        break;
+    case Command::enterTerminalMode:
+        terminal_.enterTerminalMode(terminalParts_);
+        break;
+    case Command::leaveTerminalMode:
+        terminal_.leaveTerminalMode(terminalParts_);
         break;
     case Command::exitDialogue:
         if (exitDialogue(screen_, messages_)) return Reaction::leave;
@@ -218,9 +228,6 @@ Reaction Molven::runCommand(Command command) {
     case Command::countryLookup:
         countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
         break;
-    case Command::togglePrinter:
-    case Command::enterTerminalMode:
-    case Command::leaveTerminalMode:
     case Command::browseDxLog:
     case Command::browseWwvLog:
     case Command::none:

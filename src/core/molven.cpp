@@ -38,7 +38,14 @@ Molven::Molven(platform::Platform& platform)
       startFolder_(platform.currentDirectory()),
       screen_(platform, settings_, messages_),
       statusLine_(platform, screen_, messages_, settings_, terminal_, toggles_),
-      mainScreen_(makeMainScreen()) {}
+      mainScreen_(makeMainScreen()) {
+    // The switches change glyphs that the status line shows.
+    toggles_.onStatusChange([this] { statusLine_.drawStatusLine(ui::StatusMode::normal); });
+}
+
+std::function<void(std::uint8_t)> Molven::nodeSender() {
+    return [this](std::uint8_t b) { serial_.sendByte(b); };
+}
 
 base::StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;

@@ -30,6 +30,7 @@
 #include "ui/toggles.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace molven::core {
@@ -114,6 +115,8 @@ private:
     // there was one.
     bool drainSerial();
     ui::Reaction runCommand(Command command);
+    // The way of typed keys to the node: the serial port.
+    std::function<void(std::uint8_t)> nodeSender();
     // The notice of a log append that failed, shown once per failure.
     void showAppendFailure(const logs::AppendFailure& failure);
 
@@ -136,7 +139,7 @@ private:
     ui::Screen screen_;
     ui::TerminalMode terminal_;
     ui::ScreenSaver saver_{platform_, screen_, terminal_};
-    ui::Toggles toggles_{platform_, settings_};
+    ui::Toggles toggles_{platform_, settings_, screen_, messages_, terminal_};
     ui::StatusLine statusLine_;
     ui::SpotList spotList_{settings_};
     ui::SpotWindow spotWindow_{screen_, spotList_, saver_, terminal_, messages_};
@@ -144,6 +147,8 @@ private:
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
     ui::DosShell shell_{platform_, screen_, saver_, settings_, messages_};
+    // What terminal mode draws on; typed keys go to the node through the port.
+    ui::TerminalMode::Parts terminalParts_{screen_, statusLine_, spotWindow_, saver_, messages_, nodeSender()};
     ui::SpotSearchScreen spotSearch_{platform_, screen_, statusLine_, settings_, messages_};
     ui::CountryLookupScreen countryLookup_{platform_, screen_, settings_, messages_, statusLine_.clockFields()};
     ui::ModalScreen mainScreen_;

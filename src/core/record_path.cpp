@@ -36,7 +36,11 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     if (m_.settings.diskOn) m_.logging.logAcceptedRecord(kind, currentRecord, frameLogRecord);
     // Only records that passed both filters enter the history, logged or not.
     recentRecords_.push(currentRecord);
-    if (m_.toggles.printerOn()) m_.toggles.printLine(currentRecord);
+    // A printer that fails in the line switches printing off and is told.
+    if (m_.toggles.printerOn()) {
+        m_.toggles.printerStatusTest();
+        m_.toggles.printLine(currentRecord);
+    }
 }
 
 void RecordPath::isDuplicate(const std::string& currentRecord) {

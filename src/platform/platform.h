@@ -96,9 +96,13 @@ struct ScreenStart {
     explicit operator bool() const { return problem == Problem::none; }
 };
 
-// Printer status bits as the BIOS printer service reports them.
+// Printer status bytes as the BIOS printer service reports them: not busy
+// and selected (ready), selected alone (a character accepted), and the two
+// failures (bit 0 time-out, bit 3 I/O error).
 inline constexpr std::uint8_t printerReady = 0x90;
 inline constexpr std::uint8_t printerAccepted = 0x10;
+inline constexpr std::uint8_t printerTimeOut = 0x01;
+inline constexpr std::uint8_t printerIoError = 0x08;
 
 class Platform {
 public:
@@ -155,7 +159,15 @@ public:
     virtual void tone(std::uint16_t hertz, std::uint16_t milliseconds) = 0;
 
     // --- printer (BIOS service of the first parallel port) ---
+    // Printing is being switched on: the printer is made ready if it can
+    // be (a device or file opened, a spooler command started). What follows
+    // up to `endPrintJob` is one print job.
+    virtual void beginPrintJob() = 0;
+    // Printing is off: the job is handed over as it stands.
+    virtual void endPrintJob() = 0;
+    // The status byte: exactly `printerReady` when the printer can take characters.
     virtual std::uint8_t printerStatus() = 0;
+    // Prints one character; exactly `printerAccepted` when the printer took it.
     virtual std::uint8_t printCharacter(std::uint8_t c) = 0;
 
     // --- port I/O and interrupts ---

@@ -103,5 +103,50 @@ TEST(RecordPath, PrintingFollowsThePrinterSwitch) {
     EXPECT_EQ(rig.platform.printerOutput(), second + "\n\r");
 }
 
+TEST(RecordPath, EachPrintedRecordRedrawsTheStatusLineOnceBeforeItIsPrinted) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    std::vector<std::string> printedBeforeRedraw;
+    rig.toggles.onStatusChange([&] { printedBeforeRedraw.push_back(rig.platform.printerOutput()); });
+    rig.toggles.switchPrinterOn();
+    printedBeforeRedraw.clear();
+    const base::LogRecord none;
+    std::string first = "To ALL de K1ABC : one";
+    std::string second = "To ALL de K1ABC : two";
+    rig.records.dispatchRecord(RecordKind::AllLine, first, none);
+    rig.records.dispatchRecord(RecordKind::AllLine, second, none);
+    EXPECT_EQ(printedBeforeRedraw, (std::vector<std::string>{"", first + "\n\r"}));
+    EXPECT_EQ(rig.platform.printerOutput(), first + "\n\r" + second + "\n\r");
+}
+
+TEST(RecordPath, APrinterThatFailsInARecordStopsItAndTheRecordsAfterIt) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.messages.entries[78] = "The printer is not ready.";
+    rig.toggles.switchPrinterOn();
+    rig.platform.setPrintHook([&](std::uint8_t) {
+        if (rig.platform.printerOutput().size() == 20) rig.platform.setPrinterStatus(platform::printerIoError);
+    });
+    const base::LogRecord none;
+    std::string spot = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::DxLine, spot, none);
+    EXPECT_EQ(rig.platform.printerOutput(), spot.substr(0, 20));
+    EXPECT_FALSE(rig.toggles.printerOn());
+    EXPECT_EQ(rig.toggles.printerGlyph(), 23);
+    EXPECT_EQ(rig.platform.tones(), (std::vector<platform::FakePlatform::Tone>{{1000, 700}, {800, 700}}));
+    // The record itself went every other step of its way.
+    EXPECT_EQ(rig.spots.spotLineCount(), 1);
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo).size(), 1u);
+    EXPECT_EQ(rig.records.recentRecords().slot(1), spot);
+
+    // The printer is back, but printing stays off until Alt-P.
+    rig.platform.setPrinterStatus(platform::printerReady);
+    std::string next = "To ALL de K1ABC : after";
+    rig.records.dispatchRecord(RecordKind::AllLine, next, none);
+    EXPECT_EQ(rig.platform.printerOutput(), spot.substr(0, 20));
+    EXPECT_EQ(rig.platform.tones().size(), 2u);
+    EXPECT_EQ(rig.spots.spotLineCount(), 2);
+}
+
 }  // namespace
 }  // namespace molven::core

@@ -144,11 +144,22 @@ void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     deliver();
 }
 
+void FakePlatform::beginPrintJob() {
+    ++printJobsBegun_;
+    printJobOpen_ = true;
+}
+
+void FakePlatform::endPrintJob() {
+    ++printJobsEnded_;
+    printJobOpen_ = false;
+}
+
+// A printer that is not ready takes nothing and answers with its status.
 std::uint8_t FakePlatform::printCharacter(std::uint8_t c) {
     if (printerStatus_ != printerReady) return printerStatus_;
     printerOutput_.push_back(static_cast<char>(c));
     if (printHook_) printHook_(c);
-    return printerAccepted;
+    return printAnswer_;
 }
 
 }  // namespace molven::platform

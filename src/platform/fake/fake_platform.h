@@ -7,7 +7,8 @@
 // status, and the program runner's result and what happens while the
 // program runs.
 // Out: everything the logic did, for the test to inspect: printed lines,
-// tones, delays, printed characters, mouse requests, the video memory.
+// tones, delays, printed characters and print jobs, mouse requests, the
+// video memory.
 //
 // Time moves only when the logic waits: an idle wait is one timer tick
 // (55 ms), a delay or tone its own duration. When the script is exhausted
@@ -52,6 +53,9 @@ public:
     void setNow(DateTime time) { now_ = time; elapsedMs_ = 0; }
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
+    // The answer to a printed character while the status is ready
+    // (`printerAccepted` unless set).
+    void setPrintAnswer(std::uint8_t answer) { printAnswer_ = answer; }
     // Called with every character the printer takes, as it takes it.
     void setPrintHook(std::function<void(std::uint8_t)> hook) { printHook_ = std::move(hook); }
     void setProgramResult(int result) { programResult_ = result; }
@@ -78,6 +82,10 @@ public:
     const std::vector<Tone>& tones() const { return tones_; }
     const std::vector<std::uint16_t>& delays() const { return delays_; }
     const std::string& printerOutput() const { return printerOutput_; }
+    // Print jobs begun and ended, and whether one is open now.
+    int printJobsBegun() const { return printJobsBegun_; }
+    int printJobsEnded() const { return printJobsEnded_; }
+    bool printJobOpen() const { return printJobOpen_; }
     const std::vector<std::string>& programsRun() const { return programsRun_; }
     bool screenStarted() const { return screenStarted_; }
     bool mouseStarted() const { return mouseStarted_; }
@@ -122,6 +130,8 @@ public:
     void delay(std::uint16_t milliseconds) override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
+    void beginPrintJob() override;
+    void endPrintJob() override;
     std::uint8_t printerStatus() override { return printerStatus_; }
     std::uint8_t printCharacter(std::uint8_t c) override;
 
@@ -142,6 +152,10 @@ private:
     std::uint64_t tickRemainderMs_ = 0;
     std::uint16_t equipmentWord_ = 0x0020;  // colour display
     std::uint8_t printerStatus_ = printerReady;
+    std::uint8_t printAnswer_ = printerAccepted;
+    int printJobsBegun_ = 0;
+    int printJobsEnded_ = 0;
+    bool printJobOpen_ = false;
     int programResult_ = 0;
     std::function<void()> programAction_;
     ScreenStart::Problem screenProblem_ = ScreenStart::Problem::none;

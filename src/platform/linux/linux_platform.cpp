@@ -304,12 +304,12 @@ void LinuxPlatform::delay(std::uint16_t milliseconds) {
 
 // The tone lasts its time by the clock, with interrupts delivered as in
 // any wait; without a sound device the terminal's bell rings instead and
-// the tone's time is waited out.
+// the rest of the tone's time is waited out (the failed open counts).
 void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     if (!speaker_.start(hertz, milliseconds)) {
         terminal_.bell();
-        delay(milliseconds);
+        while (Clock::now() < deadline) waitOnce(deadline);
         return;
     }
     for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
@@ -317,13 +317,6 @@ void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
         speaker_.feed();
     }
     speaker_.finish();
-}
-
-std::uint8_t LinuxPlatform::printerStatus() { return 0x30; }
-
-std::uint8_t LinuxPlatform::printCharacter(std::uint8_t c) {
-    (void)c;
-    return 0x30;
 }
 
 }  // namespace molven::platform

@@ -1,5 +1,6 @@
-// The real machine: a Linux terminal, clock, speaker, printer and the
-// emulated PC hardware (UARTs bound to host links) of `PcMachine`.
+// The real machine: a Linux terminal, clock, speaker, the printer named
+// by --printer and the emulated PC hardware (UARTs bound to host links)
+// of `PcMachine`.
 //
 // Waiting: `waitForEvent` sleeps in poll() on the terminal and on every
 // host link until input arrives, or until the first of: the next 18.2 Hz
@@ -24,6 +25,7 @@
 
 #include "platform/linux/foreground_program.h"
 #include "platform/linux/mouse_tracker.h"
+#include "platform/linux/printer.h"
 #include "platform/linux/speaker.h"
 #include "platform/linux/terminal.h"
 #include "platform/pc_machine.h"
@@ -43,6 +45,8 @@ public:
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
+    // The printer named on the command line (none until set).
+    void setPrinter(PrinterBinding binding) { printer_.bind(std::move(binding)); }
 
     void printLine(std::string_view line) override;
     std::string currentDirectory() override;
@@ -74,8 +78,10 @@ public:
     void delay(std::uint16_t milliseconds) override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
-    std::uint8_t printerStatus() override;
-    std::uint8_t printCharacter(std::uint8_t c) override;
+    void beginPrintJob() override { printer_.beginJob(); }
+    void endPrintJob() override { printer_.endJob(); }
+    std::uint8_t printerStatus() override { return printer_.status(); }
+    std::uint8_t printCharacter(std::uint8_t c) override { return printer_.print(c); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -105,6 +111,7 @@ private:
     // The driver's pointer position (640 x 200): set by the program, moved by reports.
     std::uint16_t mouseX_ = 0;
     std::uint16_t mouseY_ = 0;
+    Printer printer_;
     KeyboardHook keyboardHook_;
     MouseHook mouseHook_;
     TimerHook timerHook_;
