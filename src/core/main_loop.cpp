@@ -8,6 +8,7 @@
 // the program.
 #include "core/exit_dialogue.h"
 #include "core/molven.h"
+#include "ui/help_screen.h"
 
 #include <array>
 
@@ -121,6 +122,7 @@ ui::ModalScreen Molven::makeMainScreen() {
 
 int Molven::mainLoop() {
     screen_.runModal(mainScreen_);
+    if (pendingFatal_) return stopWithFatal(*pendingFatal_);
     putMachineBack(Ending::operatorLeft);
     return exitNormal;
 }
@@ -128,7 +130,11 @@ int Molven::mainLoop() {
 Outcome Molven::runPass() {
     const Reaction result = ui::runPass(platform_, mainScreen_);
     if (has(result, Reaction::leave)) {
-        putMachineBack(Ending::operatorLeft);
+        if (pendingFatal_) {
+            stopWithFatal(*pendingFatal_);
+        } else {
+            putMachineBack(Ending::operatorLeft);
+        }
         return Outcome::exitProgram;
     }
     return has(result, Reaction::handled) ? Outcome::handled : Outcome::idle;
@@ -214,6 +220,11 @@ Reaction Molven::runCommand(Command command) {
     case Command::browseWwvLog:
         logBrowser_.run("WWVINFO");
         break;
+    case Command::showHelp:
+        ui::showHelp(screen_, messages_);
+        break;
+    case Command::dosShell:
+        return runShell();
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:
@@ -223,8 +234,6 @@ Reaction Molven::runCommand(Command command) {
     case Command::countryLookup:
         countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
         break;
-    case Command::showHelp:
-    case Command::dosShell:
     case Command::none:
         break;
     }

@@ -78,6 +78,7 @@ base::StartResult Molven::prepareScreen() {
     screenTaken_ = true;
     screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
     screen_.clearWindow();
+    if (settings_.saverOn) saver_.installSaver(settings_.saverDelay);
     // Ctrl-Break does nothing while the program runs.
     savedBreakVector_ = platform_.interruptVector(breakVector);
     platform_.setInterruptVector(breakVector, breakHandler);
@@ -146,6 +147,8 @@ void Molven::putMachineBack(Ending ending) {
         screen_.setForeground(15);
         screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
         screen_.showCursor();
+        // With SCRSAVER 0 no hook was touched, and none is now.
+        if (saver_.installed()) saver_.removeSaver();
         if (breakHandlerInstalled_) {
             platform_.setInterruptVector(breakVector, savedBreakVector_);
             breakHandlerInstalled_ = false;
@@ -154,6 +157,19 @@ void Molven::putMachineBack(Ending ending) {
         platform_.endScreen();
         screenTaken_ = false;
     }
+}
+
+// The shell gives the Ctrl-Break vector back while the interpreter runs.
+// A log file that cannot be prepared afterwards ends the program as at
+// start-up: the loop is left and the fatal line printed.
+ui::Reaction Molven::runShell() {
+    const ui::ShellSurroundings around{
+        .giveBackInterrupts = [this] { platform_.setInterruptVector(breakVector, savedBreakVector_); },
+        .takeOverInterrupts = [this] { platform_.setInterruptVector(breakVector, breakHandler); },
+        .prepareLogFiles = [this] { return logging_.prepareLogFiles(); },
+    };
+    pendingFatal_ = shell_.dosShell(around);
+    return pendingFatal_ ? ui::Reaction::leave : ui::Reaction::handled;
 }
 
 int Molven::stopWithFatal(const base::FatalLine& fatal) {

@@ -20,6 +20,7 @@
 #include "serial/uart_driver.h"
 #include "ui/country_lookup_screen.h"
 #include "ui/log_browser.h"
+#include "ui/dos_shell.h"
 #include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
@@ -126,6 +127,9 @@ private:
     void putMachineBack(Ending ending);
     // Prints the fatal line, with the machine and terminal put back first.
     int stopWithFatal(const base::FatalLine& fatal);
+    // F9, with what the shell needs of the program: the Ctrl-Break vector
+    // and the log files.
+    ui::Reaction runShell();
 
     platform::Platform& platform_;
     std::string startFolder_;
@@ -135,7 +139,7 @@ private:
 
     ui::Screen screen_;
     ui::TerminalMode terminal_;
-    ui::ScreenSaver saver_;
+    ui::ScreenSaver saver_{platform_, screen_, terminal_};
     ui::Toggles toggles_{platform_, settings_, screen_, messages_, terminal_};
     ui::StatusLine statusLine_;
     ui::SpotList spotList_{settings_};
@@ -144,6 +148,7 @@ private:
     logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
+    ui::DosShell shell_{platform_, screen_, saver_, settings_, messages_};
     // What terminal mode draws on; typed keys go to the node through the port.
     ui::TerminalMode::Parts terminalParts_{screen_, statusLine_, spotWindow_, saver_, messages_, nodeSender()};
     ui::SpotSearchScreen spotSearch_{platform_, screen_, statusLine_, settings_, messages_};
@@ -155,6 +160,9 @@ private:
     platform::InterruptHandler savedBreakVector_;
     bool breakHandlerInstalled_ = false;
     bool screenTaken_ = false;
+    // A fatal line that ends the program from the main loop (the log files
+    // after the shell); the loop is left and the line printed.
+    base::StartResult pendingFatal_;
 };
 
 }  // namespace molven::core

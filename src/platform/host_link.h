@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace molven::platform {
@@ -47,6 +48,9 @@ public:
     // generating traffic); called at every delivery point.
     virtual void service() {}
     virtual void collectWaitHandles(std::vector<WaitHandle>& out) const { (void)out; }
+    // When `service` next has timed work to do; empty when only input
+    // (a descriptor of `collectWaitHandles`) or the program can start any.
+    virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
 };
 
 }  // namespace molven::platform

@@ -28,6 +28,7 @@ bool PcMachine::raiseInterrupt(std::uint8_t vector) {
     // A copy: the handler may replace its own vector.
     InterruptHandler handler = vectors_[vector];
     if (handler) handler();
+    ++interruptsRun_;
     interruptsEnabled_ = true;
     return true;
 }
@@ -41,6 +42,15 @@ std::vector<WaitHandle> PcMachine::waitHandles() const {
     std::vector<WaitHandle> handles;
     for (const auto& device : devices_) device->collectWaitHandles(handles);
     return handles;
+}
+
+std::optional<ServiceClock::time_point> PcMachine::nextServiceTime() const {
+    std::optional<ServiceClock::time_point> earliest;
+    for (const auto& device : devices_) {
+        auto due = device->nextServiceTime();
+        if (due && (!earliest || *due < *earliest)) earliest = due;
+    }
+    return earliest;
 }
 
 }  // namespace molven::platform

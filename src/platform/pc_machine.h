@@ -11,7 +11,9 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct WaitHandle {
     bool writable = false;
 };
 
+using ServiceClock = std::chrono::steady_clock;
+
 // A device on the I/O bus (a UART, the interrupt controller).
 class PortDevice {
 public:
@@ -38,6 +42,9 @@ public:
     virtual void service(PcMachine& machine) { (void)machine; }
     // The descriptors the platform's idle wait should wake on for this device.
     virtual void collectWaitHandles(std::vector<WaitHandle>& out) const { (void)out; }
+    // When the device next has timed work to do (a link's pause, its
+    // traffic, a byte to send again); empty when only input wakes it.
+    virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
 };
 
 class PcMachine {
@@ -61,6 +68,10 @@ public:
     void deliverInterrupts();
 
     std::vector<WaitHandle> waitHandles() const;
+    // The earliest time at which a device has timed work; empty when none has.
+    std::optional<ServiceClock::time_point> nextServiceTime() const;
+    // How many interrupts have run, so that a wait can tell that one did.
+    std::uint64_t interruptsRun() const { return interruptsRun_; }
 
     void attach(std::shared_ptr<PortDevice> device) { devices_.push_back(std::move(device)); }
 
@@ -70,6 +81,7 @@ private:
     std::array<InterruptHandler, 256> vectors_{};
     std::vector<std::shared_ptr<PortDevice>> devices_;
     bool interruptsEnabled_ = true;
+    std::uint64_t interruptsRun_ = 0;
 };
 
 // A machine whose port I/O, interrupt vectors and interrupt flag are those

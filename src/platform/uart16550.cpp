@@ -14,6 +14,8 @@ constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
 // Bytes taken from the link per delivery point at most, so that a flood
 // from the host cannot hold the program in one delivery.
 constexpr int maxFillsPerService = 512;
+// A byte the link refused is offered again this soon.
+constexpr auto sendRetry = std::chrono::milliseconds(10);
 }  // namespace
 
 Uart16550::Uart16550(std::uint16_t base, int irq, std::shared_ptr<Pic8259> pic, LinkFactory openLink)
@@ -206,6 +208,16 @@ void Uart16550::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (receiveFifo_.size() < receiveCapacity()) return;
     for (std::size_t i = first; i < out.size(); ++i) out[i].readable = false;
     std::erase_if(out, [](const WaitHandle& handle) { return !handle.readable && !handle.writable; });
+}
+
+std::optional<ServiceClock::time_point> Uart16550::nextServiceTime() const {
+    if (!link_) return std::nullopt;
+    auto due = link_->nextServiceTime();
+    if (!transmitFifo_.empty()) {
+        auto retry = ServiceClock::now() + sendRetry;
+        if (!due || retry < *due) due = retry;
+    }
+    return due;
 }
 
 }  // namespace molven::platform

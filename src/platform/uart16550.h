@@ -42,6 +42,7 @@ public:
     void write(std::uint16_t port, std::uint8_t value) override;
     void service(PcMachine& machine) override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
     // The link, once opened (null before the first access or when absent).
     HostLink* link() const { return link_.get(); }

@@ -25,6 +25,8 @@ std::optional<std::string> FakePlatform::environmentVariable(std::string_view na
 
 int FakePlatform::runProgram(const std::string& path) {
     programsRun_.push_back(path);
+    if (programResult_ == 0 && programAction_) programAction_();
+    machine_.deliverInterrupts();
     return programResult_;
 }
 
@@ -46,6 +48,12 @@ void FakePlatform::deliver() {
         arrivingKeys_.pop_front();
         if (keyboardHook_ && keyboardHook_(key)) continue;
         keys_.push_back(key);
+    }
+    while (mouseStarted_ && !arrivingMouse_.empty()) {
+        MouseEvent event = arrivingMouse_.front();
+        arrivingMouse_.pop_front();
+        if (mouseHook_) mouseHook_(event);
+        mouseEvents_.push_back(event);
     }
     machine_.deliverInterrupts();
 }

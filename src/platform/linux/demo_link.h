@@ -25,6 +25,7 @@ public:
     bool send(std::uint8_t byte) override;
     void setModemLines(bool dtr, bool rts) override;
     void service() override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -3,15 +3,27 @@
 // of `PcMachine`.
 //
 // Waiting: `waitForEvent` sleeps in poll() on the terminal and on every
-// host link until input arrives or the next 18.2 Hz timer tick is due, so
-// the program sits idle while nothing happens.
+// host link until input arrives, or until the first of: the next 18.2 Hz
+// timer tick (only while a timer hook is set), a held button's next
+// repeat, a device's next timed step, the next minute of the clock (which
+// the status line shows). Without a timer hook the idle program therefore
+// wakes only for input, for its links and once a minute.
 //
 // Delivery points (every poll and wait): keys and mouse reports are read
-// from the terminal, each key passes the keyboard hook before it is queued,
-// due timer ticks and device interrupts run, and the video memory is shown
-// if it changed since the last frame.
+// from the terminal, each key passes the keyboard hook and each mouse
+// event the mouse hook before it is queued, due timer ticks and device
+// interrupts run, and the video memory is shown if it changed since the
+// last frame. A wait that ran an interrupt returns at once, so that what
+// the interrupt brought is taken up before the next sleep.
+//
+// Running a program (the command interpreter): the terminal is lent to it
+// (curses suspended, the rows above the cursor written on the normal
+// screen, the program in the terminal's foreground; see
+// foreground_program.h), and until it ends only the devices are served, so
+// the links keep being read into the serial driver's buffer.
 #pragma once
 
+#include "platform/linux/foreground_program.h"
 #include "platform/linux/mouse_tracker.h"
 #include "platform/linux/printer.h"
 #include "platform/linux/speaker.h"
@@ -53,8 +65,13 @@ public:
     void showMousePointer() override;
     void hideMousePointer() override;
     void setMousePosition(std::uint16_t x, std::uint16_t y) override;
+    MouseState mouseState() override;
     void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
+    KeyboardHook keyboardHook() const override { return keyboardHook_; }
+    void setMouseHook(MouseHook hook) override { mouseHook_ = std::move(hook); }
+    MouseHook mouseHook() const override { return mouseHook_; }
     void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
+    TimerHook timerHook() const override { return timerHook_; }
 
     DateTime now() override;
     void waitForEvent() override;
@@ -73,9 +90,16 @@ private:
     // shows the screen; called at every poll and wait.
     void deliver();
     void takeTerminalInput();
-    // Sleeps until input, the next tick or `deadline`, whichever comes
-    // first, and delivers what arrived; true when input woke it.
-    bool waitOnce(Clock::time_point deadline);
+    void runDueTicks(Clock::time_point now);
+    // Delivers, then sleeps until input or `deadline`, or earlier when a
+    // tick, a repeat or a device's step is due, and delivers what arrived.
+    void waitOnce(Clock::time_point deadline);
+
+    // The terminal lent to a program and taken back.
+    void lendTerminal();
+    void takeTerminalBack();
+    // Serves the devices until `program` ends.
+    void waitForProgram(ForegroundProgram& program);
 
     Terminal terminal_;
     const VideoMemory* video_ = nullptr;  // shown from startScreen to endScreen
@@ -84,8 +108,12 @@ private:
     MouseTracker mouse_;
     bool mouseOn_ = false;
     Speaker speaker_;
+    // The driver's pointer position (640 x 200): set by the program, moved by reports.
+    std::uint16_t mouseX_ = 0;
+    std::uint16_t mouseY_ = 0;
     Printer printer_;
     KeyboardHook keyboardHook_;
+    MouseHook mouseHook_;
     TimerHook timerHook_;
     Clock::time_point nextTick_;
     std::mt19937 random_;

@@ -174,6 +174,12 @@ void SerialDeviceLink::service() {
     adopt(fd);
 }
 
+// A device that went away is looked for again after its pause.
+std::optional<ServiceClock::time_point> SerialDeviceLink::nextServiceTime() const {
+    if (fd_ >= 0 || isPty_) return std::nullopt;
+    return retryAt_;
+}
+
 void SerialDeviceLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (fd_ >= 0 && (hasModemLines_ || rts_)) out.push_back({fd_, true, false});
 }

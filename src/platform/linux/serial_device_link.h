@@ -47,6 +47,7 @@ public:
     ModemStatus modemStatus() override;
     void service() override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
     bool hasModemLines() const { return hasModemLines_; }
     bool connected() const { return fd_ >= 0; }

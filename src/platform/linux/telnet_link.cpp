@@ -19,6 +19,8 @@ constexpr auto connectTimeout = std::chrono::seconds(15);
 constexpr auto stableConnection = std::chrono::minutes(1);
 // Read from the socket only while less than this waits to be handed over.
 constexpr std::size_t incomingLimit = 4096;
+// The background name lookup has no descriptor to wake on; it is looked at this often.
+constexpr auto lookupPoll = std::chrono::milliseconds(50);
 constexpr std::size_t outgoingLimit = 16384;
 
 const telnet_telopt_t telnetOptions[] = {
@@ -301,6 +303,26 @@ void TelnetLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
     bool readable = state_ == State::connected && rts_ && incoming_.size() < incomingLimit;
     bool writable = state_ == State::connecting || !outgoing_.empty();
     if (readable || writable) out.push_back({fd_, readable, writable});
+}
+
+// Input and a connection being made wake through the socket; the rest is
+// timed: the next attempt, the lookup, the connection's deadline, the
+// CR that keeps the session and the login's steps.
+std::optional<ServiceClock::time_point> TelnetLink::nextServiceTime() const {
+    switch (state_) {
+    case State::waiting:
+        return retryAt_;
+    case State::resolving:
+        return now() + lookupPoll;
+    case State::connecting:
+        return connectDeadline_;
+    case State::connected: {
+        Clock::time_point due = lastSent_ + options_.keepSessionAfter;
+        if (auto step = login_.nextTickMs()) due = std::min(due, start_ + std::chrono::milliseconds(*step));
+        return due;
+    }
+    }
+    return std::nullopt;
 }
 
 }  // namespace molven::platform

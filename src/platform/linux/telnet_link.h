@@ -60,6 +60,7 @@ public:
     void setModemLines(bool dtr, bool rts) override;
     void service() override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
     bool connected() const { return state_ == State::connected; }
     // The pause before the next attempt, after a failure.

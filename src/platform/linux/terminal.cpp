@@ -223,6 +223,7 @@ ScreenStart Terminal::start() {
 
 void Terminal::end() {
     if (!started()) return;
+    lent_ = false;
     stopMouse();
     signalRestore.armed = 0;
     endwin();
@@ -325,7 +326,7 @@ void Terminal::placeCursor(const VideoMemory& video) {
 }
 
 void Terminal::render(const VideoMemory& video) {
-    if (!started()) return;
+    if (!started() || lent_) return;
     if (!fits()) {
         if (!requestShown_) showEnlargeRequest();
         return;
@@ -375,7 +376,7 @@ MouseReport Terminal::readMouse() const {
 }
 
 void Terminal::readInput(std::vector<KeyCode>& keys, std::vector<MouseReport>& mouse) {
-    if (!started()) return;
+    if (!started() || lent_) return;
     std::vector<TerminalKey> arrived;
     wint_t c = 0;
     for (int kind; (kind = get_wch(&c)) != ERR;) {
@@ -422,20 +423,25 @@ void Terminal::stopMouse() {
 }
 
 void Terminal::suspend() {
-    if (!started()) return;
+    if (!started() || lent_) return;
+    mouseOnBeforeLending_ = mouseOn_;
+    stopMouse();
     signalRestore.armed = 0;
     def_prog_mode();
     endwin();
     std::fflush(stdout);
+    lent_ = true;
 }
 
 void Terminal::resume() {
-    if (!started()) return;
+    if (!started() || !lent_) return;
+    lent_ = false;
     reset_prog_mode();
     clearok(curscr, TRUE);
     frameValid_ = false;
     cursorShown_ = -1;
     refresh();
+    if (mouseOnBeforeLending_) startMouse();
     signalRestore.armed = 1;
 }
 

@@ -60,9 +60,12 @@ public:
     void startMouse();
     void stopMouse();
 
-    // Lends the terminal to another program and takes it back.
+    // Lends the terminal to another program: the terminal as it was found,
+    // with mouse reporting off; nothing is drawn or read until `resume`
+    // takes it back and draws the whole screen anew.
     void suspend();
     void resume();
+    bool lent() const { return lent_; }
 
 private:
     struct Style {
@@ -88,6 +91,8 @@ private:
     bool requestShown_ = false;
     int cursorShown_ = -1;  // the curs_set value last set
     bool mouseOn_ = false;
+    bool lent_ = false;
+    bool mouseOnBeforeLending_ = false;
 };
 
 }  // namespace molven::platform
