@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libncurses-dev libtelnet-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy clang-format
   tmux hamradio-files
 )
 

@@ -24,10 +24,23 @@ echo "== fuzz targets (bounded runs)"
 CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEN_SANITIZE=ON -DMOLVEN_FUZZ=ON \
   -DMOLVEN_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_all
+# Each target starts from a fresh copy of its seed corpus, so that what the
+# fuzzer adds never lands in the repository; an input that breaks a target
+# is kept in build/fuzz/artifacts/.
+mkdir -p build/fuzz/artifacts
 for target in build/fuzz/tests/fuzz_*; do
   [ -x "$target" ] || continue
-  echo "-- $target"
-  "$target" -max_total_time=20 -max_len=4096 -print_final_stats=0 2>&1 | tail -3
+  name=$(basename "$target")
+  corpus=build/fuzz/corpus/$name
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  if [ -d "tests/fuzz/corpus/$name" ]; then cp tests/fuzz/corpus/"$name"/* "$corpus"/; fi
+  echo "-- $name"
+  if ! "$target" -max_total_time=20 -print_final_stats=0 -artifact_prefix="build/fuzz/artifacts/$name-" \
+      "$corpus" >"build/fuzz/$name.log" 2>&1; then
+    tail -40 "build/fuzz/$name.log"
+    exit 1
+  fi
+  tail -1 "build/fuzz/$name.log"
 done
 
 echo "== all tests passed"

@@ -32,8 +32,6 @@ constexpr bool isNodeFrame(RecordKind kind) {
     return kind == RecordKind::DxFrame || kind == RecordKind::WwvFrame || kind == RecordKind::AnnFrame;
 }
 
-constexpr bool isSpot(RecordKind kind) { return kind == RecordKind::DxLine || kind == RecordKind::DxFrame; }
-
 // The last 20 accepted records, slot 1 the newest, all empty at start-up.
 // The slots are a ring: a push moves where slot 1 is instead of moving the
 // texts, and reuses the storage of the dropped slot 20.

@@ -133,7 +133,7 @@ base::StartResult ruleDxReject(const std::string& v, const Words& w, Settings& s
         if (c < 'A' || c > 'M')
             return base::FatalLine{prefix + std::string(1, c) + " " + w.invalid() + " " + w.forKey() + " DXREJECT (" +
                                    w.allowed() + " A " + w.between() + " M)"};
-        s.bandEnabled[static_cast<std::size_t>(c - 'A' + 1)] = false;
+        s.bandEnabled[static_cast<std::size_t>(c - 'A') + 1] = false;
     }
     return std::nullopt;
 }
@@ -242,7 +242,8 @@ base::StartResult readConfiguration(const std::string& folder, const MessageTabl
     if (file.status == TextFile::Status::notFound)
         return base::FatalLine{"*** Configuration file MOLVEN.CFG not found...program aborted"};
     if (file.status == TextFile::Status::openError)
-        return base::FatalLine{"*** Error opening the configuration file MOLVEN.CFG...program aborted"};
+        return base::FatalLine{
+            withReason("*** Error opening the configuration file MOLVEN.CFG...program aborted", file)};
 
     const Words words{messages};
     for (const std::string& raw : file.lines) {

@@ -8,6 +8,7 @@
 // the program.
 #include "core/exit_dialogue.h"
 #include "core/molven.h"
+#include "ui/help_screen.h"
 
 #include <array>
 
@@ -81,6 +82,16 @@ constexpr std::array<MouseTarget, 17> mouseTable = {{
     {1, 65, 78, Stretch::none, false, Command::countryLookup},                // "F10=SH/COUNTRY"
 }};
 
+// F4 to F7: SHOW/DX by call, band, remark word or spotter.
+constexpr search::SearchMode searchModeOf(Command command) {
+    switch (command) {
+    case Command::searchBand: return search::SearchMode::band;
+    case Command::searchRemark: return search::SearchMode::remark;
+    case Command::searchSpotter: return search::SearchMode::spotter;
+    default: return search::SearchMode::callSign;
+    }
+}
+
 bool inTarget(const MouseTarget& target, int column, int row, int leaveWord, int helpWord) {
     int first = target.first;
     int last = target.last;
@@ -113,6 +124,7 @@ ui::ModalScreen Molven::makeMainScreen() {
 
 int Molven::mainLoop() {
     screen_.runModal(mainScreen_);
+    if (pendingFatal_) return stopWithFatal(*pendingFatal_);
     putMachineBack(Ending::operatorLeft);
     return exitNormal;
 }
@@ -120,7 +132,11 @@ int Molven::mainLoop() {
 Outcome Molven::runPass() {
     const Reaction result = ui::runPass(platform_, mainScreen_);
     if (has(result, Reaction::leave)) {
-        putMachineBack(Ending::operatorLeft);
+        if (pendingFatal_) {
+            stopWithFatal(*pendingFatal_);
+        } else {
+            putMachineBack(Ending::operatorLeft);
+        }
         return Outcome::exitProgram;
     }
     return has(result, Reaction::handled) ? Outcome::handled : Outcome::idle;
@@ -133,6 +149,7 @@ Reaction Molven::handleKey(platform::KeyCode key) {
         lastKeyCode_ = character;
         // Ordinary keys mean something only in terminal mode, which sends
         // and echoes them.
+        if (terminal_.isOn()) terminal_.typeKey(terminalParts_, character);
         return Reaction::handled;
     }
     // Stored before the command runs: the scroll-back reads which key opened it.
@@ -167,7 +184,8 @@ bool Molven::drainSerial() {
     while (serial_.bytesAvailable() > 0) {
         lastReceivedByte_ = serial_.readByte();
         received = true;
-        // Terminal mode echoes the byte here, before it is decoded.
+        // Shown as it comes, before it is decoded.
+        if (terminal_.isOn()) terminal_.echoReceivedByte(terminalParts_, lastReceivedByte_);
         lineAssembler_.feedByte(lastReceivedByte_);
     }
     // A record cut by a lost link is thrown away: the next session's bytes
@@ -191,9 +209,17 @@ bool Molven::showLinkStates() {
 // Commands whose screens are not part of the program yet do nothing.
 Reaction Molven::runCommand(Command command) {
     switch (command) {
+    case Command::togglePrinter:
+        toggles_.togglePrinter();
+        break;
     case Command::toggleSound:
         toggles_.toggleSound();
-        statusLine_.drawStatusLine(ui::StatusMode::normal);
+        break;
+    case Command::enterTerminalMode:
+        terminal_.enterTerminalMode(terminalParts_);
+        break;
+    case Command::leaveTerminalMode:
+        terminal_.leaveTerminalMode(terminalParts_);
         break;
     case Command::exitDialogue:
         if (exitDialogue(screen_, messages_)) return Reaction::leave;
@@ -205,18 +231,26 @@ Reaction Molven::runCommand(Command command) {
     case Command::scrollBack:
         spotWindow_.scrollBack(lastKeyCode_);
         break;
-    case Command::togglePrinter:
-    case Command::enterTerminalMode:
-    case Command::leaveTerminalMode:
-    case Command::showHelp:
     case Command::browseDxLog:
+        logBrowser_.run("DXINFO");
+        break;
     case Command::browseWwvLog:
+        logBrowser_.run("WWVINFO");
+        break;
+    case Command::showHelp:
+        ui::showHelp(screen_, messages_);
+        break;
+    case Command::dosShell:
+        return runShell();
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:
     case Command::searchSpotter:
-    case Command::dosShell:
+        spotSearch_.spotSearch(searchModeOf(command), logging_.filePath(logs::LogFile::DxInfo));
+        break;
     case Command::countryLookup:
+        countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
+        break;
     case Command::none:
         break;
     }

@@ -92,30 +92,41 @@ bool readLongitude(std::string_view text, double& east) {
     return true;
 }
 
+// One override: "(" CQ zone ")", "[" ITU zone "]", "<" latitude "/"
+// longitude ">", "~" offset "~"; "{" continent "}" is read and not kept.
+bool readOverride(char open, std::string_view inside, Place& place) {
+    switch (open) {
+    case '(': return readNumber(inside, place.cqZone);
+    case '[': return readNumber(inside, place.ituZone);
+    case '<': {
+        const auto slash = inside.find('/');
+        return slash != std::string_view::npos && readNumber(inside.substr(0, slash), place.latitude) &&
+               readLongitude(inside.substr(slash + 1), place.longitude);
+    }
+    case '~': return readNumber(inside, place.offset);
+    case '{': return true;
+    default: return false;
+    }
+}
+
+constexpr char closingOf(char open) {
+    switch (open) {
+    case '(': return ')';
+    case '[': return ']';
+    case '<': return '>';
+    case '{': return '}';
+    default: return '~';
+    }
+}
+
 // Reads the overrides after an alias's call into `place`.
 bool readOverrides(std::string_view rest, Place& place) {
     while (!rest.empty()) {
         const char open = rest.front();
-        const char close = open == '(' ? ')' : open == '[' ? ']' : open == '<' ? '>' : open == '{' ? '}' : '~';
-        const auto end = rest.find(close, 1);
+        const auto end = rest.find(closingOf(open), 1);
         if (end == std::string_view::npos) return false;
-        const auto inside = rest.substr(1, end - 1);
+        if (!readOverride(open, rest.substr(1, end - 1), place)) return false;
         rest.remove_prefix(end + 1);
-        bool read = true;
-        if (open == '(') {
-            read = readNumber(inside, place.cqZone);
-        } else if (open == '[') {
-            read = readNumber(inside, place.ituZone);
-        } else if (open == '<') {
-            const auto slash = inside.find('/');
-            read = slash != std::string_view::npos && readNumber(inside.substr(0, slash), place.latitude) &&
-                   readLongitude(inside.substr(slash + 1), place.longitude);
-        } else if (open == '~') {
-            read = readNumber(inside, place.offset);
-        } else if (open != '{') {  // the continent is not kept
-            return false;
-        }
-        if (!read) return false;
     }
     return true;
 }
@@ -140,7 +151,7 @@ public:
 
 private:
     std::optional<std::string_view> upTo(char end);
-    std::optional<Entity> fault(std::string what);
+    std::optional<Entity> fault(const std::string& what);
     std::string readHead(Entity& entity);
     std::string readAliases(Entity& entity);
 
@@ -160,7 +171,7 @@ std::optional<std::string_view> CtyReader::upTo(char end) {
     return piece;
 }
 
-std::optional<Entity> CtyReader::fault(std::string what) {
+std::optional<Entity> CtyReader::fault(const std::string& what) {
     error_ = "line " + std::to_string(entityLine_) + ": " + what;
     return std::nullopt;
 }
@@ -255,43 +266,52 @@ bool hasPrefixes(const std::vector<Country>& countries) {
     return std::any_of(countries.begin(), countries.end(), [](const Country& c) { return !c.prefixes.empty(); });
 }
 
-// Every entity's countries, each prefix handed to the first entity that
-// has it in the earliest pass; last, the short full calls of the entities
-// that have no prefix.
-std::vector<std::vector<Country>> shareOutPrefixes(const std::vector<Entity>& entities) {
-    std::set<std::string> listed;  // every prefix alias, of any entity
+// Every prefix alias, of any entity.
+std::set<std::string> listedPrefixes(const std::vector<Entity>& entities) {
+    std::set<std::string> listed;
     for (const auto& entity : entities) {
         for (const auto& alias : entity.aliases) {
             if (!alias.fullCall) listed.insert(alias.call);
         }
     }
+    return listed;
+}
+
+// Hands the prefixes that `call` stands for in `pass` to `countries`,
+// each only when no entity has taken it yet.
+void takePrefixes(std::vector<Country>& countries, std::set<std::string>& taken, const std::string& call,
+                  const Place& place, int pass) {
+    for (auto& prefix : prefixesOf(call, pass)) {
+        if (taken.insert(prefix).second) addPrefix(countries, place, prefix);
+    }
+}
+
+// One entity's prefixes of one pass: its primary prefix where no entity
+// lists it as an alias, then its prefix aliases.
+void takeEntityPrefixes(const Entity& entity, const std::set<std::string>& listed, std::set<std::string>& taken,
+                        std::vector<Country>& countries, int pass) {
+    const std::string primary = primaryPrefix(entity);
+    if (!listed.contains(primary)) takePrefixes(countries, taken, primary, entity.place, pass);
+    for (const auto& alias : entity.aliases) {
+        if (!alias.fullCall) takePrefixes(countries, taken, alias.call, alias.place, pass);
+    }
+}
+
+// Every entity's countries, each prefix handed to the first entity that
+// has it in the earliest pass; last, the short full calls of the entities
+// that have no prefix.
+std::vector<std::vector<Country>> shareOutPrefixes(const std::vector<Entity>& entities) {
+    const std::set<std::string> listed = listedPrefixes(entities);
     std::vector<std::vector<Country>> countries(entities.size());
+    for (std::size_t e = 0; e < entities.size(); ++e) countries[e].push_back(Country{entities[e].place, {}});
     std::set<std::string> taken;
     for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t e = 0; e < entities.size(); ++e) {
-            const Entity& entity = entities[e];
-            if (pass == 0) countries[e].push_back(Country{entity.place, {}});
-            const std::string primary = primaryPrefix(entity);
-            if (!listed.contains(primary)) {
-                for (auto& prefix : prefixesOf(primary, pass)) {
-                    if (taken.insert(prefix).second) addPrefix(countries[e], entity.place, prefix);
-                }
-            }
-            for (const auto& alias : entity.aliases) {
-                if (alias.fullCall) continue;
-                for (auto& prefix : prefixesOf(alias.call, pass)) {
-                    if (taken.insert(prefix).second) addPrefix(countries[e], alias.place, prefix);
-                }
-            }
-        }
+        for (std::size_t e = 0; e < entities.size(); ++e) takeEntityPrefixes(entities[e], listed, taken, countries[e], pass);
     }
     for (std::size_t e = 0; e < entities.size(); ++e) {
         if (hasPrefixes(countries[e])) continue;
         for (const auto& alias : entities[e].aliases) {
-            if (!alias.fullCall) continue;
-            for (auto& call : prefixesOf(alias.call, 0)) {
-                if (taken.insert(call).second) addPrefix(countries[e], alias.place, call);
-            }
+            if (alias.fullCall) takePrefixes(countries[e], taken, alias.call, alias.place, 0);
         }
     }
     return countries;

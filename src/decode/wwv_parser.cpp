@@ -12,6 +12,16 @@ namespace {
 constexpr std::size_t caretsUsed = 8;
 constexpr std::size_t tailWidth = 46;
 
+// The first two characters of the hour field; nodes send the hours before
+// 10:00 as one digit, which is written with a "0" in front, as the
+// "WWV de " lines' hours are.
+FixedText reportHour(std::string_view field) {
+    FixedText hour;
+    if (field.size() == 1 && field[0] >= '0' && field[0] <= '9') hour.append('0');
+    hour.append(cutTo(field, 2));
+    return hour;
+}
+
 // Blanks that right-align a value of at most 2 characters in 3 columns.
 long alignment(std::string_view value) { return value.size() <= 2 ? 3 - static_cast<long>(value.size()) : 0; }
 
@@ -31,7 +41,7 @@ FixedText wwvTailField(std::string_view remark, std::string_view call) {
 void parseWwvFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
     const auto field = frameFields<caretsUsed>(currentRecord);
     const std::string_view date = cutTo(field[0], 11);
-    const std::string_view hour = cutTo(cutTo(field[1], 5), 2);
+    const FixedText hour = reportHour(cutTo(field[1], 5));
     const std::string_view flux = cutTo(field[2], 3);
     const std::string_view aIndex = cutTo(field[3], 3);
     const std::string_view kIndex = cutTo(field[4], 3);
@@ -41,13 +51,13 @@ void parseWwvFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord
     FixedText logLine;
     logLine.append(' ');
     if (date.size() == 10) logLine.append(' ');
-    logLine.append(date).append("  ").append(hour).append("   ");
+    logLine.append(date).append("  ").append(hour.view()).append("   ");
     logLine.blanks(alignment(flux)).append(flux).append(' ').blanks(alignment(aIndex)).append(aIndex);
     logLine.append("  ").append(kIndex).append("  ").append(wwvTailField(remark, call).view());
     pendingLogRecord.setText(logLine.view());
 
     FixedText display;
-    display.append("WWV de ").append(call).append(" <").append(hour).append(">").append(" :   SFI=");
+    display.append("WWV de ").append(call).append(" <").append(hour.view()).append(">").append(" :   SFI=");
     display.blanks(alignment(flux)).append(flux).append(", A=").blanks(alignment(aIndex)).append(aIndex);
     display.append(", K=").append(kIndex).append(", ").append(remark);
     currentRecord.assign(display.view());

@@ -281,6 +281,11 @@ void DemoNode::advance(std::uint64_t nowMs, const DateTime& utc) {
     if (nextEventMs_ < nowMs) nextEventMs_ = nowMs + 200;
 }
 
+std::optional<std::uint64_t> DemoNode::nextEventMs() const {
+    if (!started_ || !loggedIn() || ended_) return std::nullopt;
+    return nextEventMs_;
+}
+
 void DemoNode::prompt(const DateTime& utc) {
     send(user_ + " de " + std::string(nodeCall) + " " + clusterDate(utc) + " " + clusterTime(utc) + " demo >\r\n");
 }
@@ -291,24 +296,11 @@ void DemoNode::type(std::uint8_t byte, const DateTime& utc) {
         if (byte == '\n' && typed_.empty()) return;  // the LF of a CR LF
         std::string line = std::move(typed_);
         typed_.clear();
-        if (!loggedIn()) {
-            std::string call;
-            for (char c : line) {
-                if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-') {
-                    call.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-                }
-            }
-            if (call.size() < 3 || call.size() > 12) {
-                send("\r\nlogin: ");
-                return;
-            }
-            user_ = call;
-            send("Hello " + user_ + ", this is " + std::string(nodeCall) + ", the MOLVEN demo node.\r\n");
-            send("Cluster: 312 nodes, 4127 local / 23516 total users  Uptime 41 12:07\r\n");
-            prompt(utc);
-            return;
+        if (loggedIn()) {
+            runCommand(line, utc);
+        } else {
+            logIn(line, utc);
         }
-        runCommand(line, utc);
         return;
     }
     if (byte == 8 || byte == 127) {
@@ -317,6 +309,23 @@ void DemoNode::type(std::uint8_t byte, const DateTime& utc) {
     }
     if (byte < 32 || typed_.size() >= 200) return;  // Ctrl-C and other controls
     typed_.push_back(static_cast<char>(byte));
+}
+
+void DemoNode::logIn(const std::string& line, const DateTime& utc) {
+    std::string call;
+    for (char c : line) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-') {
+            call.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+        }
+    }
+    if (call.size() < 3 || call.size() > 12) {
+        send("\r\nlogin: ");
+        return;
+    }
+    user_ = call;
+    send("Hello " + user_ + ", this is " + std::string(nodeCall) + ", the MOLVEN demo node.\r\n");
+    send("Cluster: 312 nodes, 4127 local / 23516 total users  Uptime 41 12:07\r\n");
+    prompt(utc);
 }
 
 void DemoNode::showDx(int count) {
@@ -344,46 +353,54 @@ void DemoNode::showWwv(int count) {
     }
 }
 
+namespace {
+
+// The count after a show command (1 to 100), or `fallback` when there is
+// none or it is not a number.
+int countOr(const std::string& rest, int fallback) {
+    int n = 0;
+    for (char c : rest) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) || n > 100) return fallback;
+        n = n * 10 + (c - '0');
+    }
+    return n > 0 ? std::min(n, 100) : fallback;
+}
+
+}  // namespace
+
+// dx FREQUENCY CALL [REMARK], as a user spots.
+void DemoNode::spotFromUser(const std::string& rest, const DateTime& utc) {
+    std::string frequency = rest.substr(0, rest.find(' '));
+    std::string after = frequency.size() < rest.size() ? lowerTrimmed(rest.substr(frequency.size())) : "";
+    std::string dxCall = after.substr(0, after.find(' '));
+    std::string remark = dxCall.size() < after.size() ? lowerTrimmed(after.substr(dxCall.size())) : "";
+    bool good = !frequency.empty() && frequency.size() <= 9 &&
+                frequency.find_first_not_of("0123456789.") == std::string::npos && !dxCall.empty();
+    if (!good) {
+        send("Usage: dx FREQUENCY CALL remark\r\n");
+        return;
+    }
+    for (char& c : dxCall) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Spot spot{frequency, dxCall.substr(0, 12), remark.substr(0, 30), user_.substr(0, 8), utc};
+    remember(spot);
+    send(dxLine(spot));
+}
+
 void DemoNode::runCommand(const std::string& typed, const DateTime& utc) {
     std::string line = lowerTrimmed(typed);
     std::string word = line.substr(0, line.find(' '));
     std::string rest = line.size() > word.size() ? lowerTrimmed(line.substr(word.size())) : "";
-    auto countOr = [&](int fallback) {
-        int n = 0;
-        for (char c : rest) {
-            if (!std::isdigit(static_cast<unsigned char>(c)) || n > 100) return fallback;
-            n = n * 10 + (c - '0');
-        }
-        return n > 0 ? std::min(n, 100) : fallback;
-    };
     if (line.empty()) {
         // nothing typed: the prompt again
     } else if (word == "sh/dx" || word == "show/dx") {
-        showDx(countOr(10));
+        showDx(countOr(rest, 10));
     } else if (word == "sh/wwv" || word == "show/wwv") {
-        showWwv(countOr(5));
-    } else if (word == "set/beep") {
-        beep_ = true;
-        send("Beeps are now on\r\n");
-    } else if (word == "unset/beep") {
-        beep_ = false;
-        send("Beeps are now off\r\n");
+        showWwv(countOr(rest, 5));
+    } else if (word == "set/beep" || word == "unset/beep") {
+        beep_ = word == "set/beep";
+        send(beep_ ? "Beeps are now on\r\n" : "Beeps are now off\r\n");
     } else if (word == "dx") {
-        // dx FREQUENCY CALL [REMARK], as a user spots
-        std::string frequency = rest.substr(0, rest.find(' '));
-        std::string after = frequency.size() < rest.size() ? lowerTrimmed(rest.substr(frequency.size())) : "";
-        std::string dxCall = after.substr(0, after.find(' '));
-        std::string remark = dxCall.size() < after.size() ? lowerTrimmed(after.substr(dxCall.size())) : "";
-        bool good = !frequency.empty() && frequency.size() <= 9 &&
-                    frequency.find_first_not_of("0123456789.") == std::string::npos && !dxCall.empty();
-        if (!good) {
-            send("Usage: dx FREQUENCY CALL remark\r\n");
-        } else {
-            for (char& c : dxCall) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            Spot spot{frequency, dxCall.substr(0, 12), remark.substr(0, 30), user_.substr(0, 8), utc};
-            remember(spot);
-            send(dxLine(spot));
-        }
+        spotFromUser(rest, utc);
     } else if (word == "help" || word == "?" || word == "h") {
         send("Commands: sh/dx [n]  sh/wwv [n]  dx FREQ CALL remark  set/beep  unset/beep  bye\r\n");
     } else if (word == "bye" || word == "quit" || word == "b" || word == "q") {

@@ -30,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,9 @@ public:
     // generating traffic); called at every delivery point.
     virtual void service() {}
     virtual void collectWaitHandles(std::vector<WaitHandle>& out) const { (void)out; }
+    // When `service` next has timed work to do; empty when only input
+    // (a descriptor of `collectWaitHandles`) or the program can start any.
+    virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
 
     // The changes of state since the last call, oldest first.
     std::vector<LinkEvent> takeEvents() { return std::exchange(events_, {}); }

@@ -123,6 +123,13 @@ std::string NodeLogin::tick(std::uint64_t nowMs) {
     return {};
 }
 
+std::optional<std::uint64_t> NodeLogin::nextTickMs() const {
+    std::optional<std::uint64_t> due;
+    if (state_ == State::callSent) due = callSentMs_ + afterLoginFallbackMs;
+    if (holding_ && (!due || holdUntilMs_ < *due)) due = holdUntilMs_;
+    return due;
+}
+
 std::string NodeLogin::takeAnswer() {
     std::string answer = std::move(answer_);
     answer_.clear();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     // Timed steps: the after-login commands' fallback, the release of a
     // held line; returns bytes to pass on.
     std::string tick(std::uint64_t nowMs);
+    // When `tick` next has a step to take; empty when none is pending.
+    std::optional<std::uint64_t> nextTickMs() const;
     // Lines to send to the node, each ended by CR; empty when none.
     std::string takeAnswer();
 

@@ -27,8 +27,8 @@ bool PcMachine::raiseInterrupt(std::uint8_t vector) {
     interruptsEnabled_ = false;
     // A copy: the handler may replace its own vector.
     InterruptHandler handler = vectors_[vector];
-    ++interruptsRun_;
     if (handler) handler();
+    ++interruptsRun_;
     interruptsEnabled_ = true;
     return true;
 }
@@ -39,8 +39,9 @@ void PcMachine::deliverInterrupts(Poll poll) {
         lastPassAfterWait_ = poll == Poll::wait;
     }
     // Delays and tones (the bell of a record, a notice) come inside a pass
-    // and do not change where it is.
-    if (poll != Poll::other) lastPoll_ = poll;
+    // and do not change where it is, nor does a program the pass started.
+    if (poll != Poll::other && poll != Poll::program) lastPoll_ = poll;
+    programRunning_ = poll == Poll::program;
     if (!interruptsEnabled_) return;
     for (const auto& device : devices_) device->service(*this);
 }
@@ -61,6 +62,15 @@ std::vector<WaitHandle> PcMachine::waitHandles() const {
     std::vector<WaitHandle> handles;
     for (const auto& device : devices_) device->collectWaitHandles(handles);
     return handles;
+}
+
+std::optional<ServiceClock::time_point> PcMachine::nextServiceTime() const {
+    std::optional<ServiceClock::time_point> earliest;
+    for (const auto& device : devices_) {
+        auto due = device->nextServiceTime();
+        if (due && (!earliest || *due < *earliest)) earliest = due;
+    }
+    return earliest;
 }
 
 }  // namespace molven::platform

@@ -12,8 +12,9 @@
 // polls the machine counts the passes of the logic's loop: every pass
 // takes a key, then a mouse event, so the first key poll or wait after a
 // mouse poll begins a new pass, and the pass before it has ended (on the
-// main screen, with the ring buffer drained). The emulated UART paces its
-// line by these passes and ticks (uart16550.h).
+// main screen, with the ring buffer drained). While a program the logic
+// started runs, the loop makes no passes at all. The emulated UART paces
+// its line by these passes and ticks (uart16550.h).
 //
 // Changes of the links' states wait in a small queue until the logic
 // takes them; when it is full the oldest goes.
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,8 +35,9 @@ namespace molven::platform {
 class PcMachine;
 
 // Which of the platform's calls a delivery point is in: the poll for a key,
-// for a mouse event, the wait for an event, or any other (a delay, a tone).
-enum class Poll : std::uint8_t { other, key, mouse, wait };
+// for a mouse event, the wait for an event, any other (a delay, a tone), or
+// the wait for a program the logic runs (the logic's loop is held meanwhile).
+enum class Poll : std::uint8_t { other, key, mouse, wait, program };
 
 // A host file descriptor that a device waits on (a serial device, a socket).
 struct WaitHandle {
@@ -42,6 +45,8 @@ struct WaitHandle {
     bool readable = true;
     bool writable = false;
 };
+
+using ServiceClock = std::chrono::steady_clock;
 
 // A device on the I/O bus (a UART, the interrupt controller).
 class PortDevice {
@@ -55,6 +60,9 @@ public:
     virtual void service(PcMachine& machine) { (void)machine; }
     // The descriptors the platform's idle wait should wake on for this device.
     virtual void collectWaitHandles(std::vector<WaitHandle>& out) const { (void)out; }
+    // When the device next has timed work to do (a link's pause, its
+    // traffic, a byte to send again); empty when only input wakes it.
+    virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
 };
 
 class PcMachine {
@@ -84,11 +92,15 @@ public:
     // began with a wait (the pass before it found nothing to do).
     std::uint64_t passes() const { return passes_; }
     bool lastPassAfterWait() const { return lastPassAfterWait_; }
+    // Whether the last delivery point was in the wait for a program.
+    bool programRunning() const { return programRunning_; }
     std::uint64_t ticks() const { return ticks_; }
-    // Hardware interrupts run so far.
-    std::uint64_t interruptsRun() const { return interruptsRun_; }
 
     std::vector<WaitHandle> waitHandles() const;
+    // The earliest time at which a device has timed work; empty when none has.
+    std::optional<ServiceClock::time_point> nextServiceTime() const;
+    // How many interrupts have run, so that a wait can tell that one did.
+    std::uint64_t interruptsRun() const { return interruptsRun_; }
 
     static constexpr std::size_t linkEventLimit = 16;
     void postLinkEvent(LinkEvent event);
@@ -105,6 +117,7 @@ private:
     Poll lastPoll_ = Poll::other;
     std::uint64_t passes_ = 0;
     bool lastPassAfterWait_ = false;
+    bool programRunning_ = false;
     std::uint64_t ticks_ = 0;
     std::uint64_t interruptsRun_ = 0;
     std::deque<LinkEvent> linkEvents_;

@@ -29,6 +29,14 @@ struct FileError {
 // The system's text for an error number ("No space left on device").
 std::string errorText(FileError error);
 
+// Which file an open file is: two opens of the same file have the same
+// identity, a file put in its place under the same name another one.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 class RecordFile {
 public:
     enum class Mode : std::uint8_t {
@@ -52,12 +60,17 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The size in bytes, or nothing with `error` set.
     std::optional<std::uint64_t> size(FileError& error) const;
+    // The identity of the open file, or nothing with `error` set.
+    std::optional<FileIdentity> identity(FileError& error) const;
     // Reads up to out.size() bytes from `offset`; the count read (short only
     // at the end of the file), or nothing with `error` set.
     std::optional<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> out, FileError& error) const;
     // Writes all of `bytes` at `offset`; false with `error` set when not all
     // of them were written (a part may have reached the file).
     bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, FileError& error);
+    // The same, telling in `written` how many bytes from the first reached
+    // the file, so that a caller can put them back after a failure.
+    bool writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::size_t& written, FileError& error);
     // Writes all of `bytes` at the end of a file opened appendOnly.
     bool append(std::span<const std::uint8_t> bytes, FileError& error);
     // Cuts the file to `length` bytes.
@@ -76,6 +89,9 @@ private:
 // the kernel's no-replace rename, or, where the file system refuses that,
 // a hard link followed by the removal of the old name.
 bool renameNoReplace(const std::string& from, const std::string& to, FileError& error);
+// The identity of what the name `path` itself stands for (a symbolic link
+// is not followed), or nothing with `error` set.
+std::optional<FileIdentity> fileIdentity(const std::string& path, FileError& error);
 // Removes the file `path`.
 bool removeFile(const std::string& path, FileError& error);
 // Flushes the folder's entries (a file created, renamed or removed in it)

@@ -18,6 +18,10 @@ std::uint8_t comNumberAt(std::uint16_t base) {
     }
     return 0;
 }
+// A byte the link refused is offered again this soon.
+constexpr auto sendRetry = std::chrono::milliseconds(10);
+// The timer's period: the most a held line waits for its next FIFO's worth.
+constexpr auto tickPeriod = std::chrono::microseconds(54925);
 }  // namespace
 
 Uart16550::Uart16550(std::uint16_t base, int irq, std::shared_ptr<Pic8259> pic, LinkFactory openLink)
@@ -215,6 +219,7 @@ void Uart16550::pace(const PcMachine& machine) {
         holding_ = machine.lastPassAfterWait() && takenSinceGrant_ > 0;
         if (!holding_) grant();
     }
+    if (machine.programRunning()) holding_ = true;
     if (machine.ticks() != ticksSeen_) {
         ticksSeen_ = machine.ticks();
         if (holding_) grant();
@@ -274,6 +279,21 @@ void Uart16550::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (mayReceive()) return;
     for (std::size_t i = first; i < out.size(); ++i) out[i].readable = false;
     std::erase_if(out, [](const WaitHandle& handle) { return !handle.readable && !handle.writable; });
+}
+
+std::optional<ServiceClock::time_point> Uart16550::nextServiceTime() const {
+    if (!link_) return std::nullopt;
+    auto due = link_->nextServiceTime();
+    if (!transmitFifo_.empty()) {
+        auto retry = ServiceClock::now() + sendRetry;
+        if (!due || retry < *due) due = retry;
+    }
+    // While the loop is held, the next FIFO's worth comes with the next tick.
+    if (holding_ && allowance_ == 0) {
+        auto tick = ServiceClock::now() + tickPeriod;
+        if (!due || tick < *due) due = tick;
+    }
+    return due;
 }
 
 }  // namespace molven::platform

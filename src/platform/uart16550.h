@@ -31,8 +31,9 @@
 // modal screen holds the loop, and the line runs slow, one FIFO's worth
 // per timer tick (about 290 bytes a second), so that the ring fills as on
 // a slow wire until the handshake holds the node back (mode "K": until
-// bytes are lost). While no more may be taken, the UART does not wait on
-// the link's input either, so a flood costs no CPU.
+// bytes are lost). The same holds while a program the logic started runs.
+// While no more may be taken, the UART does not wait on the link's input
+// either, so a flood costs no CPU; it asks to be served at the next tick.
 //
 // Carrier. MSR DCD is on while the link's far end is there, and MSR bit 3
 // (DDCD) latches each change of DCD until MSR is read. When the link
@@ -70,6 +71,7 @@ public:
     void write(std::uint16_t port, std::uint8_t value) override;
     void service(PcMachine& machine) override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
     // The link, once opened (null before the first access or when absent).
     HostLink* link() const { return link_.get(); }

@@ -34,7 +34,7 @@ public:
     static constexpr int maxSpotLines = 400;
     static constexpr int initialLines = 24;
     static constexpr int cellsPerLine = 80;
-    using Line = std::array<std::uint8_t, cellsPerLine * 2>;
+    using Line = std::array<std::uint8_t, static_cast<std::size_t>(cellsPerLine) * 2>;
 
     // Makes the first 24 lines, blank with attribute 0.
     explicit SpotList(const config::Settings& settings);

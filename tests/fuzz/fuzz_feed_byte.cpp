@@ -1,23 +1,21 @@
-// Any byte stream from the node, fed to the decoding chain with its logs in
-// a temporary folder. Nothing may crash or overrun, and afterwards every
-// log holds only whole 80-byte records with a length byte of at most 79.
+// Any byte stream from the node, fed to the decoding chain of the shared
+// test rig with its logs in a temporary folder. Nothing may crash or
+// overrun, and afterwards every log holds only whole 80-byte records with a
+// length byte of at most 79.
 // The first byte of the input chooses the switches and whether the bytes
 // F0h to FFh stand for pieces of the node's protocol (markers, end rules,
 // separators), which lets the fuzzer reach complete records quickly.
-#include "../support/decode_rig.h"
+#include "fuzz_support.h"
+#include "support/decode_rig.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 using molven::decode::markerTable;
 using molven::base::RecordKind;
-
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using molven::fuzz::check;
 
 void checkLog(const std::string& path) {
     std::error_code error;
@@ -36,32 +34,11 @@ void checkNoMarkerLeft(const molven::decode::LineAssembler& assembler) {
 }
 
 constexpr std::string_view pieces[16] = {
-    "Z\a\a\r", "\a\r", "~", "^", "\r\n", ",", " SFI=", ", K= ",
-    "DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ",
+    "Z\a\a\r", "\a\r",  "~",        "^",     "\r\n",       ",",     " SFI=",        ", K= ",
+    "DX de ",  "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ",
 };
 
-// The chain as the program wires it; the logs go to one temporary folder
-// for the whole run, emptied before every input.
-struct Chain {
-    explicit Chain(const molven::config::Settings& start, const std::string& folder) : settings(start) {
-        logging.setLogFolder(folder);
-    }
-    molven::platform::FakePlatform platform;
-    molven::config::Settings settings;
-    molven::config::MessageTable messages;
-    molven::base::DateTime clock{2026, 12, 21, 1, 23, 23};
-    molven::ui::Screen screen{platform, settings, messages};
-    molven::ui::TerminalMode terminal;
-    molven::ui::ScreenSaver saver;
-    molven::ui::Toggles toggles{platform, settings};
-    molven::ui::SpotList spots{settings};
-    molven::ui::SpotWindow window{screen, spots, saver, terminal, messages};
-    molven::logs::Logging logging{settings, messages, clock};
-    molven::core::RecordPath records{{platform, settings, spots, window, terminal, toggles, logging}};
-    molven::decode::LineAssembler assembler{settings, records};
-};
-
-void feed(Chain& rig, std::uint8_t b, bool expand, int& lastCount) {
+void feed(molven::testing::DecodeRig& rig, std::uint8_t b, bool expand, int& lastCount) {
     if (expand && b >= 0xF0) {
         for (unsigned char c : pieces[b - 0xF0]) feed(rig, c, false, lastCount);
         return;
@@ -84,17 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.annOn = (data[0] & 2) != 0;
     settings.diskOn = (data[0] & 4) != 0;
     if (data[0] & 8) settings.bandEnabled[5] = false;
-    static const molven::testing::TempFolder folder;
-    std::error_code ignored;
-    for (auto name : {"DXINFO.DAT", "WWVINFO.DAT"}) std::filesystem::remove(folder.file(name), ignored);
-    Chain rig(settings, folder.path());
+    molven::testing::DecodeRig rig(settings);
     if ((data[0] & 16) != 0) rig.toggles.switchPrinterOn();
-    if (settings.diskOn && rig.logging.prepareLogFiles()) std::abort();
+    check(!settings.diskOn || !rig.prepare());
     int lastCount = 0;
     const bool expand = (data[0] & 32) != 0;
     for (std::size_t i = 1; i < size; ++i) feed(rig, data[i], expand, lastCount);
-    checkLog(rig.logging.filePath(molven::logs::LogFile::DxInfo));
-    checkLog(rig.logging.filePath(molven::logs::LogFile::WwvInfo));
+    checkLog(rig.path(molven::logs::LogFile::DxInfo));
+    checkLog(rig.path(molven::logs::LogFile::WwvInfo));
     check(rig.platform.printerOutput().size() % 82 == 0);
     return 0;
 }

@@ -25,6 +25,8 @@ std::optional<std::string> FakePlatform::environmentVariable(std::string_view na
 
 int FakePlatform::runProgram(const std::string& path) {
     programsRun_.push_back(path);
+    if (programResult_ == 0 && programAction_) programAction_();
+    machine_.deliverInterrupts(Poll::program);
     return programResult_;
 }
 
@@ -33,11 +35,11 @@ std::uint32_t FakePlatform::randomNumber(std::uint32_t range) {
     return range == 0 ? 0 : (randomState_ >> 8) % range;
 }
 
-bool FakePlatform::startScreen(const VideoMemory& video) {
-    if (!terminalUsable_) return false;
+ScreenStart FakePlatform::startScreen(const VideoMemory& video) {
+    if (screenProblem_ != ScreenStart::Problem::none) return {screenProblem_};
     video_ = &video;
     screenStarted_ = true;
-    return true;
+    return {};
 }
 
 void FakePlatform::deliver(Poll at) {
@@ -46,6 +48,12 @@ void FakePlatform::deliver(Poll at) {
         arrivingKeys_.pop_front();
         if (keyboardHook_ && keyboardHook_(key)) continue;
         keys_.push_back(key);
+    }
+    while (mouseStarted_ && !arrivingMouse_.empty()) {
+        MouseEvent event = arrivingMouse_.front();
+        arrivingMouse_.pop_front();
+        if (mouseHook_) mouseHook_(event);
+        mouseEvents_.push_back(event);
     }
     machine_.deliverInterrupts(at);
 }
@@ -137,11 +145,22 @@ void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     deliver(Poll::other);
 }
 
+void FakePlatform::beginPrintJob() {
+    ++printJobsBegun_;
+    printJobOpen_ = true;
+}
+
+void FakePlatform::endPrintJob() {
+    ++printJobsEnded_;
+    printJobOpen_ = false;
+}
+
+// A printer that is not ready takes nothing and answers with its status.
 std::uint8_t FakePlatform::printCharacter(std::uint8_t c) {
     if (printerStatus_ != printerReady) return printerStatus_;
     printerOutput_.push_back(static_cast<char>(c));
     if (printHook_) printHook_(c);
-    return printerAccepted;
+    return printAnswer_;
 }
 
 }  // namespace molven::platform

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace molven::platform {
 
@@ -34,7 +35,61 @@ bool isCommandText(std::string_view text) {
     return true;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The rest of a quoted part, from `i` just after its opening `quote` to its
+// closing one, where `i` is left; false when it is not closed. Inside "..."
+// a backslash keeps a following " or \ as it is.
+bool takeQuoted(std::string_view text, std::size_t& i, char quote, std::string& word) {
+    for (; i < text.size(); ++i) {
+        if (text[i] == quote) return true;
+        const bool escaped = quote == '"' && text[i] == '\\' && i + 1 < text.size();
+        if (escaped && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+        word += text[i];
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::string>> splitCommandWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isBlank(c)) {
+            if (inWord) words.push_back(std::exchange(word, {}));
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'' || c == '"') {
+            if (!takeQuoted(text, ++i, c, word)) return std::nullopt;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            word += text[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+std::optional<PrinterBinding> parsePrinter(std::string_view text) {
+    PrinterBinding printer;
+    if (text.empty()) return std::nullopt;
+    if (text.front() != '|') {
+        printer.kind = PrinterBinding::Kind::path;
+        printer.path = std::string(text);
+        return printer;
+    }
+    auto words = splitCommandWords(text.substr(1));
+    if (!words || words->empty() || words->front().empty()) return std::nullopt;
+    printer.kind = PrinterBinding::Kind::command;
+    printer.command = std::move(*words);
+    return printer;
+}
 
 std::optional<PortBinding> parseBinding(std::string_view text) {
     PortBinding binding;
@@ -121,6 +176,10 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
         } else if (option == "--no-after-login" && !value) {
             options.afterLogin.clear();
             afterLoginGiven = true;
+        } else if (option == "--printer") {
+            auto printer = parsePrinter(takeValue().value_or(""));
+            if (!printer) return fail("option --printer needs a path, or a |command with its quotes closed");
+            options.printer = std::move(*printer);
         } else if (option == "--password-env") {
             auto text = takeValue();
             if (!text || text->empty()) return fail("option --password-env needs the name of a variable");
@@ -146,11 +205,16 @@ std::string helpText() {
            "  --no-after-login            send no commands after the login\n"
            "  --password-env NAME         the environment variable that holds the node password\n"
            "                              (default MOLVEN_NODE_PASSWORD; it is never shown or stored)\n"
+           "  --printer PATH              Alt-P prints to a line-printer device (/dev/usb/lp0) or\n"
+           "                              appends to a file; without --printer there is no printer\n"
+           "  --printer '|COMMAND'        Alt-P starts COMMAND (lp, lpr -P desk) with the printed\n"
+           "                              lines on its input; Alt-P again ends that print job.\n"
+           "                              The command is run directly, not by a shell\n"
            "  --help                      this list\n"
            "\n"
            "Examples: molven --com1 /dev/ttyUSB0\n"
            "          molven --com2 dxc.example.net:7300 --call N0CALL\n"
-           "          molven --com1 demo\n";
+           "          molven --com1 demo --printer '|lp -d desk'\n";
 }
 
 std::string takeNodePassword(const std::string& variable) {

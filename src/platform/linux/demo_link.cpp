@@ -89,6 +89,19 @@ void DemoLink::setModemLines(bool dtr, bool rts) {
     rts_ = rts;
 }
 
+// The node's next line, the login's next timed step or the reconnection,
+// whichever comes first; the node makes no traffic while it is held back
+// (RTS off, or what it made not yet taken).
+std::optional<ServiceClock::time_point> DemoLink::nextServiceTime() const {
+    std::optional<std::uint64_t> dueMs = login_.nextTickMs();
+    const bool running = rts_ && pending_.size() - pendingAt_ < pendingLimit;
+    if (auto event = node_.nextEventMs(); event && running && (!dueMs || *event < *dueMs)) dueMs = event;
+    std::optional<ServiceClock::time_point> due;
+    if (dueMs) due = start_ + std::chrono::milliseconds(*dueMs);
+    if (waitingToReconnect_ && (!due || reconnectAt_ < *due)) due = reconnectAt_;
+    return due;
+}
+
 void DemoLink::service() {
     if (waitingToReconnect_ && Clock::now() >= reconnectAt_) {
         waitingToReconnect_ = false;

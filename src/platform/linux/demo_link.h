@@ -27,6 +27,7 @@ public:
     bool send(std::uint8_t byte) override;
     void setModemLines(bool dtr, bool rts) override;
     void service() override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
     bool carrier() const override { return up_; }
     std::uint32_t losses() const override { return losses_; }
     std::string name() const override { return "demo"; }

@@ -1,6 +1,6 @@
 // Record files on Linux: open(2) with O_NONBLOCK so that a FIFO or a device
 // never blocks the open, fstat to accept regular files only, pread/pwrite
-// retried over short transfers and EINTR, fdatasync, renameat2 with
+// retried over short transfers and EINTR, fsync (data and size), renameat2 with
 // RENAME_NOREPLACE.
 #include "platform/record_file.h"
 
@@ -29,6 +29,10 @@ int flagsFor(RecordFile::Mode mode) {
 }
 
 FileError lastError() { return FileError{errno == 0 ? EIO : errno}; }
+
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
 
 }  // namespace
 
@@ -81,6 +85,15 @@ std::optional<std::uint64_t> RecordFile::size(FileError& error) const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
+std::optional<FileIdentity> RecordFile::identity(FileError& error) const {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    return identityOf(info);
+}
+
 std::optional<std::size_t> RecordFile::readAt(std::uint64_t offset, std::span<std::uint8_t> out,
                                               FileError& error) const {
     std::size_t done = 0;
@@ -98,15 +111,22 @@ std::optional<std::size_t> RecordFile::readAt(std::uint64_t offset, std::span<st
 }
 
 bool RecordFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, FileError& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    std::size_t written = 0;
+    return writeAt(offset, bytes, written, error);
+}
+
+bool RecordFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::size_t& written,
+                         FileError& error) {
+    written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, bytes.data() + written, bytes.size() - written, static_cast<off_t>(offset + written));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error = n == 0 ? FileError{ENOSPC} : lastError();
             return false;
         }
-        done += static_cast<std::size_t>(n);
+        written += static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -164,6 +184,15 @@ bool renameNoReplace(const std::string& from, const std::string& to, FileError& 
         return false;
     }
     return true;
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& path, FileError& error) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+        error = lastError();
+        return std::nullopt;
+    }
+    return identityOf(info);
 }
 
 bool removeFile(const std::string& path, FileError& error) {

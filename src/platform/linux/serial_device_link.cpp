@@ -195,6 +195,12 @@ void SerialDeviceLink::service() {
     report(LinkEvent::State::up);
 }
 
+// A device that went away is looked for again after its pause.
+std::optional<ServiceClock::time_point> SerialDeviceLink::nextServiceTime() const {
+    if (fd_ >= 0 || isPty_ || lossPending_) return std::nullopt;
+    return retryAt_;
+}
+
 void SerialDeviceLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (fd_ >= 0 && rts_ && blockAt_ == blockEnd_) out.push_back({fd_, true, false});
 }

@@ -58,6 +58,7 @@ public:
     ModemStatus modemStatus() override;
     void service() override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
     bool carrier() const override { return up_; }
     std::uint32_t losses() const override { return losses_; }

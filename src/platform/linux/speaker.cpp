@@ -77,6 +77,13 @@ void Speaker::feed() {
         }
         snd_pcm_sframes_t written = snd_pcm_writei(pcm_.get(), samples.data(), n);
         if (written == -EAGAIN) return;
+        // After a suspend the stream is prepared again (at the next feed it
+        // plays on) rather than resumed: snd_pcm_recover would wait, in
+        // steps of a second, until the device is back.
+        if (written == -ESTRPIPE) {
+            if (snd_pcm_prepare(pcm_.get()) < 0) pcm_.reset();
+            return;
+        }
         if (written < 0) {
             if (snd_pcm_recover(pcm_.get(), static_cast<int>(written), 1) < 0) {
                 pcm_.reset();

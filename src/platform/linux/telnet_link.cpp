@@ -26,6 +26,8 @@ constexpr std::size_t readLevel = readBlock / 2;
 // the login's held line) stays far below the incoming bound; only a node
 // that makes libtelnet multiply its bytes reaches it.
 constexpr std::size_t incomingLimit = 16384;
+// The background name lookup has no descriptor to wake on; it is looked at this often.
+constexpr auto lookupPoll = std::chrono::milliseconds(50);
 constexpr std::size_t outgoingLimit = 16384;
 // What one connection may make the link answer in all: a real node
 // negotiates a handful of options once.
@@ -382,6 +384,28 @@ void TelnetLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
     bool readable = state_ == State::connected && rts_ && !xoff_ && incoming_.size() < readLevel;
     bool writable = state_ == State::connecting || !outgoing_.empty();
     if (readable || writable) out.push_back({fd_, readable, writable});
+}
+
+// Input and a connection being made wake through the socket; the rest is
+// timed: the next attempt, the lookup, the connection's deadline, the
+// CR that keeps the session and the login's steps.
+std::optional<ServiceClock::time_point> TelnetLink::nextServiceTime() const {
+    switch (state_) {
+    case State::waiting:
+        return retryAt_;
+    case State::resolving:
+        return now() + lookupPoll;
+    case State::connecting:
+        return connectDeadline_;
+    case State::connected: {
+        Clock::time_point due = lastSent_ + options_.keepSessionAfter;
+        if (auto step = login_.nextTickMs()) due = std::min(due, start_ + std::chrono::milliseconds(*step));
+        return due;
+    }
+    case State::lost:  // what is left is handed over when the UART takes it
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace molven::platform

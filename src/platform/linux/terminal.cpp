@@ -177,13 +177,22 @@ std::optional<TerminalKey> fromCurses(int code) {
     return std::nullopt;
 }
 
+// Which of standard input and output is not a terminal, if any.
+ScreenStart::Problem terminalsMissing() {
+    const bool input = isatty(STDIN_FILENO) == 1;
+    const bool output = isatty(STDOUT_FILENO) == 1;
+    if (input && output) return ScreenStart::Problem::none;
+    if (input) return ScreenStart::Problem::outputNotATerminal;
+    return output ? ScreenStart::Problem::inputNotATerminal : ScreenStart::Problem::neitherATerminal;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { end(); }
 
-bool Terminal::start() {
-    if (started()) return true;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+ScreenStart Terminal::start() {
+    if (started()) return {};
+    if (const auto missing = terminalsMissing(); missing != ScreenStart::Problem::none) return {missing};
     chooseUtf8Ctype();
     tcgetattr(STDIN_FILENO, &signalRestore.modes);
     signalRestore.fd = STDOUT_FILENO;
@@ -191,7 +200,7 @@ bool Terminal::start() {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         removeSignalRestore();
-        return false;
+        return {ScreenStart::Problem::unknownTerminal};
     }
     set_term(screen_);
     raw();
@@ -209,11 +218,12 @@ bool Terminal::start() {
     frameValid_ = false;
     requestShown_ = false;
     cursorShown_ = -1;
-    return true;
+    return {};
 }
 
 void Terminal::end() {
     if (!started()) return;
+    lent_ = false;
     stopMouse();
     signalRestore.armed = 0;
     endwin();
@@ -316,7 +326,7 @@ void Terminal::placeCursor(const VideoMemory& video) {
 }
 
 void Terminal::render(const VideoMemory& video) {
-    if (!started()) return;
+    if (!started() || lent_) return;
     if (!fits()) {
         if (!requestShown_) showEnlargeRequest();
         return;
@@ -366,7 +376,7 @@ MouseReport Terminal::readMouse() const {
 }
 
 void Terminal::readInput(std::vector<KeyCode>& keys, std::vector<MouseReport>& mouse) {
-    if (!started()) return;
+    if (!started() || lent_) return;
     std::vector<TerminalKey> arrived;
     wint_t c = 0;
     for (int kind; (kind = get_wch(&c)) != ERR;) {
@@ -413,20 +423,25 @@ void Terminal::stopMouse() {
 }
 
 void Terminal::suspend() {
-    if (!started()) return;
+    if (!started() || lent_) return;
+    mouseOnBeforeLending_ = mouseOn_;
+    stopMouse();
     signalRestore.armed = 0;
     def_prog_mode();
     endwin();
     std::fflush(stdout);
+    lent_ = true;
 }
 
 void Terminal::resume() {
-    if (!started()) return;
+    if (!started() || !lent_) return;
+    lent_ = false;
     reset_prog_mode();
     clearok(curscr, TRUE);
     frameValid_ = false;
     cursorShown_ = -1;
     refresh();
+    if (mouseOnBeforeLending_) startMouse();
     signalRestore.armed = 1;
 }
 

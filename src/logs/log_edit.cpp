@@ -1,0 +1,35 @@
+#include "logs/log_edit.h"
+
+namespace molven::logs {
+
+namespace {
+
+constexpr std::uint8_t firstTyped = 32;
+constexpr std::uint8_t lastTyped = 175;
+constexpr std::size_t markSlot = markColumn - 1;
+
+}  // namespace
+
+bool isMarked(const LogRecord& record) { return record.chars[markSlot] == markCharacter; }
+
+LogRecord toggledMark(LogRecord record) {
+    record.chars[markSlot] = isMarked(record) ? ' ' : markCharacter;
+    return record;
+}
+
+void OvertypeEditor::left() {
+    if (column_ > firstColumn) --column_;
+}
+
+void OvertypeEditor::right() {
+    if (column_ < lastColumn) ++column_;
+}
+
+bool OvertypeEditor::typeCharacter(std::uint8_t character) {
+    if (character < firstTyped || character > lastTyped) return false;
+    copy_.chars[static_cast<std::size_t>(column_ - 1)] = static_cast<char>(character);
+    if (column_ < lastColumn) ++column_;
+    return true;
+}
+
+}  // namespace molven::logs

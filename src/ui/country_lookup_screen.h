@@ -1,0 +1,60 @@
+// SH/COUNTRY on the screen: the prompt box for a prefix, the search of
+// COUNTRY.DAT, and the result box or a notice. The prompt's rules, the
+// file search and the result's texts are country::'s; this module puts
+// them on the screen over the main screen (saved in image slot 1) and puts
+// the main screen back, with the cursor shown, on every way out.
+//
+//     the prompt       spot-window rows 10-14, the field in yellow on black
+//     the result box   columns 15-65, spot-window rows 7-16, until a key or click
+//     not found        the prefixNotFound text in the title/status colours, until a key or click
+//     no COUNTRY.DAT   the countryFileMissing text in white on red, 2 seconds
+//     a file failure   the file and the reason in white on red, until a key or click
+//
+// Texts from the file (the country's name) are written cell by cell and
+// cut at the box's inner edge.
+#pragma once
+
+#include "base/date_time.h"
+#include "config/configuration.h"
+#include "config/message_table.h"
+#include "country/country_file.h"
+#include "country/country_lookup.h"
+#include "platform/platform.h"
+#include "ui/modal_loop.h"
+#include "ui/screen.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace molven::ui {
+
+class CountryLookupScreen {
+public:
+    // `clock` is the date and time the status line last read.
+    CountryLookupScreen(platform::Platform& platform, Screen& screen, const config::Settings& settings,
+                        const config::MessageTable& messages, const base::DateTime& clock);
+
+    // F10: asks for a prefix and shows its country. `countryFileOpen` says
+    // whether COUNTRY.DAT could be opened at start-up; `countryPath` is its
+    // path.
+    void countryLookup(bool countryFileOpen, const std::string& countryPath);
+
+private:
+    // The prompt box and its field; the prefix, or nothing after Esc.
+    std::optional<std::string> readPrefix();
+    // One key in the prompt on field row `row`, drawn; `search` is set by an
+    // Enter that searches.
+    Reaction promptKey(country::PrefixPrompt& prompt, int row, platform::KeyCode key, bool& search);
+    void showResult(std::string_view prefix, const country::CountryEntry& entry);
+    // The main screen back from slot 1, its window and colours, the cursor shown.
+    void restoreMainScreen();
+
+    platform::Platform& platform_;
+    Screen& screen_;
+    const config::Settings& settings_;
+    const config::MessageTable& messages_;
+    const base::DateTime& clock_;
+};
+
+}  // namespace molven::ui

@@ -1,0 +1,169 @@
+// F4 to F7, F10 and their marks in the title line start SHOW/DX in its
+// four modes and SH/COUNTRY on the whole program; each comes back to the
+// main screen as it was. DXINFO.DAT and COUNTRY.DAT are real files in the
+// program's folder.
+#include "core/molven.h"
+
+#include "platform/fake/fake_platform.h"
+#include "support/data_files.h"
+#include "support/screen_support.h"
+#include "support/temp_folder.h"
+#include "support/uart_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace molven::core {
+namespace {
+
+using molven::testing::GoldenScreen;
+using molven::testing::rowText;
+using molven::testing::sameScreen;
+using platform::MouseEvent;
+
+constexpr platform::KeyCode enterKey = 0x1C0D;
+constexpr platform::KeyCode escKey = 0x011B;
+
+MouseEvent press(int column, int row) {  // the left button; columns and rows from 1
+    return {MouseEvent::press, 1, static_cast<std::uint8_t>(column - 1), static_cast<std::uint8_t>(row - 1)};
+}
+
+// A spot record of the log as the program writes it.
+std::string storedSpot(std::string_view text) {
+    base::LogRecord record;
+    record.setText(text);
+    const auto bytes = record.toBytes();
+    return {bytes.begin(), bytes.end()};
+}
+
+// 79 characters, "<K2INJ>" ending in column 79.
+const std::string dxSpot = "  14025.0  3Y0J        21-Dec-26 2323Z up 5" + std::string(29, ' ') + "<K2INJ>";
+
+class SearchCommandsTest : public ::testing::Test {
+protected:
+    // The shipped files with DISK on, a spot log of one record, and COUNTRY.DAT.
+    Molven& start() {
+        molven::testing::installDataFiles(folder, "DISK = 1\r\nMOUSE = 1\r\n");
+        folder.write("COUNTRY.DAT", molven::testing::shippedFile("COUNTRY.DAT"));
+        folder.write("DXINFO.DAT", storedSpot(dxSpot));
+        program = std::make_unique<Molven>(fake);
+        EXPECT_EQ(program->startUp(), std::nullopt);
+        program->runPass();  // the first pass draws the status line
+        return *program;
+    }
+    std::string row(int r) const { return rowText(program->screen().screenCells(), r); }
+
+    molven::testing::TempFolder folder;
+    molven::testing::UartRig rig{{1}, folder.path()};
+    platform::FakePlatform& fake = rig.platform;
+    std::unique_ptr<Molven> program;
+};
+
+// Each key and mark opens its prompt box; Esc leaves it.
+TEST_F(SearchCommandsTest, KeysAndTitleMarksOpenTheirPrompts) {
+    const struct {
+        const char* name;
+        std::optional<platform::KeyCode> key;
+        std::optional<MouseEvent> click;
+        config::Message prompt;
+        int promptRow;  // screen row
+    } cases[] = {
+        {"F4", 0x3E00, {}, config::Message::searchCallPrompt, 12},
+        {"F5", 0x3F00, {}, config::Message::searchBandPrompt, 13},
+        {"F6", 0x4000, {}, config::Message::searchRemarkPrompt, 12},
+        {"F7", 0x4100, {}, config::Message::searchSpotterPrompt, 12},
+        {"F10", 0x4400, {}, config::Message::prefixPrompt, 13},
+        {"F4=cs, its first column", {}, press(20, 1), config::Message::searchCallPrompt, 12},
+        {"F4=cs, its last column", {}, press(24, 1), config::Message::searchCallPrompt, 12},
+        {"F5=QRG", {}, press(31, 1), config::Message::searchBandPrompt, 13},
+        {"F6=rem", {}, press(33, 1), config::Message::searchRemarkPrompt, 12},
+        {"F7=fm", {}, press(44, 1), config::Message::searchSpotterPrompt, 12},
+        {"F10=SH/COUNTRY, its first column", {}, press(65, 1), config::Message::prefixPrompt, 13},
+        {"F10=SH/COUNTRY, its last column", {}, press(78, 1), config::Message::prefixPrompt, 13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Molven& molven = start();
+        const GoldenScreen before(molven.screen().screenCells());
+        if (c.key) fake.pushKey(*c.key);
+        if (c.click) fake.pushMouse(*c.click);
+        bool prompted = false;
+        fake.atIdle([&] {
+            prompted = row(c.promptRow).find(molven.messages().entry(c.prompt)) != std::string::npos;
+            fake.pushKey(escKey);
+        });
+        EXPECT_EQ(molven.runPass(), Outcome::handled);
+        EXPECT_TRUE(prompted);
+        EXPECT_TRUE(fake.scriptDone());
+        EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
+        EXPECT_TRUE(molven.screen().cursorVisible());
+        program.reset();
+    }
+}
+
+TEST_F(SearchCommandsTest, TheColumnsBetweenTheMarksAndTerminalModeOpenNothing) {
+    const struct {
+        const char* name;
+        std::optional<platform::KeyCode> key;
+        std::optional<MouseEvent> click;
+        bool terminalMode;
+    } cases[] = {
+        {"between F4=cs and F5=QRG", {}, press(25, 1), false},
+        {"between F7=fm and F3=SH/W", {}, press(45, 1), false},
+        {"after F10=SH/COUNTRY", {}, press(79, 1), false},
+        {"F4 in terminal mode", 0x3E00, {}, true},
+        {"F10 in terminal mode", 0x4400, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Molven& molven = start();
+        if (c.terminalMode) molven.terminal().enter();
+        const GoldenScreen before(molven.screen().screenCells());
+        if (c.key) fake.pushKey(*c.key);
+        if (c.click) fake.pushMouse(*c.click);
+        EXPECT_EQ(molven.runPass(), Outcome::handled);
+        EXPECT_TRUE(fake.scriptDone());
+        EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
+        program.reset();
+    }
+}
+
+TEST_F(SearchCommandsTest, F4FindsASpotOfTheLogAndF10ACountryOfTheShippedFile) {
+    Molven& molven = start();
+    const GoldenScreen before(molven.screen().screenCells());
+    fake.pushKey(0x3E00);
+    fake.pushText("3y0j");
+    fake.pushKey(enterKey);
+    std::string title, listed, status;
+    fake.atIdle([&] {
+        title = row(1);
+        listed = row(2);
+        status = row(25);
+        fake.pushKey(escKey);
+    });
+    molven.runPass();
+    EXPECT_EQ(title, molven.messages().dxLogHeader + " ");
+    EXPECT_EQ(listed, dxSpot + " ");
+    EXPECT_EQ(status.substr(0, 79), molven.statusLine().statusText(ui::StatusMode::search));
+    EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
+
+    fake.pushKey(0x4400);
+    fake.pushText("dl");
+    fake.pushKey(enterKey);
+    std::string country;
+    fake.atIdle([&] {
+        country = row(9);
+        fake.pushMouse({MouseEvent::press, 2, 0, 0});
+    });
+    molven.runPass();
+    EXPECT_NE(country.find("DL = Fed._Rep._of_Germany"), std::string::npos) << country;
+    EXPECT_TRUE(fake.scriptDone());
+    EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
+    EXPECT_TRUE(molven.screen().cursorVisible());
+}
+
+}  // namespace
+}  // namespace molven::core

@@ -1,0 +1,296 @@
+// SH/COUNTRY on the screen: the prompt and its field, the result box, the
+// notices for a prefix not found, a missing COUNTRY.DAT and a file that
+// fails at the lookup, and the main screen put back on every way out.
+#include "ui/country_lookup_screen.h"
+
+#include "modal_screen_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace molven::ui {
+namespace {
+
+using molven::testing::backspaceKey;
+using molven::testing::boxAttribute;
+using molven::testing::enterKey;
+using molven::testing::escKey;
+using molven::testing::fieldAttribute;
+using molven::testing::GoldenScreen;
+using molven::testing::noticeAttribute;
+using molven::testing::noticeRow;
+using molven::testing::pressAt;
+using molven::testing::rowText;
+using molven::testing::statusAttribute;
+
+constexpr double degrees = std::numbers::pi / 180;
+const std::string examplia = "X Examplia 27 14 -1 62.5 13.4\r\n";
+
+struct LookupRig : molven::testing::ModalScreenRig {
+    LookupRig() {
+        // The own station at 52.5 N, 13.4 E, its clock one hour ahead of UTC.
+        settings.latitude = 52.5 * degrees;
+        settings.longitude = 13.4 * degrees;
+        settings.timeOffset = -1;
+        clock.hour = 10;
+        clock.minute = 20;
+    }
+    void writeCountryFile(const std::string& content) const { folder.write("COUNTRY.DAT", content); }
+    void lookup(bool countryFileOpen = true) {
+        lookupScreen.countryLookup(countryFileOpen, folder.file("COUNTRY.DAT"));
+    }
+    void type(std::string_view prefix) {
+        fake.pushText(prefix);
+        fake.pushKey(enterKey);
+    }
+    // Keeps what the screen shows at the next wait in `waitScreen`, then a
+    // key goes on.
+    void keepScreenAtWait() {
+        fake.atIdle([this] {
+            waitScreen = GoldenScreen(screen.screenCells());
+            fake.pushKey(0x1E61);
+        });
+    }
+
+    base::DateTime clock;
+    CountryLookupScreen lookupScreen{fake, screen, settings, messages, clock};
+    std::optional<GoldenScreen> waitScreen;
+};
+
+class CountryLookupScreenTest : public ::testing::Test, public LookupRig {};
+
+// A row of the result box (columns 15 to 65): its sides and `text` from `column`.
+std::string boxRow(std::string_view text = "", int column = 16) {
+    std::string row(51, ' ');
+    row.front() = '\xB3';
+    row.back() = '\xB3';
+    row.replace(static_cast<std::size_t>(column - 15), text.size(), text);
+    return row;
+}
+
+TEST_F(CountryLookupScreenTest, ShowsTheCountryOfAPrefix) {
+    writeCountryFile("; a comment\r\n#DA#DL#\r\n" + examplia);
+    type("dl");
+    std::optional<GoldenScreen> shown;
+    fake.atIdle([&] {
+        shown = GoldenScreen(screen.screenCells());
+        fake.pushKey(0x3B00);  // any key, F1 too
+    });
+    lookup();
+    ASSERT_TRUE(shown);
+    // 10 degrees due north: 10 x pi / 180 x 6371.3 km; QTR is UTC (10:20
+    // plus MYTIME -1) plus the one hour Examplia is ahead of it.
+    const std::vector<std::string> rows = {
+        "\xDA" + std::string(49, '\xC4') + "\xBF",
+        boxRow("DL = Examplia", 34),
+        "\xC3" + std::string(49, '\xC4') + "\xB4",
+        boxRow(),
+        boxRow("WAZ = 14    ITU = 27    QTR = 10:20", 22),
+        boxRow(),
+        boxRow("Latitude =  62.5     Longitude =  13.4", 21),
+        boxRow(),
+        boxRow("QRB :  1112 km       QTF :   0 \xF8", 23),
+        "\xC0" + std::string(49, '\xC4') + "\xD9",
+    };
+    for (int r = 8; r <= 17; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rowText(shown->cells, r, 15, 65), rows[static_cast<std::size_t>(r - 8)]);
+        for (int c = 15; c <= 65; ++c) EXPECT_EQ(molven::testing::attributeAt(shown->cells, c, r), boxAttribute);
+    }
+    expectMainScreenBack();
+}
+
+TEST(CountryLookupResult, EndsOnAnyKeyOrClick) {
+    const struct {
+        const char* name;
+        std::optional<platform::KeyCode> key;
+        std::optional<platform::MouseEvent> click;
+    } cases[] = {
+        {"a letter", 0x1E61, {}},
+        {"Esc", escKey, {}},
+        {"an extended key", 0x4800, {}},
+        {"a right click", {}, pressAt(2, 70, 3)},
+        {"a left click", {}, pressAt(1, 1, 25)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupRig rig;
+        rig.writeCountryFile("#DL#\r\n" + examplia);
+        rig.type("DL");
+        bool shown = false;
+        rig.fake.atIdle([&] {
+            shown = rig.row(9).find("DL = Examplia") != std::string::npos;
+            if (c.key) rig.fake.pushKey(*c.key);
+            if (c.click) rig.fake.pushMouse(*c.click);
+        });
+        rig.lookup();
+        EXPECT_TRUE(shown);
+        rig.expectMainScreenBack();
+    }
+}
+
+// Which country a prefix finds, by the title line of the result box, or
+// the not-found notice.
+TEST(CountryLookupSearch, ShowsTheFirstCountryThatListsThePrefix) {
+    const struct {
+        const char* name;
+        std::string file;
+        std::string typed;
+        std::string shown;  // the title line, or "" for not found
+    } cases[] = {
+        {"two countries with one prefix: the earlier one",
+         "#AB#\r\nX Alpha 1 1 0 0 0\r\n#AB#CD#\r\nX Beta 2 2 0 0 0\r\n", "ab", "AB = Alpha"},
+        {"the prefix on a second prefix line", "#AA#\r\n#AB#\r\nX Alpha 1 1 0 0 0\r\n", "AB", "AB = Alpha"},
+        {"three typed characters do not find two", "#AB#\r\nX Alpha 1 1 0 0 0\r\n", "ABC", ""},
+        {"a prefix only on the last line", "#AA#\r\nX Alpha 1 1 0 0 0\r\n#ZZ#", "ZZ", ""},
+        {"no prefix line lists it", "#AA#\r\nX Alpha 1 1 0 0 0\r\n", "QQ", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupRig rig;
+        rig.writeCountryFile(c.file);
+        rig.type(c.typed);
+        rig.keepScreenAtWait();
+        rig.lookup();
+        const auto& shown = rig.waitScreen;
+        ASSERT_TRUE(shown);
+        if (c.shown.empty()) {
+            // The prefixNotFound text in the title/status colours, until a key; no tone.
+            EXPECT_EQ(noticeRow(*shown), rig.messages.entry(config::Message::prefixNotFound));
+            EXPECT_EQ(molven::testing::attributeAt(shown->cells, 40, 13), statusAttribute);
+            EXPECT_TRUE(rig.fake.tones().empty());
+        } else {
+            std::string title = rowText(shown->cells, 9, 16, 64);
+            title.erase(0, title.find_first_not_of(' '));
+            title.erase(title.find_last_not_of(' ') + 1);
+            EXPECT_EQ(title, c.shown);
+        }
+        rig.expectMainScreenBack();
+    }
+}
+
+TEST_F(CountryLookupScreenTest, WithoutCountryDatTheNoFileNoticeShows) {
+    watchTimer();
+    lookup(false);
+    ASSERT_TRUE(timerScreen);
+    EXPECT_EQ(noticeRow(*timerScreen), messages.entry(config::Message::countryFileMissing));
+    EXPECT_EQ(molven::testing::attributeAt(timerScreen->cells, 40, 13), noticeAttribute);
+    EXPECT_EQ(fake.tones(), (std::vector<platform::FakePlatform::Tone>{{1200, 150}, {1000, 150}}));
+    EXPECT_EQ(fake.delays(), std::vector<std::uint16_t>{2000});
+    expectMainScreenBack();
+}
+
+// COUNTRY.DAT gone since start-up, or a data line that cannot be read: a
+// notice naming the file and the reason, until a key; then the main screen.
+TEST(CountryLookupFailure, IsANoticeNamingTheFileAndTheReason) {
+    const struct {
+        const char* name;
+        std::optional<std::string> file;
+        std::string notice;
+    } cases[] = {
+        {"the file is gone", {}, "COUNTRY.DAT cannot be read: No such file or directory"},
+        {"a field that is no number", "#DL#\r\nX Examplia 27 14 -1 north 13.4\r\n",
+         "COUNTRY.DAT, the line of DL: the latitude is not a number"},
+        {"fewer than seven fields", "#DL#\r\nX Examplia 27 14\r\n",
+         "COUNTRY.DAT, the line of DL: fewer than seven fields"},
+        {"a zone that is no number", "#DL#\r\nX Examplia 2x 14 -1 1 1\r\n",
+         "COUNTRY.DAT, the line of DL: the ITU zone is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupRig rig;
+        if (c.file) rig.writeCountryFile(*c.file);
+        rig.type("DL");
+        rig.keepScreenAtWait();
+        rig.lookup();
+        const auto& shown = rig.waitScreen;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(noticeRow(*shown), c.notice);
+        EXPECT_EQ(molven::testing::attributeAt(shown->cells, 40, 13), noticeAttribute);
+        EXPECT_EQ(rig.fake.tones(), (std::vector<platform::FakePlatform::Tone>{{1200, 150}, {1000, 150}}));
+        rig.expectMainScreenBack();
+    }
+}
+
+// The prompt (the shipped prefixPrompt, 20 characters) in a box from column 26 to 54 with
+// its field at columns 49 to 52 of screen row 13; after the keys the
+// prompt still waits, and Esc leaves.
+TEST(CountryLookupPrompt, FieldOnTheScreen) {
+    auto text = [](std::string_view s) { return std::vector<platform::KeyCode>(s.begin(), s.end()); };
+    auto with = [](std::vector<platform::KeyCode> keys, platform::KeyCode key) {
+        keys.push_back(key);
+        return keys;
+    };
+    const struct {
+        const char* name;
+        std::vector<platform::KeyCode> keys;
+        std::string field;
+        int cursorColumn;
+        bool cursorShown;
+    } cases[] = {
+        {"letters in upper case", text("dl"), "DL  ", 51, true},
+        {"a fifth character is neither echoed nor stored", text("dl1ab"), "DL1A", 53, false},
+        {"BS after four shows the cursor again", with(text("dl1a"), backspaceKey), "DL1 ", 52, true},
+        {"BS on an empty field does nothing", {backspaceKey}, "    ", 49, true},
+        {"star and slash are taken, other signs not", text("*+/ ."), "*/  ", 51, true},
+        {"one character and Enter does nothing", with(text("d"), enterKey), "D   ", 50, true},
+        {"an extended key is ignored", {0x4800, 0x3B00, 'k'}, "K   ", 50, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookupRig rig;
+        rig.writeCountryFile("#DL#\r\n" + examplia);
+        for (platform::KeyCode key : c.keys) rig.fake.pushKey(key);
+        bool seen = false;
+        rig.fake.atIdle([&] {
+            seen = true;
+            const std::string& prompt = rig.messages.entry(config::Message::prefixPrompt);
+            EXPECT_EQ(rig.row(13, 28, 47), prompt);
+            EXPECT_EQ(rig.attribute(28, 13), boxAttribute);
+            EXPECT_EQ(rig.row(13, 49, 52), c.field);
+            for (int k = 49; k <= 52; ++k) EXPECT_EQ(rig.attribute(k, 13), fieldAttribute);
+            EXPECT_EQ(rig.screen.video().cursorColumn, c.cursorColumn);
+            EXPECT_EQ(rig.screen.video().cursorRow, 13);
+            EXPECT_EQ(rig.screen.cursorVisible(), c.cursorShown);
+            EXPECT_EQ(rig.row(11, 26, 26), "\xDA");
+            EXPECT_EQ(rig.row(15, 54, 54), "\xD9");
+            rig.fake.pushKey(escKey);
+        });
+        rig.lookup();
+        EXPECT_TRUE(seen);
+        rig.expectMainScreenBack();
+    }
+}
+
+TEST_F(CountryLookupScreenTest, AnExtendedKeyWithScanCode27Cancels) {
+    writeCountryFile("#DL#\r\n" + examplia);
+    fake.pushText("DL");
+    fake.pushKey(0x1B00);
+    lookup();
+    expectMainScreenBack();
+}
+
+// Texts from the file are written cell by cell and stay inside the box: a
+// name with CR and BS in it, and a latitude too long for its line.
+TEST_F(CountryLookupScreenTest, TextsFromTheFileStayInTheirCells) {
+    writeCountryFile("#DL#\r\nX Exa\rmp\bl 27 14 -1 1E300 13.4\r\n");
+    type("DL");
+    keepScreenAtWait();
+    lookup();
+    const auto& shown = waitScreen;
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(rowText(shown->cells, 9, 15, 65), boxRow("DL = Exa\rmp\bl", 34));
+    // The position line is cut at the box's right side; the box's edge
+    // column and the rows below are in place.
+    const std::string position = rowText(shown->cells, 14, 15, 66);
+    EXPECT_EQ(position.substr(0, 17), "\xB3     Latitude = ");
+    EXPECT_EQ(position.substr(50), "\xB3 ");
+    EXPECT_EQ(rowText(shown->cells, 16, 23, 28), "QRB : ");
+    expectMainScreenBack();
+}
+
+}  // namespace
+}  // namespace molven::ui
