@@ -41,9 +41,7 @@ std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
     std::string passed;
     for (char c : bytes) {
         if (holding_) {
-            held_.push_back(c);
-            // Kept back: the last bytes, which may begin a copy of the password.
-            if (held_.size() >= holdLimit) passed += releaseMasked(options_.password.size() - 1);
+            passed += hold(c);
         } else {
             passed.push_back(c);
         }
@@ -95,6 +93,14 @@ void NodeLogin::lookAtTail(std::uint64_t nowMs) {
 void NodeLogin::sendAfterLogin() {
     for (const std::string& command : options_.afterLogin) sendLine(command);
     state_ = State::done;
+}
+
+// Past the bound, all is passed on masked but the last bytes, which may
+// begin a copy of the password.
+std::string NodeLogin::hold(char c) {
+    held_.push_back(c);
+    if (held_.size() < holdLimit) return {};
+    return releaseMasked(options_.password.size() - 1);
 }
 
 std::string NodeLogin::releaseHeld() {

@@ -54,6 +54,8 @@ private:
     void lookAtTail(std::uint64_t nowMs);
     void sendLine(const std::string& line) { answer_ += line + "\r"; }
     void sendAfterLogin();
+    // Holds `c`; returns what is passed on.
+    std::string hold(char c);
     std::string releaseHeld();
     std::string releaseMasked(std::size_t keep);
 
