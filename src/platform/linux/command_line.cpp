@@ -1,6 +1,7 @@
 #include "platform/linux/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -128,67 +129,136 @@ std::optional<PortBinding> parseBinding(std::string_view text) {
     return binding;
 }
 
-ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-    CommandLine options;
-    for (int n = 1; n <= 4; ++n) {
-        options.com[static_cast<std::size_t>(n)].path = "/dev/ttyS" + std::to_string(n - 1);
-    }
-    bool afterLoginGiven = false;
-    auto fail = [](std::string message) { return ParsedCommandLine{std::nullopt, std::move(message)}; };
+namespace {
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view option = arguments[i];
-        std::optional<std::string_view> value;
+// The arguments as the options read them: the current option's value is
+// what follows its "=", or else the next argument.
+class OptionReader {
+public:
+    explicit OptionReader(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    bool atEnd() const { return next_ >= arguments_.size(); }
+    // The next option's name; its "=value", if any, is kept for `value`.
+    std::string_view nextOption() {
+        whole_ = arguments_[next_++];
+        std::string_view option = whole_;
+        inlineValue_.reset();
         if (auto equals = option.find('='); option.starts_with("--") && equals != std::string_view::npos) {
-            value = option.substr(equals + 1);
+            inlineValue_ = option.substr(equals + 1);
             option = option.substr(0, equals);
         }
-        auto takeValue = [&]() -> std::optional<std::string_view> {
-            if (value) return value;
-            if (i + 1 < arguments.size()) return arguments[++i];
-            return std::nullopt;
-        };
-        const std::string name(option);
-
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option.size() == 6 && option.starts_with("--com") && option[5] >= '1' && option[5] <= '4') {
-            auto text = takeValue();
-            if (!text) return fail("option " + name + " needs a device path, host:port or demo");
-            auto binding = parseBinding(*text);
-            if (!binding) {
-                return fail("option " + name + ": '" + std::string(*text) +
-                            "' is not a device path (/...), a host:port or demo");
-            }
-            options.com[static_cast<std::size_t>(option[5] - '0')] = *binding;
-        } else if (option == "--call") {
-            auto text = takeValue();
-            if (!text) return fail("option --call needs a call sign");
-            auto call = parseCall(*text);
-            if (!call) return fail("option --call: '" + std::string(*text) + "' is not a call sign");
-            options.call = *call;
-        } else if (option == "--after-login") {
-            auto text = takeValue();
-            if (!text || !isCommandText(*text)) return fail("option --after-login needs a node command of one line");
-            if (!afterLoginGiven) options.afterLogin.clear();
-            afterLoginGiven = true;
-            options.afterLogin.emplace_back(*text);
-        } else if (option == "--no-after-login" && !value) {
-            options.afterLogin.clear();
-            afterLoginGiven = true;
-        } else if (option == "--printer") {
-            auto printer = parsePrinter(takeValue().value_or(""));
-            if (!printer) return fail("option --printer needs a path, or a |command with its quotes closed");
-            options.printer = std::move(*printer);
-        } else if (option == "--password-env") {
-            auto text = takeValue();
-            if (!text || text->empty()) return fail("option --password-env needs the name of a variable");
-            options.passwordVariable = std::string(*text);
-        } else {
-            return fail("unknown option '" + std::string(arguments[i]) + "' (molven --help lists the options)");
-        }
+        return option;
     }
-    return ParsedCommandLine{std::move(options), {}};
+    std::optional<std::string_view> value() {
+        if (inlineValue_) return inlineValue_;
+        if (!atEnd()) return arguments_[next_++];
+        return std::nullopt;
+    }
+    bool hasInlineValue() const { return inlineValue_.has_value(); }
+    std::string_view whole() const { return whole_; }
+
+private:
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    std::string_view whole_;
+    std::optional<std::string_view> inlineValue_;
+};
+
+struct ParseState {
+    CommandLine options;
+    bool afterLoginGiven = false;
+};
+
+// An option's reading: empty when it was good, else the error line.
+using OptionRule = std::optional<std::string> (*)(std::string_view name, OptionReader& reader, ParseState& state);
+
+std::optional<std::string> readHelp(std::string_view, OptionReader&, ParseState& state) {
+    state.options.help = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readCom(std::string_view name, OptionReader& reader, ParseState& state) {
+    const std::string option(name);
+    auto text = reader.value();
+    if (!text) return "option " + option + " needs a device path, host:port or demo";
+    auto binding = parseBinding(*text);
+    if (!binding) return "option " + option + ": '" + std::string(*text) + "' is not a device path (/...), a host:port or demo";
+    state.options.com[static_cast<std::size_t>(name[5] - '0')] = *binding;
+    return std::nullopt;
+}
+
+std::optional<std::string> readCall(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text) return "option --call needs a call sign";
+    auto call = parseCall(*text);
+    if (!call) return "option --call: '" + std::string(*text) + "' is not a call sign";
+    state.options.call = *call;
+    return std::nullopt;
+}
+
+// The first --after-login replaces the default commands; later ones add.
+std::optional<std::string> readAfterLogin(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text || !isCommandText(*text)) return "option --after-login needs a node command of one line";
+    if (!state.afterLoginGiven) state.options.afterLogin.clear();
+    state.afterLoginGiven = true;
+    state.options.afterLogin.emplace_back(*text);
+    return std::nullopt;
+}
+
+std::optional<std::string> readNoAfterLogin(std::string_view, OptionReader& reader, ParseState& state) {
+    if (reader.hasInlineValue()) return "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)";
+    state.options.afterLogin.clear();
+    state.afterLoginGiven = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readPrinter(std::string_view, OptionReader& reader, ParseState& state) {
+    auto printer = parsePrinter(reader.value().value_or(""));
+    if (!printer) return "option --printer needs a path, or a |command with its quotes closed";
+    state.options.printer = std::move(*printer);
+    return std::nullopt;
+}
+
+std::optional<std::string> readPasswordVariable(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text || text->empty()) return "option --password-env needs the name of a variable";
+    state.options.passwordVariable = std::string(*text);
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, OptionRule>, 11> optionRules = {{
+    {"--help", readHelp},
+    {"-h", readHelp},
+    {"--com1", readCom},
+    {"--com2", readCom},
+    {"--com3", readCom},
+    {"--com4", readCom},
+    {"--call", readCall},
+    {"--after-login", readAfterLogin},
+    {"--no-after-login", readNoAfterLogin},
+    {"--printer", readPrinter},
+    {"--password-env", readPasswordVariable},
+}};
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    ParseState state;
+    for (int n = 1; n <= 4; ++n) {
+        state.options.com[static_cast<std::size_t>(n)].path = "/dev/ttyS" + std::to_string(n - 1);
+    }
+    OptionReader reader(arguments);
+    while (!reader.atEnd()) {
+        const std::string_view option = reader.nextOption();
+        const auto rule = std::find_if(optionRules.begin(), optionRules.end(),
+                                       [&](const auto& entry) { return entry.first == option; });
+        if (rule == optionRules.end()) {
+            return {std::nullopt, "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)"};
+        }
+        if (auto error = rule->second(option, reader, state)) return {std::nullopt, std::move(*error)};
+    }
+    return ParsedCommandLine{std::move(state.options), {}};
 }
 
 std::string helpText() {

@@ -73,7 +73,7 @@ void Speaker::feed() {
             // Which half period sample frame_+i falls in: 2 * hertz half
             // periods per second. A pitch of 0 is silence.
             std::uint64_t half = (frame_ + i) * 2 * hertz_ / sampleRate;
-            samples[i] = hertz_ == 0 ? 0 : (half % 2 == 0 ? amplitude : static_cast<std::int16_t>(-amplitude));
+            samples[i] = static_cast<std::int16_t>(hertz_ == 0 ? 0 : (half % 2 == 0 ? amplitude : -amplitude));
         }
         snd_pcm_sframes_t written = snd_pcm_writei(pcm_.get(), samples.data(), n);
         if (written == -EAGAIN) return;

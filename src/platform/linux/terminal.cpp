@@ -57,7 +57,8 @@ void restoreAndDie(int signal) {
 
 void appendCapability(const char* name) {
     char* text = tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+    // tigetstr answers (char*) -1 for a name that is no string capability.
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;  // NOLINT(performance-no-int-to-ptr)
     std::size_t n = std::strlen(text);
     if (signalRestore.length + n > signalRestore.bytes.size()) return;
     std::memcpy(signalRestore.bytes.data() + signalRestore.length, text, n);
@@ -235,31 +236,45 @@ void Terminal::end() {
 
 int Terminal::inputFd() const { return STDIN_FILENO; }
 
+namespace {
+
+// The 16 PC colours as 8 curses colours, each with its bright form through
+// colours 8 to 15, in pairs 1 + background * 16 + foreground.
+void initSixteenColourPairs() {
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 16; ++fg) {
+            init_pair(static_cast<short>(1 + bg * 16 + fg),
+                      static_cast<short>(cursesColour[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
+                      cursesColour[static_cast<std::size_t>(bg)]);
+        }
+    }
+}
+
+// 64 pairs: with exactly 64 the first is pair 0, which only
+// assume_default_colors can set.
+void initEightColourPairs() {
+    const bool roomy = COLOR_PAIRS > 64;
+    if (!roomy) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 8; ++fg) {
+            const int pair = bg * 8 + fg + (roomy ? 1 : 0);
+            if (pair == 0) continue;
+            init_pair(static_cast<short>(pair), cursesColour[static_cast<std::size_t>(fg)],
+                      cursesColour[static_cast<std::size_t>(bg)]);
+        }
+    }
+}
+
+}  // namespace
+
 void Terminal::setUpColours() {
     mode_ = ColourMode::mono;
     if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 129) mode_ = ColourMode::sixteen;
         else if (COLORS >= 8 && COLOR_PAIRS >= 64) mode_ = ColourMode::eight;
     }
-    if (mode_ == ColourMode::sixteen) {
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 16; ++fg)
-                init_pair(static_cast<short>(1 + bg * 16 + fg),
-                          static_cast<short>(cursesColour[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
-                          cursesColour[static_cast<std::size_t>(bg)]);
-    } else if (mode_ == ColourMode::eight) {
-        // 64 pairs: with exactly 64 the first is pair 0, which only
-        // assume_default_colors can set.
-        bool roomy = COLOR_PAIRS > 64;
-        if (!roomy) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg) {
-                int pair = bg * 8 + fg + (roomy ? 1 : 0);
-                if (pair == 0) continue;
-                init_pair(static_cast<short>(pair), cursesColour[static_cast<std::size_t>(fg)],
-                          cursesColour[static_cast<std::size_t>(bg)]);
-            }
-    }
+    if (mode_ == ColourMode::sixteen) initSixteenColourPairs();
+    if (mode_ == ColourMode::eight) initEightColourPairs();
     for (int a = 0; a < 256; ++a) styles_[static_cast<std::size_t>(a)] = styleFor(static_cast<std::uint8_t>(a));
 }
 
