@@ -39,10 +39,10 @@
 // (DDCD) latches each change of DCD until MSR is read. When the link
 // counts a loss, DCD goes off and stays off until MSR has been read (so
 // the driver cannot miss the loss), and no byte of the link's next session
-// is taken until a drain point has passed after that read: the logic has
-// taken every byte of the lost session and seen the loss before the first
-// byte of the next one arrives. CTS, DSR, RI and their delta bits never
-// change by themselves.
+// is taken until the logic's next pass begins after that read: the logic
+// has taken every byte of the lost session and seen the loss before the
+// first byte of the next one arrives. The delta bits of CTS, DSR and RI
+// are never set.
 //
 // The link's changes of state are posted to the machine with this port's
 // COM number.
