@@ -43,4 +43,7 @@ for target in build/fuzz/tests/fuzz_*; do
   tail -1 "build/fuzz/$name.log"
 done
 
+echo "== clang-tidy over src/"
+tools/tidy.sh
+
 echo "== all tests passed"

@@ -49,20 +49,13 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     std::uint8_t value = 0;
     switch (port - base_) {
     case RBR:  // DLL with DLAB
-        if (dlab) {
-            value = dll_;
-        } else if (!receiveFifo_.empty()) {
-            value = receiveFifo_.front();
-            receiveFifo_.pop_front();
-        }
+        value = dlab ? dll_ : takeReceivedByte();
         break;
     case IER:  // DLM with DLAB
         value = dlab ? dlm_ : ier_;
         break;
     case IIR:
-        value = pendingInterrupt();
-        if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
-        if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
+        value = interruptIdentification();
         break;
     case LCR:
         value = lcr_;
@@ -94,45 +87,26 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
         if (dlab) {
             dll_ = value;
         } else {
-            thrInterrupt_ = false;
-            if (mcr_ & MCR_LOOP) {
-                if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push_back(value);
-            } else if (transmitFifo_.size() < ((fcr_ & FCR_ENABLE) ? transmitCapacity : 1)) {
-                transmitFifo_.push_back(value);
-                flushTransmitter();
-            }
-            if ((ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+            transmitByte(value);
         }
         break;
     case IER:  // DLM with DLAB
         if (dlab) {
             dlm_ = value;
         } else {
-            // Enabling the THR interrupt with THR empty raises it at once.
-            if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
-            ier_ = value & 0x0F;
+            writeInterruptEnable(value);
         }
         break;
-    case FCR: {
-        bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
-        if (toggled || (value & FCR_CLEAR_RECEIVE)) receiveFifo_.clear();
-        if (toggled || (value & FCR_CLEAR_TRANSMIT)) transmitFifo_.clear();
-        fcr_ = value & 0xC9;  // the clear bits do not stay set
+    case FCR:
+        writeFifoControl(value);
         break;
-    }
     case LCR:
         lcr_ = value;
         if (!(lcr_ & LCR_DLAB)) applyLineFormatIfChanged();
         break;
-    case MCR: {
-        // In loopback the chip holds its modem outputs inactive: the link
-        // sees DTR and RTS off until loopback ends.
-        auto lines = [](std::uint8_t mcr) { return (mcr & MCR_LOOP) ? 0 : mcr & (MCR_DTR | MCR_RTS); };
-        const int old = lines(mcr_);
-        mcr_ = value & 0x1F;
-        if (const int now = lines(mcr_); now != old) link_->setModemLines(now & MCR_DTR, now & MCR_RTS);
+    case MCR:
+        writeModemControl(value);
         break;
-    }
     case SCR:
         scr_ = value;
         break;
@@ -140,6 +114,57 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
         break;
     }
     updateInterrupt();
+}
+
+// --- the register accesses with more to them than a field ---
+
+std::uint8_t Uart16550::takeReceivedByte() {
+    if (receiveFifo_.empty()) return 0;
+    const std::uint8_t value = receiveFifo_.front();
+    receiveFifo_.pop_front();
+    return value;
+}
+
+std::uint8_t Uart16550::interruptIdentification() {
+    std::uint8_t value = pendingInterrupt();
+    if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
+    if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
+    return value;
+}
+
+// In loopback the byte comes back as received; otherwise it waits in the
+// transmit FIFO for the link (a write to a full FIFO is lost, as on the chip).
+void Uart16550::transmitByte(std::uint8_t value) {
+    thrInterrupt_ = false;
+    if (mcr_ & MCR_LOOP) {
+        if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push_back(value);
+    } else if (transmitFifo_.size() < ((fcr_ & FCR_ENABLE) ? transmitCapacity : 1)) {
+        transmitFifo_.push_back(value);
+        flushTransmitter();
+    }
+    if ((ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+}
+
+void Uart16550::writeInterruptEnable(std::uint8_t value) {
+    // Enabling the THR interrupt with THR empty raises it at once.
+    if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+    ier_ = value & 0x0F;
+}
+
+void Uart16550::writeFifoControl(std::uint8_t value) {
+    const bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
+    if (toggled || (value & FCR_CLEAR_RECEIVE)) receiveFifo_.clear();
+    if (toggled || (value & FCR_CLEAR_TRANSMIT)) transmitFifo_.clear();
+    fcr_ = value & 0xC9;  // the clear bits do not stay set
+}
+
+void Uart16550::writeModemControl(std::uint8_t value) {
+    // In loopback the chip holds its modem outputs inactive: the link sees
+    // DTR and RTS off until loopback ends.
+    auto lines = [](std::uint8_t mcr) { return (mcr & MCR_LOOP) ? 0 : mcr & (MCR_DTR | MCR_RTS); };
+    const int old = lines(mcr_);
+    mcr_ = value & 0x1F;
+    if (const int now = lines(mcr_); now != old) link_->setModemLines(now & MCR_DTR, now & MCR_RTS);
 }
 
 std::uint8_t Uart16550::modemStatusValue() {

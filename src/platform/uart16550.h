@@ -80,6 +80,14 @@ private:
     enum class LossState : std::uint8_t { none, unread, read };
 
     bool present();
+    // The parts of the read and write paths that do more than move a field;
+    // the side effects of a read happen only here, reached from `read`.
+    std::uint8_t takeReceivedByte();
+    std::uint8_t interruptIdentification();
+    void transmitByte(std::uint8_t value);
+    void writeInterruptEnable(std::uint8_t value);
+    void writeFifoControl(std::uint8_t value);
+    void writeModemControl(std::uint8_t value);
     std::uint8_t lineStatus();
     // The identification of the highest-priority pending interrupt
     // (IIR bits 0..3; 01h when none).
