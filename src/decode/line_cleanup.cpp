@@ -1,6 +1,8 @@
 #include "decode/line_cleanup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace molven::decode {
@@ -19,10 +21,34 @@ void eraseFirst(std::string& record, std::string_view what) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool isControl(char c) { return c == bel || c == lf || c == cr; }
+
+// Whether one of the eight bytes of `word` is `b`: the classic test for a
+// zero byte in word XOR b repeated, exact for the word as a whole.
+constexpr bool holdsByte(std::uint64_t word, char b) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(b));
+    return ((x - ones) & ~x & highs) != 0;
+}
+
+// Whether the record holds a BEL, LF or CR, eight bytes at a time: most
+// records hold none, and are then left alone at a fraction of the cost of
+// a test of every character.
+bool holdsControl(std::string_view record) {
+    std::size_t at = 0;
+    for (; at + 8 <= record.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, record.data() + at, 8);
+        if (holdsByte(word, bel) || holdsByte(word, lf) || holdsByte(word, cr)) return true;
+    }
+    return std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), isControl);
+}
+
 }  // namespace
 
 void stripControls(std::string& currentRecord) {
-    std::erase_if(currentRecord, [](char c) { return c == bel || c == lf || c == cr; });
+    if (holdsControl(currentRecord)) std::erase_if(currentRecord, isControl);
 }
 
 void stripEscapes(std::string& currentRecord) {

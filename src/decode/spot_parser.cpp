@@ -3,6 +3,10 @@
 #include "base/fixed_text.h"
 #include "decode/frame_fields.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 namespace molven::decode {
 
 using base::cutTo;
@@ -29,18 +33,55 @@ struct SpotFillers {
 
 long len(std::string_view s) { return static_cast<long>(s.size()); }
 
+// A line assembled from pieces: copies and runs of blanks. Like a
+// FixedText, but each piece moves in one copy and nothing is cleared
+// first; `view` cuts the line to FixedText's capacity as a FixedText would
+// have. The longest lines the pieces of a spot frame make (fields cut to
+// 80, fillers of at most 38) stay well within `room`; what would pass it is
+// cut there.
+class Pieces {
+public:
+    static constexpr std::size_t room = 512;
+
+    Pieces& put(std::string_view text) {
+        const std::size_t n = std::min(text.size(), room - size_);
+        std::memcpy(chars_.data() + size_, text.data(), n);
+        size_ += n;
+        return *this;
+    }
+    Pieces& put(char c) { return put(std::string_view(&c, 1)); }
+    // A count of zero or less adds nothing.
+    Pieces& blanks(long count) {
+        if (count <= 0) return *this;
+        const std::size_t n = std::min(static_cast<std::size_t>(count), room - size_);
+        std::memset(chars_.data() + size_, ' ', n);
+        size_ += n;
+        return *this;
+    }
+    // Cut to FixedText's capacity, as every text of the system is.
+    std::string_view view() const { return cutTo({chars_.data(), size_}, FixedText::capacity); }
+
+private:
+    std::array<char, room> chars_;
+    std::size_t size_ = 0;
+};
+
 // dd-Mon-yyyy or d-Mon-yyyy (a blank before a one-digit day) becomes
-// dd-Mon-yy: the first two digits of the year go.
-FixedText shortDate(std::string_view date) {
-    FixedText text;
-    if (date.size() == 10) text.append(' ');
-    text.append(date);
-    std::string_view all = text.view();
-    FixedText result;
-    if (all.size() < 8) return text;
-    result.append(all.substr(0, 7));
-    if (all.size() > 9) result.append(all.substr(9));
-    return result;
+// dd-Mon-yy: the first two digits of the year go. `date` has at most 11
+// characters.
+void putShortDate(Pieces& line, std::string_view date) {
+    std::array<char, 12> text{};
+    std::size_t n = 0;
+    if (date.size() == 10) text[n++] = ' ';
+    std::memcpy(text.data() + n, date.data(), date.size());
+    n += date.size();
+    const std::string_view all(text.data(), n);
+    if (all.size() < 8) {
+        line.put(all);
+        return;
+    }
+    line.put(all.substr(0, 7));
+    if (all.size() > 9) line.put(all.substr(9));
 }
 
 }  // namespace
@@ -69,21 +110,21 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     } else {
         fill.logAfterComment = commentRoom - c;
     }
-    const FixedText date = shortDate(cut.date);
 
-    FixedText logLine;
-    logLine.blanks(fill.logBeforeFrequency).append(cut.frequency).blanks(fill.logAfterFrequency);
-    logLine.append(cut.call).blanks(fill.afterCall);
-    logLine.append(date.view()).append(' ').append(cut.time).append(' ').append(cut.comment);
+    Pieces logLine;
+    logLine.blanks(fill.logBeforeFrequency).put(cut.frequency).blanks(fill.logAfterFrequency);
+    logLine.put(cut.call).blanks(fill.afterCall);
+    putShortDate(logLine, cut.date);
+    logLine.put(' ').put(cut.time).put(' ').put(cut.comment);
     logLine.blanks(fill.logAfterComment);
-    logLine.append('<').append(cut.spotter).append('>');
+    logLine.put('<').put(cut.spotter).put('>');
     pendingLogRecord.setText(logLine.view());
 
-    FixedText display;
-    display.append("DX de ").append(cut.spotter).append(':').blanks(fill.beforeFrequency).append(cut.frequency);
-    display.append("  ").append(cut.call).blanks(fill.afterCall).append(' ').append(cut.comment);
+    Pieces display;
+    display.put("DX de ").put(cut.spotter).put(':').blanks(fill.beforeFrequency).put(cut.frequency);
+    display.put("  ").put(cut.call).blanks(fill.afterCall).put(' ').put(cut.comment);
     display.blanks(fill.afterComment);
-    display.append(cut.time);
+    display.put(cut.time);
     currentRecord.assign(display.view());
 }
 

@@ -10,6 +10,7 @@
 // and runs long enough to pass the 140-byte limit.
 #include "decode/line_assembler.h"
 #include "decode/reference_line_assembler.h"
+#include "decode/spot_parser.h"
 #include "support/decode_rig.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,30 @@ TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
             }
         }
         EXPECT_GT(fastSink.handed.size(), 10u);
+    }
+}
+
+// Spot frames of every shape: fields of 0 to 100 characters, points
+// anywhere or nowhere, carets missing, text before the marker.
+TEST(LineAssemblerAgainstReference, SpotFramesGiveTheReferenceDisplayAndLog) {
+    std::mt19937 random(11);
+    const auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    static constexpr std::string_view alphabet = "0123456789.. -KWZabc";
+    for (int n = 0; n < 20000; ++n) {
+        std::string frame = pick(4) == 0 ? "K2INJ de GB7TST>PC11^" : "PC11^";
+        for (unsigned fields = pick(10); fields > 0; --fields) {
+            for (unsigned k = pick(4) == 0 ? pick(101) : pick(13); k > 0; --k) frame += alphabet[pick(alphabet.size())];
+            frame += '^';
+        }
+        if (pick(2)) frame += "H28^~";
+        std::string fast = frame;
+        std::string reference = frame;
+        base::LogRecord fastLog;
+        base::LogRecord referenceLog;
+        parseSpotFrame(fast, fastLog);
+        testing::referenceParseSpotFrame(reference, referenceLog);
+        ASSERT_EQ(fast, reference) << frame;
+        ASSERT_EQ(fastLog.toBytes(), referenceLog.toBytes()) << frame;
     }
 }
 

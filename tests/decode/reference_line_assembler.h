@@ -6,21 +6,88 @@
 // Every byte goes through the whole end-rule and marker tests out of line;
 // the marker search compares with string_view::ends_with; the record is
 // cut and then cleaned by the cleanup and parser functions of decode, as
-// they were called then (stripControls included).
+// they were called then (stripControls included). Where one of those was
+// rewritten for speed, its old form is kept here too and called instead
+// (referenceStripControls, referenceParseSpotFrame).
 #pragma once
 
+#include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
+#include "decode/frame_fields.h"
 #include "decode/line_assembler.h"
 #include "decode/line_cleanup.h"
-#include "decode/spot_parser.h"
 #include "decode/wwv_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace molven::testing {
+
+// stripControls as it was: a test of every character.
+inline void referenceStripControls(std::string& currentRecord) {
+    std::erase_if(currentRecord, [](char c) { return c == '\a' || c == '\n' || c == '\r'; });
+}
+
+// parseSpotFrame as it was: the display line and the log record built with
+// FixedText, a character at a time.
+inline base::FixedText referenceShortDate(std::string_view date) {
+    base::FixedText text;
+    if (date.size() == 10) text.append(' ');
+    text.append(date);
+    std::string_view all = text.view();
+    base::FixedText result;
+    if (all.size() < 8) return text;
+    result.append(all.substr(0, 7));
+    if (all.size() > 9) result.append(all.substr(9));
+    return result;
+}
+
+inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
+    using base::cutTo;
+    using base::FixedText;
+    const auto len = [](std::string_view s) { return static_cast<long>(s.size()); };
+    const auto field = decode::frameFields<7>(currentRecord);
+    const std::string_view frequency = field[0], call = field[1], date = field[2], time = field[3],
+                           comment = field[4], spotter = field[5];
+    const long f = len(frequency);
+    const long d = len(call);
+    const long c = len(comment);
+    const long s = len(spotter);
+    const std::string_view cutFrequency = cutTo(frequency, 80), cutCall = cutTo(call, 80),
+                           cutDate = cutTo(date, 11), cutTime = cutTo(time, 5), cutSpotter = cutTo(spotter, 11);
+    std::string_view cutComment = cutTo(comment, 80);
+    const auto point = cutFrequency.find('.');
+    const long pointPosition = point == std::string_view::npos ? 0 : static_cast<long>(point) + 1;
+    const long beforeFrequency = 17 - s - f, afterCall = 12 - d, afterComment = 31 - c;
+    const long logBeforeFrequency = 8 - pointPosition;
+    const long logAfterFrequency = 11 - f - std::max(0L, logBeforeFrequency);
+    long logAfterComment = 0;
+    const long commentRoom = 38 - s;
+    if (c > commentRoom) {
+        cutComment = cutTo(cutComment, static_cast<std::size_t>(std::max(0L, commentRoom)));
+    } else {
+        logAfterComment = commentRoom - c;
+    }
+    const FixedText shortened = referenceShortDate(cutDate);
+
+    FixedText logLine;
+    logLine.blanks(logBeforeFrequency).append(cutFrequency).blanks(logAfterFrequency);
+    logLine.append(cutCall).blanks(afterCall);
+    logLine.append(shortened.view()).append(' ').append(cutTime).append(' ').append(cutComment);
+    logLine.blanks(logAfterComment);
+    logLine.append('<').append(cutSpotter).append('>');
+    pendingLogRecord.setText(logLine.view());
+
+    FixedText display;
+    display.append("DX de ").append(cutSpotter).append(':').blanks(beforeFrequency).append(cutFrequency);
+    display.append("  ").append(cutCall).blanks(afterCall).append(' ').append(cutComment);
+    display.blanks(afterComment);
+    display.append(cutTime);
+    currentRecord.assign(display.view());
+}
 
 class ReferenceLineAssembler {
 public:
@@ -126,14 +193,14 @@ private:
     }
 
     void completeRecord() {
-        decode::stripControls(currentRecord_);
+        referenceStripControls(currentRecord_);
         if (!base::isNodeFrame(kind_)) decode::stripEscapes(currentRecord_);
         switch (kind_) {
             case RecordKind::AllLine:
             case RecordKind::LocalLine: decode::stripAnnouncementTime(currentRecord_); break;
             case RecordKind::WwvBellLine:
             case RecordKind::WwvLine: decode::normaliseWwvHour(currentRecord_); break;
-            case RecordKind::DxFrame: decode::parseSpotFrame(currentRecord_, frameLogRecord_); break;
+            case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frameLogRecord_); break;
             case RecordKind::WwvFrame: decode::parseWwvFrame(currentRecord_, frameLogRecord_); break;
             case RecordKind::AnnFrame: decode::parseAnnouncementFrame(currentRecord_); break;
             default: break;
