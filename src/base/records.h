@@ -34,29 +34,29 @@ constexpr bool isNodeFrame(RecordKind kind) {
 
 constexpr bool isSpot(RecordKind kind) { return kind == RecordKind::DxLine || kind == RecordKind::DxFrame; }
 
-// A 64-bit hash of a text, the same for equal texts: eight bytes at a time,
-// each word mixed in by a multiply and a shift, the length last. Two texts
-// with different hashes differ; equal hashes decide nothing by themselves.
+// A 64-bit hash of a text, the same for equal texts: each word of eight
+// bytes times its own odd constant, summed (the products do not wait for
+// each other), then the length, then mixed. Two texts with different
+// hashes differ; equal hashes decide nothing by themselves.
 inline std::uint64_t textHash(std::string_view text) {
     constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
-    std::uint64_t h = 0;
+    std::uint64_t sum = text.size();
+    std::uint64_t factor = k;
     std::size_t at = 0;
-    const auto mix = [&](std::uint64_t word) {
-        h = (h ^ word) * k;
-        h ^= h >> 32;
-    };
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, 8);
-        mix(word);
+        sum += word * factor;
+        factor += 2 * k;  // odd plus even: every factor is odd
     }
     if (at < text.size()) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, text.size() - at);
-        mix(word);
+        sum += word * factor;
     }
-    mix(text.size());
-    return h;
+    sum ^= sum >> 29;
+    sum *= k;
+    return sum ^ (sum >> 32);
 }
 
 // The last 20 accepted records, slot 1 the newest, all empty at start-up.

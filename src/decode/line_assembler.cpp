@@ -32,13 +32,15 @@ constexpr std::array<std::uint8_t, 256> markersEndingWith = [] {
 static_assert(markerTable.size() <= 8, "one bit per marker");
 
 // Whether `buffer` ends with `tail`, compared a byte at a time from the
-// end. The buffer's last bytes were stored a byte at a time just before;
-// a wider load over them would wait for those stores to reach the cache.
+// front of the tail: the marker search has already matched the last two
+// bytes, and the markers' first bytes tell them apart. (The buffer's last
+// bytes were stored a byte at a time just before; a wider load over them
+// would wait for those stores to reach the cache.)
 bool endsWithTail(std::string_view buffer, std::string_view tail) {
     if (buffer.size() < tail.size()) return false;
-    const char* end = buffer.data() + buffer.size();
-    for (std::size_t i = 1; i <= tail.size(); ++i) {
-        if (end[-static_cast<std::ptrdiff_t>(i)] != tail[tail.size() - i]) return false;
+    const char* from = buffer.data() + buffer.size() - tail.size();
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (from[i] != tail[i]) return false;
     }
     return true;
 }

@@ -133,20 +133,24 @@ public:
     // Takes one received byte; a record it completes is handed to the sink
     // before this returns.
     void feedByte(std::uint8_t b) {
-        if (length_ == lineLimit) {
+        const std::size_t n = length_;
+        if (n == lineLimit) {
             // The byte that passes the limit is lost with the rest.
             reset();
             return;
         }
-        buffer_[length_++] = static_cast<char>(b);
-        const std::uint8_t role = byteRoles[b];
+        buffer_[n] = static_cast<char>(b);
+        length_ = n + 1;
         if (kind_ != RecordKind::None) {
-            if (role & ByteRole::inEndRule) testEndRule(b);
-        } else if (role & ByteRole::endsMarker) {
-            if (length_ >= shortestMarker && endsMarkerPair(static_cast<std::uint8_t>(buffer_[length_ - 2]), b)) {
-                lookForMarker(b);
-            }
-        } else if (role & ByteRole::endsLine) {
+            if (byteRoles[b] & ByteRole::inEndRule) testEndRule(b);
+            return;
+        }
+        // Without a kind: a marker can end here only after the right byte
+        // before it, which most bytes that end some marker lack.
+        const auto before = static_cast<std::uint8_t>(n > 0 ? buffer_[n - 1] : 0);
+        if (endsMarkerPair(before, b)) {
+            if (n + 1 >= shortestMarker) lookForMarker(b);
+        } else if (byteRoles[b] & ByteRole::endsLine) {
             length_ = 0;
         }
     }

@@ -21,26 +21,30 @@ void eraseFirst(std::string& record, std::string_view what) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isControl(char c) { return c == bel || c == lf || c == cr; }
+constexpr auto isControl = [](char c) { return c == bel || c == lf || c == cr; };
 
-// Whether one of the eight bytes of `word` is `b`: the classic test for a
-// zero byte in word XOR b repeated, exact for the word as a whole.
-constexpr bool holdsByte(std::uint64_t word, char b) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t x = word ^ (ones * static_cast<unsigned char>(b));
-    return ((x - ones) & ~x & highs) != 0;
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+// Whether one of the eight bytes of `word` is below `limit` (at most 128):
+// the classic word-at-a-time test, exact for the word as a whole.
+constexpr bool holdsByteBelow(std::uint64_t word, std::uint8_t limit) {
+    return ((word - ones * limit) & ~word & highs) != 0;
 }
+static_assert(bel < 14 && lf < 14 && cr < 14);
 
-// Whether the record holds a BEL, LF or CR, eight bytes at a time: most
-// records hold none, and are then left alone at a fraction of the cost of
-// a test of every character.
+// Whether the record holds a BEL, LF or CR, eight bytes at a time: a word
+// with no byte below 14 holds none (and text seldom holds such a byte), a
+// word with one is looked at a byte at a time.
 bool holdsControl(std::string_view record) {
     std::size_t at = 0;
     for (; at + 8 <= record.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, record.data() + at, 8);
-        if (holdsByte(word, bel) || holdsByte(word, lf) || holdsByte(word, cr)) return true;
+        if (holdsByteBelow(word, 14) && std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     record.begin() + static_cast<std::ptrdiff_t>(at + 8), isControl)) {
+            return true;
+        }
     }
     return std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), isControl);
 }
@@ -52,6 +56,8 @@ void stripControls(std::string& currentRecord) {
 }
 
 void stripEscapes(std::string& currentRecord) {
+    // One look for an ESC at all spares most records the two searches.
+    if (currentRecord.find('\x1b') == std::string::npos) return;
     eraseFirst(currentRecord, colourReset);
     eraseFirst(currentRecord, graphicsReset);
 }

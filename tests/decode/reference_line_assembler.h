@@ -8,12 +8,11 @@
 // cut and then cleaned by the cleanup and parser functions of decode, as
 // they were called then (stripControls included). Where one of those was
 // rewritten for speed, its old form is kept here too and called instead
-// (referenceStripControls, referenceParseSpotFrame).
+// (referenceStripControls, referenceFrameFields, referenceParseSpotFrame).
 #pragma once
 
 #include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
-#include "decode/frame_fields.h"
 #include "decode/line_assembler.h"
 #include "decode/line_cleanup.h"
 #include "decode/wwv_parser.h"
@@ -29,6 +28,21 @@ namespace molven::testing {
 // stripControls as it was: a test of every character.
 inline void referenceStripControls(std::string& currentRecord) {
     std::erase_if(currentRecord, [](char c) { return c == '\a' || c == '\n' || c == '\r'; });
+}
+
+// frameFields as it was: every character tested for a caret.
+template <std::size_t Carets>
+std::array<std::string_view, Carets - 1> referenceFrameFields(std::string_view record) {
+    std::array<std::size_t, Carets> caret{};
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < record.size() && found < Carets; ++i) {
+        if (record[i] == '^') caret[found++] = i;
+    }
+    std::array<std::string_view, Carets - 1> fields{};
+    for (std::size_t k = 0; k + 1 < found; ++k) {
+        fields[k] = record.substr(caret[k] + 1, caret[k + 1] - caret[k] - 1);
+    }
+    return fields;
 }
 
 // parseSpotFrame as it was: the display line and the log record built with
@@ -49,7 +63,7 @@ inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord&
     using base::cutTo;
     using base::FixedText;
     const auto len = [](std::string_view s) { return static_cast<long>(s.size()); };
-    const auto field = decode::frameFields<7>(currentRecord);
+    const auto field = referenceFrameFields<7>(currentRecord);
     const std::string_view frequency = field[0], call = field[1], date = field[2], time = field[3],
                            comment = field[4], spotter = field[5];
     const long f = len(frequency);
