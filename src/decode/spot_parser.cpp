@@ -2,6 +2,7 @@
 
 #include "base/fixed_text.h"
 #include "decode/frame_fields.h"
+#include "decode/line_pieces.h"
 
 #include <algorithm>
 #include <array>
@@ -32,39 +33,6 @@ struct SpotFillers {
 };
 
 long len(std::string_view s) { return static_cast<long>(s.size()); }
-
-// A line assembled from pieces: copies and runs of blanks. Like a
-// FixedText, but each piece moves in one copy and nothing is cleared
-// first; `view` cuts the line to FixedText's capacity as a FixedText would
-// have. The longest lines the pieces of a spot frame make (fields cut to
-// 80, fillers of at most 38) stay well within `room`; what would pass it is
-// cut there.
-class Pieces {
-public:
-    static constexpr std::size_t room = 512;
-
-    Pieces& put(std::string_view text) {
-        const std::size_t n = std::min(text.size(), room - size_);
-        std::memcpy(chars_.data() + size_, text.data(), n);
-        size_ += n;
-        return *this;
-    }
-    Pieces& put(char c) { return put(std::string_view(&c, 1)); }
-    // A count of zero or less adds nothing.
-    Pieces& blanks(long count) {
-        if (count <= 0) return *this;
-        const std::size_t n = std::min(static_cast<std::size_t>(count), room - size_);
-        std::memset(chars_.data() + size_, ' ', n);
-        size_ += n;
-        return *this;
-    }
-    // Cut to FixedText's capacity, as every text of the system is.
-    std::string_view view() const { return cutTo({chars_.data(), size_}, FixedText::capacity); }
-
-private:
-    std::array<char, room> chars_;
-    std::size_t size_ = 0;
-};
 
 // dd-Mon-yyyy or d-Mon-yyyy (a blank before a one-digit day) becomes
 // dd-Mon-yy: the first two digits of the year go. `date` has at most 11

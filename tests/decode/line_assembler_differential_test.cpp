@@ -10,13 +10,16 @@
 // and runs long enough to pass the 140-byte limit.
 #include "decode/line_assembler.h"
 #include "decode/reference_line_assembler.h"
+#include "decode/announcement_parser.h"
 #include "decode/spot_parser.h"
+#include "decode/wwv_parser.h"
 #include "support/decode_rig.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace molven::decode {
@@ -171,27 +174,44 @@ TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
     }
 }
 
-// Spot frames of every shape: fields of 0 to 100 characters, points
-// anywhere or nowhere, carets missing, text before the marker.
-TEST(LineAssemblerAgainstReference, SpotFramesGiveTheReferenceDisplayAndLog) {
+// Node frames of every shape, for each of the three frame parsers: fields
+// of 0 to 100 characters, points anywhere or nowhere, carets missing, text
+// before the marker.
+TEST(LineAssemblerAgainstReference, NodeFramesGiveTheReferenceDisplayAndLog) {
+    using Parse = std::function<void(std::string&, base::LogRecord&)>;
+    const struct {
+        const char* marker;
+        Parse parse;
+        Parse reference;
+    } parsers[] = {
+        {"PC11^", parseSpotFrame, testing::referenceParseSpotFrame},
+        {"PC23^", parseWwvFrame, testing::referenceParseWwvFrame},
+        {"PC12^", [](std::string& r, base::LogRecord&) { parseAnnouncementFrame(r); },
+         [](std::string& r, base::LogRecord&) { testing::referenceParseAnnouncementFrame(r); }},
+    };
     std::mt19937 random(11);
     const auto pick = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
     static constexpr std::string_view alphabet = "0123456789.. -KWZabc";
-    for (int n = 0; n < 20000; ++n) {
-        std::string frame = pick(4) == 0 ? "K2INJ de GB7TST>PC11^" : "PC11^";
-        for (unsigned fields = pick(10); fields > 0; --fields) {
-            for (unsigned k = pick(4) == 0 ? pick(101) : pick(13); k > 0; --k) frame += alphabet[pick(alphabet.size())];
-            frame += '^';
+    for (const auto& parser : parsers) {
+        SCOPED_TRACE(parser.marker);
+        for (int n = 0; n < 20000; ++n) {
+            std::string frame = (pick(4) == 0 ? "K2INJ de GB7TST>" : "") + std::string(parser.marker);
+            for (unsigned fields = pick(10); fields > 0; --fields) {
+                for (unsigned k = pick(4) == 0 ? pick(101) : pick(13); k > 0; --k) {
+                    frame += pick(8) == 0 ? ' ' : alphabet[pick(alphabet.size())];
+                }
+                frame += '^';
+            }
+            if (pick(2)) frame += "H28^~";
+            std::string fast = frame;
+            std::string reference = frame;
+            base::LogRecord fastLog;
+            base::LogRecord referenceLog;
+            parser.parse(fast, fastLog);
+            parser.reference(reference, referenceLog);
+            ASSERT_EQ(fast, reference) << frame;
+            ASSERT_EQ(fastLog.toBytes(), referenceLog.toBytes()) << frame;
         }
-        if (pick(2)) frame += "H28^~";
-        std::string fast = frame;
-        std::string reference = frame;
-        base::LogRecord fastLog;
-        base::LogRecord referenceLog;
-        parseSpotFrame(fast, fastLog);
-        testing::referenceParseSpotFrame(reference, referenceLog);
-        ASSERT_EQ(fast, reference) << frame;
-        ASSERT_EQ(fastLog.toBytes(), referenceLog.toBytes()) << frame;
     }
 }
 

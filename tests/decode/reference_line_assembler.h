@@ -8,11 +8,11 @@
 // cut and then cleaned by the cleanup and parser functions of decode, as
 // they were called then (stripControls included). Where one of those was
 // rewritten for speed, its old form is kept here too and called instead
-// (referenceStripControls, referenceFrameFields, referenceParseSpotFrame).
+// (referenceStripControls, referenceFrameFields and the three frame
+// parsers).
 #pragma once
 
 #include "base/fixed_text.h"
-#include "decode/announcement_parser.h"
 #include "decode/line_assembler.h"
 #include "decode/line_cleanup.h"
 #include "decode/wwv_parser.h"
@@ -100,6 +100,49 @@ inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord&
     display.append("  ").append(cutCall).blanks(afterCall).append(' ').append(cutComment);
     display.blanks(afterComment);
     display.append(cutTime);
+    currentRecord.assign(display.view());
+}
+
+// parseWwvFrame as it was, with FixedText; wwvTailField is shared.
+inline void referenceParseWwvFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
+    using base::cutTo;
+    using base::FixedText;
+    const auto alignment = [](std::string_view value) {
+        return value.size() <= 2 ? 3 - static_cast<long>(value.size()) : 0;
+    };
+    const auto field = referenceFrameFields<8>(currentRecord);
+    const std::string_view date = cutTo(field[0], 11);
+    const std::string_view hour = cutTo(cutTo(field[1], 5), 2);
+    const std::string_view flux = cutTo(field[2], 3);
+    const std::string_view aIndex = cutTo(field[3], 3);
+    const std::string_view kIndex = cutTo(field[4], 3);
+    const std::string_view remark = cutTo(field[5], 50);
+    const std::string_view call = cutTo(field[6], 11);
+
+    FixedText logLine;
+    logLine.append(' ');
+    if (date.size() == 10) logLine.append(' ');
+    logLine.append(date).append("  ").append(hour).append("   ");
+    logLine.blanks(alignment(flux)).append(flux).append(' ').blanks(alignment(aIndex)).append(aIndex);
+    logLine.append("  ").append(kIndex).append("  ").append(decode::wwvTailField(remark, call).view());
+    pendingLogRecord.setText(logLine.view());
+
+    FixedText display;
+    display.append("WWV de ").append(call).append(" <").append(hour).append(">").append(" :   SFI=");
+    display.blanks(alignment(flux)).append(flux).append(", A=").blanks(alignment(aIndex)).append(aIndex);
+    display.append(", K=").append(kIndex).append(", ").append(remark);
+    currentRecord.assign(display.view());
+}
+
+// parseAnnouncementFrame as it was, with FixedText.
+inline void referenceParseAnnouncementFrame(std::string& currentRecord) {
+    const auto field = referenceFrameFields<5>(currentRecord);
+    if (field[3] != " ") {
+        currentRecord.clear();
+        return;
+    }
+    base::FixedText display;
+    display.append("To ALL de ").append(field[0]).append(" : ").append(field[2]);
     currentRecord.assign(display.view());
 }
 
@@ -215,8 +258,8 @@ private:
             case RecordKind::WwvBellLine:
             case RecordKind::WwvLine: decode::normaliseWwvHour(currentRecord_); break;
             case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frameLogRecord_); break;
-            case RecordKind::WwvFrame: decode::parseWwvFrame(currentRecord_, frameLogRecord_); break;
-            case RecordKind::AnnFrame: decode::parseAnnouncementFrame(currentRecord_); break;
+            case RecordKind::WwvFrame: referenceParseWwvFrame(currentRecord_, frameLogRecord_); break;
+            case RecordKind::AnnFrame: referenceParseAnnouncementFrame(currentRecord_); break;
             default: break;
         }
         if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) {
