@@ -23,6 +23,9 @@ public:
 
     Pieces& put(std::string_view text) {
         const std::size_t n = std::min(text.size(), room - size_);
+        // An empty field may have no data pointer at all, which memcpy
+        // must not be given even for no bytes.
+        if (n == 0) return *this;
         std::memcpy(chars_.data() + size_, text.data(), n);
         size_ += n;
         return *this;

@@ -41,7 +41,7 @@ void putShortDate(Pieces& line, std::string_view date) {
     std::array<char, 12> text{};
     std::size_t n = 0;
     if (date.size() == 10) text[n++] = ' ';
-    std::memcpy(text.data() + n, date.data(), date.size());
+    std::copy(date.begin(), date.end(), text.begin() + static_cast<std::ptrdiff_t>(n));
     n += date.size();
     const std::string_view all(text.data(), n);
     if (all.size() < 8) {
