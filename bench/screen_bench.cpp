@@ -32,7 +32,7 @@ struct ScreenRig {
     ui::ScreenSaver saver;
     ui::TerminalMode terminal;
     ui::SpotWindow window{screen, spots, saver, terminal, messages};
-    ui::Toggles toggles{fake, settings};
+    ui::Toggles toggles{fake, settings, screen, messages, terminal};
     ui::StatusLine status{fake, screen, messages, settings, terminal, toggles};
 };
 

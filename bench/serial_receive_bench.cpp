@@ -50,7 +50,11 @@ void receiveBurst(benchmark::State& state, char handshake) {
     std::uint64_t sum = 0;
     for (auto _ : state) {
         budget += burst;
-        while (link->taken < budget) machine.machine().deliverInterrupts();
+        // Passes of the main loop: a key poll and a mouse poll each.
+        while (link->taken < budget) {
+            machine.machine().deliverInterrupts(platform::Poll::key);
+            machine.machine().deliverInterrupts(platform::Poll::mouse);
+        }
         while (port.bytesAvailable() > 0) sum += port.readByte();
     }
     benchmark::DoNotOptimize(sum);

@@ -16,8 +16,9 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 echo "== sanitizer build and tests"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DMOLVEN_SANITIZE=ON -DMOLVEN_WERROR=ON -DMOLVEN_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j "$jobs"
+# The 20 MB link bursts (label long) ran in the release build above.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE long
 
 echo "== fuzz targets (bounded runs)"
 CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEN_SANITIZE=ON -DMOLVEN_FUZZ=ON \
@@ -41,5 +42,8 @@ for target in build/fuzz/tests/fuzz_*; do
   fi
   tail -1 "build/fuzz/$name.log"
 done
+
+echo "== clang-tidy over src/"
+tools/tidy.sh
 
 echo "== all tests passed"

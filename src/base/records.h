@@ -32,8 +32,6 @@ constexpr bool isNodeFrame(RecordKind kind) {
     return kind == RecordKind::DxFrame || kind == RecordKind::WwvFrame || kind == RecordKind::AnnFrame;
 }
 
-constexpr bool isSpot(RecordKind kind) { return kind == RecordKind::DxLine || kind == RecordKind::DxFrame; }
-
 // A 64-bit hash of a text, the same for equal texts: each word of eight
 // bytes times its own odd constant, summed (the products do not wait for
 // each other), then the length, then mixed. Two texts with different

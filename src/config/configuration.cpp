@@ -242,7 +242,8 @@ base::StartResult readConfiguration(const std::string& folder, const MessageTabl
     if (file.status == TextFile::Status::notFound)
         return base::FatalLine{"*** Configuration file MOLVEN.CFG not found...program aborted"};
     if (file.status == TextFile::Status::openError)
-        return base::FatalLine{"*** Error opening the configuration file MOLVEN.CFG...program aborted"};
+        return base::FatalLine{
+            withReason("*** Error opening the configuration file MOLVEN.CFG...program aborted", file)};
 
     const Words words{messages};
     for (const std::string& raw : file.lines) {

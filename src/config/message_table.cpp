@@ -124,7 +124,8 @@ base::StartResult loadMessageTable(const std::string& folder, MessageTable& tabl
     if (file.status == TextFile::Status::notFound)
         return base::FatalLine{"*** Configuration file MESSAGES.TXT not found...program aborted"};
     if (file.status == TextFile::Status::openError)
-        return base::FatalLine{"*** Error opening the configuration file MESSAGES.TXT...program aborted"};
+        return base::FatalLine{
+            withReason("*** Error opening the configuration file MESSAGES.TXT...program aborted", file)};
 
     MessageReader reader(file.lines);
     for (int n = 1; n <= messageEntryCount; ++n) {

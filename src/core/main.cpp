@@ -1,5 +1,5 @@
 // The program's entry: the command line, the Linux machine with its COM
-// ports wired to their links, then the whole program on it.
+// ports wired to their links and its printer, then the whole program on it.
 #include "core/molven.h"
 #include "platform/linux/com_ports.h"
 #include "platform/linux/command_line.h"
@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     std::string password = molven::platform::takeNodePassword(options.passwordVariable);
 
     molven::platform::LinuxPlatform platform;
+    platform.setPrinter(options.printer);
     molven::platform::attachComPorts(platform.machine(), options, password);
     std::fill(password.begin(), password.end(), '\0');
     molven::core::Molven program(platform);

@@ -8,6 +8,7 @@
 // the program.
 #include "core/exit_dialogue.h"
 #include "core/molven.h"
+#include "ui/help_screen.h"
 
 #include <array>
 
@@ -110,17 +111,20 @@ ui::ModalScreen Molven::makeMainScreen() {
         },
         .onKey = [this](platform::KeyCode key) { return handleKey(key); },
         .onMouse = [this](const platform::MouseEvent& event) { return handleMouse(event); },
-        // Everything the link holds; a log append that failed meanwhile is told.
+        // Everything the link holds, the link's changes of state; a log
+        // append that failed meanwhile is told.
         .endPass = [this] {
-            const Reaction drained = drainSerial() ? Reaction::handled : Reaction::none;
+            const bool drained = drainSerial();
+            const bool told = showLinkStates();
             if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
-            return drained;
+            return drained || told ? Reaction::handled : Reaction::none;
         },
     };
 }
 
 int Molven::mainLoop() {
     screen_.runModal(mainScreen_);
+    if (pendingFatal_) return stopWithFatal(*pendingFatal_);
     putMachineBack(Ending::operatorLeft);
     return exitNormal;
 }
@@ -128,7 +132,11 @@ int Molven::mainLoop() {
 Outcome Molven::runPass() {
     const Reaction result = ui::runPass(platform_, mainScreen_);
     if (has(result, Reaction::leave)) {
-        putMachineBack(Ending::operatorLeft);
+        if (pendingFatal_) {
+            stopWithFatal(*pendingFatal_);
+        } else {
+            putMachineBack(Ending::operatorLeft);
+        }
         return Outcome::exitProgram;
     }
     return has(result, Reaction::handled) ? Outcome::handled : Outcome::idle;
@@ -141,6 +149,7 @@ Reaction Molven::handleKey(platform::KeyCode key) {
         lastKeyCode_ = character;
         // Ordinary keys mean something only in terminal mode, which sends
         // and echoes them.
+        if (terminal_.isOn()) terminal_.typeKey(terminalParts_, character);
         return Reaction::handled;
     }
     // Stored before the command runs: the scroll-back reads which key opened it.
@@ -175,18 +184,42 @@ bool Molven::drainSerial() {
     while (serial_.bytesAvailable() > 0) {
         lastReceivedByte_ = serial_.readByte();
         received = true;
-        // Terminal mode echoes the byte here, before it is decoded.
+        // Shown as it comes, before it is decoded.
+        if (terminal_.isOn()) terminal_.echoReceivedByte(terminalParts_, lastReceivedByte_);
         lineAssembler_.feedByte(lastReceivedByte_);
     }
+    // A record cut by a lost link is thrown away: the next session's bytes
+    // come only after this, never joined to it.
+    if (serial_.takeCarrierLoss()) lineAssembler_.reset();
     return received;
+}
+
+// Each change as one line in the status line's colours: kept in the
+// scroll-back, but no record (never logged, printed or in the history).
+bool Molven::showLinkStates() {
+    bool shown = false;
+    while (auto event = platform_.takeLinkEvent()) {
+        spotList_.appendSpotLine(ui::linkStateLine(*event), config::ColourRole::titleStatus);
+        shown = true;
+    }
+    if (shown && !terminal_.isOn()) spotWindow_.redrawSpotWindow();
+    return shown;
 }
 
 // Commands whose screens are not part of the program yet do nothing.
 Reaction Molven::runCommand(Command command) {
     switch (command) {
+    case Command::togglePrinter:
+        toggles_.togglePrinter();
+        break;
     case Command::toggleSound:
         toggles_.toggleSound();
-        statusLine_.drawStatusLine(ui::StatusMode::normal);
+        break;
+    case Command::enterTerminalMode:
+        terminal_.enterTerminalMode(terminalParts_);
+        break;
+    case Command::leaveTerminalMode:
+        terminal_.leaveTerminalMode(terminalParts_);
         break;
     case Command::exitDialogue:
         if (exitDialogue(screen_, messages_)) return Reaction::leave;
@@ -198,6 +231,17 @@ Reaction Molven::runCommand(Command command) {
     case Command::scrollBack:
         spotWindow_.scrollBack(lastKeyCode_);
         break;
+    case Command::browseDxLog:
+        logBrowser_.run("DXINFO");
+        break;
+    case Command::browseWwvLog:
+        logBrowser_.run("WWVINFO");
+        break;
+    case Command::showHelp:
+        ui::showHelp(screen_, messages_);
+        break;
+    case Command::dosShell:
+        return runShell();
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:
@@ -207,13 +251,6 @@ Reaction Molven::runCommand(Command command) {
     case Command::countryLookup:
         countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
         break;
-    case Command::togglePrinter:
-    case Command::enterTerminalMode:
-    case Command::leaveTerminalMode:
-    case Command::showHelp:
-    case Command::browseDxLog:
-    case Command::browseWwvLog:
-    case Command::dosShell:
     case Command::none:
         break;
     }

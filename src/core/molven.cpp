@@ -1,5 +1,7 @@
 #include "core/molven.h"
 
+#include "core/fatal_text.h"
+
 namespace molven::core {
 
 namespace {
@@ -14,6 +16,21 @@ constexpr std::uint8_t carriageReturn = 13;
 // key neither stops the program nor is seen by it.
 void breakHandler() {}
 
+// The fatal line of a screen that cannot be started: what was missing,
+// standard input or output as a terminal, or a terminal type the system
+// knows (`term` is TERM, if it is set).
+std::string screenFatalText(platform::ScreenStart::Problem problem, const std::optional<std::string>& term) {
+    using Problem = platform::ScreenStart::Problem;
+    switch (problem) {
+    case Problem::inputNotATerminal: return "*** Standard input is not a terminal...program aborted";
+    case Problem::outputNotATerminal: return "*** Standard output is not a terminal...program aborted";
+    case Problem::neitherATerminal: return "*** Standard input and output are not terminals...program aborted";
+    default: break;
+    }
+    const std::string named = term ? "TERM=" + *term : "TERM is not set";
+    return "*** No usable terminal (" + named + ")...program aborted";
+}
+
 }  // namespace
 
 Molven::Molven(platform::Platform& platform)
@@ -21,7 +38,14 @@ Molven::Molven(platform::Platform& platform)
       startFolder_(platform.currentDirectory()),
       screen_(platform, settings_, messages_),
       statusLine_(platform, screen_, messages_, settings_, terminal_, toggles_),
-      mainScreen_(makeMainScreen()) {}
+      mainScreen_(makeMainScreen()) {
+    // The switches change glyphs that the status line shows.
+    toggles_.onStatusChange([this] { statusLine_.drawStatusLine(ui::StatusMode::normal); });
+}
+
+std::function<void(std::uint8_t)> Molven::nodeSender() {
+    return [this](std::uint8_t b) { serial_.sendByte(b); };
+}
 
 base::StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;
@@ -48,13 +72,13 @@ base::StartResult Molven::prepareScreen() {
     statusLine_.refreshClock();
     // The terminal is ours; the whole screen is cleared. A full-screen
     // program cannot run without a terminal that shows the screen.
-    if (!platform_.startScreen(screen_.video())) {
-        const std::string term = platform_.environmentVariable("TERM").value_or("");
-        return base::FatalLine{"*** No usable terminal (TERM=" + term + ")...program aborted"};
+    if (const platform::ScreenStart start = platform_.startScreen(screen_.video()); !start) {
+        return base::FatalLine{screenFatalText(start.problem, platform_.environmentVariable("TERM"))};
     }
     screenTaken_ = true;
     screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
     screen_.clearWindow();
+    if (settings_.saverOn) saver_.installSaver(settings_.saverDelay);
     // Ctrl-Break does nothing while the program runs.
     savedBreakVector_ = platform_.interruptVector(breakVector);
     platform_.setInterruptVector(breakVector, breakHandler);
@@ -123,6 +147,8 @@ void Molven::putMachineBack(Ending ending) {
         screen_.setForeground(15);
         screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
         screen_.showCursor();
+        // With SCRSAVER 0 no hook was touched, and none is now.
+        if (saver_.installed()) saver_.removeSaver();
         if (breakHandlerInstalled_) {
             platform_.setInterruptVector(breakVector, savedBreakVector_);
             breakHandlerInstalled_ = false;
@@ -133,9 +159,24 @@ void Molven::putMachineBack(Ending ending) {
     }
 }
 
+// The shell gives the Ctrl-Break vector back while the interpreter runs.
+// A log file that cannot be prepared afterwards ends the program as at
+// start-up: the loop is left and the fatal line printed.
+ui::Reaction Molven::runShell() {
+    const ui::ShellSurroundings around{
+        .giveBackInterrupts = [this] { platform_.setInterruptVector(breakVector, savedBreakVector_); },
+        .takeOverInterrupts = [this] { platform_.setInterruptVector(breakVector, breakHandler); },
+        .prepareLogFiles = [this] { return logging_.prepareLogFiles(); },
+    };
+    pendingFatal_ = shell_.dosShell(around);
+    return pendingFatal_ ? ui::Reaction::leave : ui::Reaction::handled;
+}
+
 int Molven::stopWithFatal(const base::FatalLine& fatal) {
     putMachineBack(Ending::fatalStop);
-    platform_.printLine(fatal.text);
+    // The line may carry bytes of the start files; none reaches the
+    // terminal as a control code.
+    platform_.printLine(visibleFatalText(fatal.text));
     return exitFatal;
 }
 

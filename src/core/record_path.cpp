@@ -5,6 +5,8 @@
 
 namespace molven::core {
 
+using base::RecordKind;
+
 namespace {
 
 constexpr std::uint16_t bellHertz = 1200;
@@ -18,7 +20,11 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     decode::fitRecord(currentRecord);
     isDuplicate(currentRecord);
     if (!recordIsNew_) return;
-    bandAccepted_ = base::isSpot(kind) ? decode::bandOf(currentRecord, m_.settings) : true;
+    switch (kind) {
+    case RecordKind::DxLine: bandAccepted_ = decode::bandOf(currentRecord, m_.settings); break;
+    case RecordKind::DxFrame: bandAccepted_ = decode::bandOfFrameSpot(frameLogRecord, m_.settings); break;
+    default: bandAccepted_ = true; break;
+    }
     if (!bandAccepted_) return;
     ++acceptedCount_;
     // Shown: a new spot-list line, drawn unless terminal mode covers the window.
@@ -30,7 +36,11 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     if (m_.settings.diskOn) m_.logging.logAcceptedRecord(kind, currentRecord, frameLogRecord);
     // Only records that passed both filters enter the history, logged or not.
     recentRecords_.push(currentRecord);
-    if (m_.toggles.printerOn()) m_.toggles.printLine(currentRecord);
+    // A printer that fails in the line switches printing off and is told.
+    if (m_.toggles.printerOn()) {
+        m_.toggles.printerStatusTest();
+        m_.toggles.printLine(currentRecord);
+    }
 }
 
 void RecordPath::isDuplicate(const std::string& currentRecord) {

@@ -4,6 +4,7 @@
 #include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
 #include "decode/line_cleanup.h"
+#include "decode/spot_line.h"
 #include "decode/spot_parser.h"
 #include "decode/wwv_parser.h"
 
@@ -17,7 +18,6 @@ namespace {
 constexpr char cr = 13;
 constexpr std::string_view dxLineEnd = "Z\a\a\r";
 constexpr std::string_view bellLineEnd = "\a\r";
-constexpr std::size_t frequencyColumn = 16;  // from 1
 constexpr std::size_t frequencyWidth = 10;
 constexpr int wholeMhzLimit = 32767;  // the whole MHz is a 16-bit value
 
@@ -45,11 +45,13 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
     return true;
 }
 
-// The field's value in kHz, 0 when it is not a number.
+constexpr std::size_t logFrequencyWidth = 11;  // columns 1 to 11 of a spot's log record
+
+// The field's value in kHz, its blanks ignored; 0 when it is not a number.
 double kilohertzOf(std::string_view field) {
-    std::array<char, frequencyWidth> packed{};
+    std::array<char, logFrequencyWidth> packed{};
     std::size_t n = 0;
-    for (char c : field) {
+    for (char c : base::cutTo(field, packed.size())) {
         if (c != ' ') packed[n++] = c;
     }
     return base::decimalNumber(std::string_view(packed.data(), n)).value_or(0);
@@ -58,8 +60,17 @@ double kilohertzOf(std::string_view field) {
 }  // namespace
 
 bool bandOf(std::string_view record, const config::Settings& settings) {
+    const std::size_t from = spotColumns(record).frequency;
     std::string_view field;
-    if (record.size() >= frequencyColumn) field = base::cutTo(record.substr(frequencyColumn - 1), frequencyWidth);
+    if (record.size() >= from) field = base::cutTo(record.substr(from - 1), frequencyWidth);
+    return bandOfFrequency(field, settings);
+}
+
+bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings) {
+    return bandOfFrequency(base::cutTo(frameLogRecord.text(), logFrequencyWidth), settings);
+}
+
+bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
     const double mhz = std::trunc(kilohertzOf(field) / 1000.0);
     // A value beyond 16 bits lies in no band (rather than wrapping into one).
     if (!(std::fabs(mhz) <= wholeMhzLimit)) return false;

@@ -122,9 +122,18 @@ inline constexpr std::array<Band, 13> bandTable = {{
 }};
 
 // True when the frequency in columns 16 to 25 of the 80-character display
-// line `record` lies in an enabled band. A field that is not a number, or
-// whose whole MHz is outside every band, is not accepted.
+// line `record` lies in an enabled band; with a spotter of 9 characters and
+// more the field stands as many places further right as its ":" stands
+// past column 15 (spot_line.h). A field that is not a number, or whose
+// whole MHz is outside every band, is not accepted.
 bool bandOf(std::string_view record, const config::Settings& settings);
+// The band check of a "PC11^" frame, on the frequency its parser put in
+// columns 1 to 11 of its log record. The frame's display line keeps the
+// frequency ending in column 24 while a spotter of 10 or 11 characters
+// moves the ":" past it, so no column of that line holds the whole field.
+bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings);
+// Whether a frequency field in kHz (blanks ignored) lies in an enabled band.
+bool bandOfFrequency(std::string_view field, const config::Settings& settings);
 
 class LineAssembler {
 public:

@@ -74,6 +74,9 @@ void normaliseWwvHour(std::string& currentRecord) {
     // "<" followed by four digits and more keeps only the first two digits.
     if (close != std::string::npos && close - open > 4) currentRecord.erase(open + 3, 2);
     if (open + 2 >= currentRecord.size()) return;
+    // Nodes write hours before 10:00 with one digit ("<6>"); it is read
+    // as its two-digit form, and the record grows by that "0".
+    if (isDigit(currentRecord[open + 1]) && currentRecord[open + 2] == '>') currentRecord.insert(open + 1, 1, '0');
     const char tens = currentRecord[open + 1];
     const char units = currentRecord[open + 2];
     if (!isDigit(units) || !(isDigit(tens) || tens == ' ')) return;

@@ -19,7 +19,8 @@ void stripControls(std::string& currentRecord);
 void stripEscapes(std::string& currentRecord);
 // Removes 8 characters from the first "<" on (fewer at the end).
 void stripAnnouncementTime(std::string& currentRecord);
-// Shortens "<hhmm...>" to "<hh...>" and rounds hh down to a multiple of 3.
+// Shortens "<hhmm...>" to "<hh...>" and rounds hh down to a multiple of 3;
+// a one-digit hour "<h>" becomes two digits first.
 // A record without a "<" before its first ">" is left unchanged, and so is
 // one whose two hour places are not a number (a sign is not a number).
 void normaliseWwvHour(std::string& currentRecord);

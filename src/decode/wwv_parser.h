@@ -1,7 +1,8 @@
 // "PC23^" frames: a WWV propagation report as one node passes it to another,
 // turned into a display line of the "WWV de " form and into its log record.
 //
-// Fields (by caret): 2 date, 3 hour (only its first two characters count),
+// Fields (by caret): 2 date, 3 hour (only its first two characters count;
+// a one-digit hour is written with a "0" in front),
 // 4 solar flux, 5 A index, 6 K index, 7 remark, 8 reporting call.
 // Log: blank, date (a 10-character date gets a blank in front) in 2-12, the
 // hour in 15-16, flux and A right-aligned in 20-22 and 24-26, K from 29,

@@ -2,6 +2,7 @@
 
 #include "base/fixed_text.h"
 #include "config/message_table.h"
+#include "decode/spot_line.h"
 #include "decode/wwv_parser.h"
 #include "platform/record_file.h"
 
@@ -135,7 +136,9 @@ void Logging::buildSpotLogRecord(std::string_view currentRecord) {
     if (auto colon = currentRecord.find(':'); colon != std::string_view::npos && colon > 6) {
         spotter = cutTo(currentRecord.substr(6, colon - 6), 12);
     }
-    FixedText frequency = columns(currentRecord, 16, 11);
+    // A long spotter moves every field after it to the right (spot_line.h).
+    const decode::SpotColumns at = decode::spotColumns(currentRecord);
+    FixedText frequency = columns(currentRecord, at.frequency, 11);
     // A point in the 9th place moves to the 8th with the whole field; the
     // freed last place becomes a blank.
     if (frequency.view().find('.') == 8) {
@@ -143,9 +146,9 @@ void Logging::buildSpotLogRecord(std::string_view currentRecord) {
         shifted.append(frequency.view().substr(1)).append(' ');
         frequency = shifted;
     }
-    const FixedText call = columns(currentRecord, 27, 11);
-    const FixedText remark = columns(currentRecord, 40, 31);
-    const FixedText time = columns(currentRecord, 71, 5);
+    const FixedText call = columns(currentRecord, at.call, 11);
+    const FixedText remark = columns(currentRecord, at.remark, 31);
+    const FixedText time = columns(currentRecord, at.time, 5);
 
     FixedText tail;
     tail.blanks(39).append('>');

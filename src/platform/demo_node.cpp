@@ -281,6 +281,11 @@ void DemoNode::advance(std::uint64_t nowMs, const DateTime& utc) {
     if (nextEventMs_ < nowMs) nextEventMs_ = nowMs + 200;
 }
 
+std::optional<std::uint64_t> DemoNode::nextEventMs() const {
+    if (!started_ || !loggedIn() || ended_) return std::nullopt;
+    return nextEventMs_;
+}
+
 void DemoNode::prompt(const DateTime& utc) {
     send(user_ + " de " + std::string(nodeCall) + " " + clusterDate(utc) + " " + clusterTime(utc) + " demo >\r\n");
 }

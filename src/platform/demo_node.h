@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,8 @@ public:
     void type(std::uint8_t byte, const DateTime& utc);
     // Generates the traffic that is due by `nowMs`.
     void advance(std::uint64_t nowMs, const DateTime& utc);
+    // When `advance` next has traffic to make; empty outside a session.
+    std::optional<std::uint64_t> nextEventMs() const;
     // The bytes the node has sent since the last call.
     std::string takeOutput();
 

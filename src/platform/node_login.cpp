@@ -9,6 +9,9 @@ namespace molven::platform {
 namespace {
 constexpr std::uint64_t afterLoginFallbackMs = 15000;
 constexpr std::uint64_t holdLimitMs = 2000;
+// Far above a line that echoes a password; a node that sends more without
+// a line end has the held text passed on in parts, each masked.
+constexpr std::size_t holdLimit = 1024;
 constexpr std::size_t tailLimit = 120;
 constexpr std::array<std::string_view, 4> callQuestions{"login:", "call:", "callsign:", "call sign:"};
 
@@ -38,7 +41,7 @@ std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
     std::string passed;
     for (char c : bytes) {
         if (holding_) {
-            held_.push_back(c);
+            passed += hold(c);
         } else {
             passed.push_back(c);
         }
@@ -92,15 +95,31 @@ void NodeLogin::sendAfterLogin() {
     state_ = State::done;
 }
 
+// Past the bound, all is passed on masked but the last bytes, which may
+// begin a copy of the password.
+std::string NodeLogin::hold(char c) {
+    held_.push_back(c);
+    if (held_.size() < holdLimit) return {};
+    return releaseMasked(options_.password.size() - 1);
+}
+
 std::string NodeLogin::releaseHeld() {
     holding_ = false;
-    std::string text = std::move(held_);
-    held_.clear();
+    return releaseMasked(0);
+}
+
+// Every whole copy of the password in the held text becomes asterisks; all
+// but the last `keep` bytes are passed on. A copy that is not yet whole
+// begins within those last bytes when `keep` is one less than its length.
+std::string NodeLogin::releaseMasked(std::size_t keep) {
     const std::string& password = options_.password;
-    for (std::size_t at = text.find(password); !password.empty() && at != std::string::npos;
-         at = text.find(password, at + password.size())) {
-        std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(at), password.size(), '*');
+    for (std::size_t at = held_.find(password); !password.empty() && at != std::string::npos;
+         at = held_.find(password, at + password.size())) {
+        std::fill_n(held_.begin() + static_cast<std::ptrdiff_t>(at), password.size(), '*');
     }
+    const std::size_t released = held_.size() > keep ? held_.size() - keep : 0;
+    std::string text = held_.substr(0, released);
+    held_.erase(0, released);
     return text;
 }
 
@@ -108,6 +127,13 @@ std::string NodeLogin::tick(std::uint64_t nowMs) {
     if (state_ == State::callSent && nowMs >= callSentMs_ + afterLoginFallbackMs) sendAfterLogin();
     if (holding_ && nowMs >= holdUntilMs_) return releaseHeld();
     return {};
+}
+
+std::optional<std::uint64_t> NodeLogin::nextTickMs() const {
+    std::optional<std::uint64_t> due;
+    if (state_ == State::callSent) due = callSentMs_ + afterLoginFallbackMs;
+    if (holding_ && (!due || holdUntilMs_ < *due)) due = holdUntilMs_;
+    return due;
 }
 
 std::string NodeLogin::takeAnswer() {

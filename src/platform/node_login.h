@@ -10,10 +10,13 @@
 // The password is never passed on: should the node echo it, what follows
 // the password is held back until the end of the first line with text in
 // it (two seconds at most) and every copy of the password in it is replaced
-// by asterisks before the driver sees it.
+// by asterisks before the driver sees it. At most 1024 bytes are held: a
+// node that sends more without a line end has them passed on as they come,
+// masked the same way, keeping back only what may begin a copy.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +42,8 @@ public:
     // Timed steps: the after-login commands' fallback, the release of a
     // held line; returns bytes to pass on.
     std::string tick(std::uint64_t nowMs);
+    // When `tick` next has a step to take; empty when none is pending.
+    std::optional<std::uint64_t> nextTickMs() const;
     // Lines to send to the node, each ended by CR; empty when none.
     std::string takeAnswer();
 
@@ -49,7 +54,10 @@ private:
     void lookAtTail(std::uint64_t nowMs);
     void sendLine(const std::string& line) { answer_ += line + "\r"; }
     void sendAfterLogin();
+    // Holds `c`; returns what is passed on.
+    std::string hold(char c);
     std::string releaseHeld();
+    std::string releaseMasked(std::size_t keep);
 
     LoginOptions options_;
     State state_ = State::waitingForLogin;

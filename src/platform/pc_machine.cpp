@@ -28,19 +28,49 @@ bool PcMachine::raiseInterrupt(std::uint8_t vector) {
     // A copy: the handler may replace its own vector.
     InterruptHandler handler = vectors_[vector];
     if (handler) handler();
+    ++interruptsRun_;
     interruptsEnabled_ = true;
     return true;
 }
 
-void PcMachine::deliverInterrupts() {
+void PcMachine::deliverInterrupts(Poll poll) {
+    if (lastPoll_ == Poll::mouse && (poll == Poll::key || poll == Poll::wait)) {
+        ++passes_;
+        lastPassAfterWait_ = poll == Poll::wait;
+    }
+    // Delays and tones (the bell of a record, a notice) come inside a pass
+    // and do not change where it is, nor does a program the pass started.
+    if (poll != Poll::other && poll != Poll::program) lastPoll_ = poll;
+    programRunning_ = poll == Poll::program;
     if (!interruptsEnabled_) return;
     for (const auto& device : devices_) device->service(*this);
+}
+
+void PcMachine::postLinkEvent(LinkEvent event) {
+    if (linkEvents_.size() >= linkEventLimit) linkEvents_.pop_front();
+    linkEvents_.push_back(std::move(event));
+}
+
+std::optional<LinkEvent> PcMachine::takeLinkEvent() {
+    if (linkEvents_.empty()) return std::nullopt;
+    LinkEvent event = std::move(linkEvents_.front());
+    linkEvents_.pop_front();
+    return event;
 }
 
 std::vector<WaitHandle> PcMachine::waitHandles() const {
     std::vector<WaitHandle> handles;
     for (const auto& device : devices_) device->collectWaitHandles(handles);
     return handles;
+}
+
+std::optional<ServiceClock::time_point> PcMachine::nextServiceTime() const {
+    std::optional<ServiceClock::time_point> earliest;
+    for (const auto& device : devices_) {
+        auto due = device->nextServiceTime();
+        if (due && (!earliest || *due < *earliest)) earliest = due;
+    }
+    return earliest;
 }
 
 }  // namespace molven::platform

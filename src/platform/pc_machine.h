@@ -6,18 +6,38 @@
 // Devices raise interrupts by asking the machine to run a vector; the
 // machine runs it at once when interrupts are enabled, else when they are
 // next enabled at a delivery point (`deliverInterrupts`).
+//
+// The platform says at each delivery point which of its calls it is in
+// (`Poll`), and counts the 18.2 Hz timer ticks. From the order of the
+// polls the machine counts the passes of the logic's loop: every pass
+// takes a key, then a mouse event, so the first key poll or wait after a
+// mouse poll begins a new pass, and the pass before it has ended (on the
+// main screen, with the ring buffer drained). While a program the logic
+// started runs, the loop makes no passes at all. The emulated UART paces
+// its line by these passes and ticks (uart16550.h).
+//
+// Changes of the links' states wait in a small queue until the logic
+// takes them; when it is full the oldest goes.
 #pragma once
 
 #include "platform/platform.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace molven::platform {
 
 class PcMachine;
+
+// Which of the platform's calls a delivery point is in: the poll for a key,
+// for a mouse event, the wait for an event, any other (a delay, a tone), or
+// the wait for a program the logic runs (the logic's loop is held meanwhile).
+enum class Poll : std::uint8_t { other, key, mouse, wait, program };
 
 // A host file descriptor that a device waits on (a serial device, a socket).
 struct WaitHandle {
@@ -25,6 +45,8 @@ struct WaitHandle {
     bool readable = true;
     bool writable = false;
 };
+
+using ServiceClock = std::chrono::steady_clock;
 
 // A device on the I/O bus (a UART, the interrupt controller).
 class PortDevice {
@@ -38,6 +60,9 @@ public:
     virtual void service(PcMachine& machine) { (void)machine; }
     // The descriptors the platform's idle wait should wake on for this device.
     virtual void collectWaitHandles(std::vector<WaitHandle>& out) const { (void)out; }
+    // When the device next has timed work to do (a link's pause, its
+    // traffic, a byte to send again); empty when only input wakes it.
+    virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
 };
 
 class PcMachine {
@@ -57,10 +82,29 @@ public:
     // Returns false (and does nothing) while interrupts are disabled.
     bool raiseInterrupt(std::uint8_t vector);
 
-    // Lets every device take host input and raise its interrupts.
-    void deliverInterrupts();
+    // Lets every device take host input and raise its interrupts, at a
+    // delivery point inside `poll`.
+    void deliverInterrupts(Poll poll);
+    // One tick of the 18.2 Hz timer has passed.
+    void countTick() { ++ticks_; }
+
+    // Passes of the logic's loop begun so far, and whether the last one
+    // began with a wait (the pass before it found nothing to do).
+    std::uint64_t passes() const { return passes_; }
+    bool lastPassAfterWait() const { return lastPassAfterWait_; }
+    // Whether the last delivery point was in the wait for a program.
+    bool programRunning() const { return programRunning_; }
+    std::uint64_t ticks() const { return ticks_; }
 
     std::vector<WaitHandle> waitHandles() const;
+    // The earliest time at which a device has timed work; empty when none has.
+    std::optional<ServiceClock::time_point> nextServiceTime() const;
+    // How many interrupts have run, so that a wait can tell that one did.
+    std::uint64_t interruptsRun() const { return interruptsRun_; }
+
+    static constexpr std::size_t linkEventLimit = 16;
+    void postLinkEvent(LinkEvent event);
+    std::optional<LinkEvent> takeLinkEvent();
 
     void attach(std::shared_ptr<PortDevice> device) { devices_.push_back(std::move(device)); }
 
@@ -70,6 +114,13 @@ private:
     std::array<InterruptHandler, 256> vectors_{};
     std::vector<std::shared_ptr<PortDevice>> devices_;
     bool interruptsEnabled_ = true;
+    Poll lastPoll_ = Poll::other;
+    std::uint64_t passes_ = 0;
+    bool lastPassAfterWait_ = false;
+    bool programRunning_ = false;
+    std::uint64_t ticks_ = 0;
+    std::uint64_t interruptsRun_ = 0;
+    std::deque<LinkEvent> linkEvents_;
 };
 
 // A machine whose port I/O, interrupt vectors and interrupt flag are those
@@ -86,6 +137,7 @@ public:
     }
     void disableInterrupts() final { machine_.disableInterrupts(); }
     void enableInterrupts() final { machine_.enableInterrupts(); }
+    std::optional<LinkEvent> takeLinkEvent() final { return machine_.takeLinkEvent(); }
 
 protected:
     PcMachine machine_;

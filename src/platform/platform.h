@@ -9,10 +9,19 @@
 // text files with the standard library, the logs through record_file.h).
 //
 // There is one thread. "Interrupts" (a received byte, a timer tick, a key
-// for the keyboard hook) are delivered by the platform only inside its own
-// calls that poll or wait (takeKey, takeMouseEvent, waitForEvent, delay,
-// tone), and only while interrupts are enabled, in the order they happened.
-// The logic therefore needs no locks and tests are deterministic.
+// for the keyboard hook, a mouse event for the mouse hook) are delivered by
+// the platform only inside its own calls that poll or wait (takeKey,
+// takeMouseEvent, waitForEvent, delay, tone, runProgram), and only while
+// interrupts are enabled, in the order they happened. The logic therefore
+// needs no locks and tests are deterministic.
+//
+// The timer ticks 18.2 times a second only while a timer hook is set: a
+// program without one is not woken by the clock more than once a minute.
+//
+// The logic's loop (ui/modal_loop.h) polls in a fixed order: each pass
+// takes a key, then a mouse event, then (on the main screen) drains the
+// serial ring buffer, and waits when the pass found nothing. The platform
+// relies on that order to pace the emulated serial line (uart16550.h).
 #pragma once
 
 #include "base/date_time.h"
@@ -55,17 +64,70 @@ struct MouseEvent {
     std::uint8_t row = 0;      // text cell, from 0
 };
 
+// The mouse driver's status: the pointer's position in its 640 x 200
+// coordinates (8 to a text cell) and the buttons held down.
+struct MouseState {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint8_t buttons = 0;  // 1 left, 2 right, 4 middle
+};
+
 // Key codes: scan code * 256 + character code; extended keys have character 0.
 using KeyCode = std::uint16_t;
 
 using InterruptHandler = std::function<void()>;
 // Called for every key before it is queued; returning true swallows it.
 using KeyboardHook = std::function<bool(KeyCode)>;
+// Called for every mouse event before it is queued (the driver's event
+// handler); the event is queued whatever the hook does.
+using MouseHook = std::function<void(const MouseEvent&)>;
 using TimerHook = std::function<void()>;
 
-// Printer status bits as the BIOS printer service reports them.
+// A change of state of the link a COM port is wired to, for the operator
+// to see. `name` says what the port is wired to ("dxc.example.net:7300",
+// "/dev/ttyUSB0"); `retrySeconds` is the pause before the next try, 0 when
+// the link is not tried again.
+struct LinkEvent {
+    enum class State : std::uint8_t {
+        up,           // connected, or a device back
+        lost,         // a connection dropped, a device gone
+        refused,      // a connection refused by the node's host
+        notReached,   // no answer, or a network that cannot be reached
+        nameUnknown,  // the host name could not be looked up
+        flooded,      // closed by the program: the node sent or held back more than a link keeps
+    };
+    std::uint8_t port = 0;  // COM port, 1 to 4
+    State state = State::up;
+    std::uint16_t retrySeconds = 0;
+    std::string name;
+    bool operator==(const LinkEvent&) const = default;
+};
+
+// The system's error code of a start that failed for lack of memory.
+inline constexpr int notEnoughMemory = 8;
+
+// What taking over the terminal came to. The screen needs standard input
+// and standard output to be a terminal, and a terminal type (TERM) that
+// the system knows; `problem` says which was missing.
+struct ScreenStart {
+    enum class Problem : std::uint8_t {
+        none,
+        inputNotATerminal,   // standard input is not a terminal
+        outputNotATerminal,  // standard output is not a terminal
+        neitherATerminal,    // neither of the two is
+        unknownTerminal,     // both are, but the terminal type is not known
+    };
+    Problem problem = Problem::none;
+    explicit operator bool() const { return problem == Problem::none; }
+};
+
+// Printer status bytes as the BIOS printer service reports them: not busy
+// and selected (ready), selected alone (a character accepted), and the two
+// failures (bit 0 time-out, bit 3 I/O error).
 inline constexpr std::uint8_t printerReady = 0x90;
 inline constexpr std::uint8_t printerAccepted = 0x10;
+inline constexpr std::uint8_t printerTimeOut = 0x01;
+inline constexpr std::uint8_t printerIoError = 0x08;
 
 class Platform {
 public:
@@ -77,16 +139,20 @@ public:
     // The folder the program was started in, without a trailing "/".
     virtual std::string currentDirectory() = 0;
     virtual std::optional<std::string> environmentVariable(std::string_view name) = 0;
-    // Runs a program and waits for it; the result is 0 or a system error code.
+    // Runs the program at `path` with an empty command line and waits for
+    // it to end, the terminal handed over to it; interrupts are delivered
+    // meanwhile. The result is 0 when it started (its own exit status is
+    // not reported), else the system's error code of the start:
+    // `notEnoughMemory` exactly when memory was lacking.
     virtual int runProgram(const std::string& path) = 0;
     virtual std::uint32_t randomNumber(std::uint32_t range) = 0;
 
     // --- text screen ---
     // BIOS equipment word; bits 4 and 5 both set mean a monochrome display.
     virtual std::uint16_t equipmentWord() = 0;
-    // Takes over the terminal and shows `video` from now on; false when
-    // there is no terminal that can show it (not a terminal, unknown TERM).
-    virtual bool startScreen(const VideoMemory& video) = 0;
+    // Takes over the terminal and shows `video` from now on; false, with
+    // the reason, when there is no terminal that can show it.
+    virtual ScreenStart startScreen(const VideoMemory& video) = 0;
     // Puts the terminal back as it was found. Safe to call more than once.
     virtual void endScreen() = 0;
 
@@ -98,19 +164,35 @@ public:
     virtual void showMousePointer() = 0;
     virtual void hideMousePointer() = 0;
     virtual void setMousePosition(std::uint16_t x, std::uint16_t y) = 0;
+    virtual MouseState mouseState() = 0;
+    // The hooks, each empty when none is set; a hook that is installed
+    // over another one passes on to it and puts it back when removed.
     virtual void setKeyboardHook(KeyboardHook hook) = 0;
+    virtual KeyboardHook keyboardHook() const = 0;
+    virtual void setMouseHook(MouseHook hook) = 0;
+    virtual MouseHook mouseHook() const = 0;
     virtual void setTimerHook(TimerHook hook) = 0;
+    virtual TimerHook timerHook() const = 0;
 
     // --- time and sound ---
     virtual DateTime now() = 0;
-    // Waits until something may have happened: a key, a mouse event, a
-    // received byte, a timer tick. Returns at once if something is pending.
+    // Waits until something may have happened: a key, a mouse event, an
+    // interrupt, a timer tick, the next minute of the clock. Returns at
+    // once if something is pending.
     virtual void waitForEvent() = 0;
     virtual void delay(std::uint16_t milliseconds) = 0;
     virtual void tone(std::uint16_t hertz, std::uint16_t milliseconds) = 0;
 
     // --- printer (BIOS service of the first parallel port) ---
+    // Printing is being switched on: the printer is made ready if it can
+    // be (a device or file opened, a spooler command started). What follows
+    // up to `endPrintJob` is one print job.
+    virtual void beginPrintJob() = 0;
+    // Printing is off: the job is handed over as it stands.
+    virtual void endPrintJob() = 0;
+    // The status byte: exactly `printerReady` when the printer can take characters.
     virtual std::uint8_t printerStatus() = 0;
+    // Prints one character; exactly `printerAccepted` when the printer took it.
     virtual std::uint8_t printCharacter(std::uint8_t c) = 0;
 
     // --- port I/O and interrupts ---
@@ -120,6 +202,11 @@ public:
     virtual void setInterruptVector(std::uint8_t vector, InterruptHandler handler) = 0;
     virtual void disableInterrupts() = 0;
     virtual void enableInterrupts() = 0;
+
+    // --- the links behind the COM ports ---
+    // The oldest change of a link's state not yet taken; empty when none.
+    // The platform keeps the last few changes only.
+    virtual std::optional<LinkEvent> takeLinkEvent() = 0;
 };
 
 }  // namespace molven::platform

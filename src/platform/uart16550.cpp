@@ -11,13 +11,21 @@ using namespace uart;
 namespace {
 constexpr std::size_t transmitCapacity = 16;
 constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
-// Bytes taken from the link per delivery point at most, so that a flood
-// from the host cannot hold the program in one delivery.
-constexpr int maxFillsPerService = 512;
+
+std::uint8_t comNumberAt(std::uint16_t base) {
+    for (std::size_t n = 1; n < portTable.size(); ++n) {
+        if (portTable[n].base == base) return static_cast<std::uint8_t>(n);
+    }
+    return 0;
+}
+// A byte the link refused is offered again this soon.
+constexpr auto sendRetry = std::chrono::milliseconds(10);
+// The timer's period: the most a held line waits for its next FIFO's worth.
+constexpr auto tickPeriod = std::chrono::microseconds(54925);
 }  // namespace
 
 Uart16550::Uart16550(std::uint16_t base, int irq, std::shared_ptr<Pic8259> pic, LinkFactory openLink)
-    : base_(base), irq_(irq), pic_(std::move(pic)), openLink_(std::move(openLink)) {}
+    : base_(base), irq_(irq), pic_(std::move(pic)), openLink_(std::move(openLink)), comNumber_(comNumberAt(base)) {}
 
 Uart16550::~Uart16550() {
     if (pic_) pic_->setLine(irq_, this, false);
@@ -27,6 +35,10 @@ bool Uart16550::present() {
     if (!opened_) {
         opened_ = true;
         if (openLink_) link_ = openLink_();
+        if (link_) {
+            lossesSeen_ = link_->losses();
+            dcd_ = link_->carrier();
+        }
     }
     return link_ != nullptr;
 }
@@ -37,20 +49,13 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     std::uint8_t value = 0;
     switch (port - base_) {
     case RBR:  // DLL with DLAB
-        if (dlab) {
-            value = dll_;
-        } else if (!receiveFifo_.empty()) {
-            value = receiveFifo_.front();
-            receiveFifo_.pop_front();
-        }
+        value = dlab ? dll_ : takeReceivedByte();
         break;
     case IER:  // DLM with DLAB
         value = dlab ? dlm_ : ier_;
         break;
     case IIR:
-        value = pendingInterrupt();
-        if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
-        if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
+        value = interruptIdentification();
         break;
     case LCR:
         value = lcr_;
@@ -62,14 +67,7 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
         value = lineStatus();
         break;
     case MSR:
-        if (mcr_ & MCR_LOOP) {
-            // Loopback: the outputs come back as the inputs.
-            value = static_cast<std::uint8_t>(((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
-                                              ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0));
-        } else {
-            ModemStatus status = link_->modemStatus();
-            value = static_cast<std::uint8_t>((status.cts ? MSR_CTS : 0) | (status.dsr ? MSR_DSR | MSR_DCD : 0));
-        }
+        value = modemStatusValue();
         break;
     case SCR:
         value = scr_;
@@ -89,45 +87,26 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
         if (dlab) {
             dll_ = value;
         } else {
-            thrInterrupt_ = false;
-            if (mcr_ & MCR_LOOP) {
-                if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push_back(value);
-            } else if (transmitFifo_.size() < ((fcr_ & FCR_ENABLE) ? transmitCapacity : 1)) {
-                transmitFifo_.push_back(value);
-                flushTransmitter();
-            }
-            if ((ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+            transmitByte(value);
         }
         break;
     case IER:  // DLM with DLAB
         if (dlab) {
             dlm_ = value;
         } else {
-            // Enabling the THR interrupt with THR empty raises it at once.
-            if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
-            ier_ = value & 0x0F;
+            writeInterruptEnable(value);
         }
         break;
-    case FCR: {
-        bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
-        if (toggled || (value & FCR_CLEAR_RECEIVE)) receiveFifo_.clear();
-        if (toggled || (value & FCR_CLEAR_TRANSMIT)) transmitFifo_.clear();
-        fcr_ = value & 0xC9;  // the clear bits do not stay set
+    case FCR:
+        writeFifoControl(value);
         break;
-    }
     case LCR:
         lcr_ = value;
         if (!(lcr_ & LCR_DLAB)) applyLineFormatIfChanged();
         break;
-    case MCR: {
-        // In loopback the chip holds its modem outputs inactive: the link
-        // sees DTR and RTS off until loopback ends.
-        auto lines = [](std::uint8_t mcr) { return (mcr & MCR_LOOP) ? 0 : mcr & (MCR_DTR | MCR_RTS); };
-        const int old = lines(mcr_);
-        mcr_ = value & 0x1F;
-        if (const int now = lines(mcr_); now != old) link_->setModemLines(now & MCR_DTR, now & MCR_RTS);
+    case MCR:
+        writeModemControl(value);
         break;
-    }
     case SCR:
         scr_ = value;
         break;
@@ -135,6 +114,73 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
         break;
     }
     updateInterrupt();
+}
+
+// --- the register accesses with more to them than a field ---
+
+std::uint8_t Uart16550::takeReceivedByte() {
+    if (receiveFifo_.empty()) return 0;
+    const std::uint8_t value = receiveFifo_.front();
+    receiveFifo_.pop_front();
+    return value;
+}
+
+std::uint8_t Uart16550::interruptIdentification() {
+    std::uint8_t value = pendingInterrupt();
+    if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
+    if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
+    return value;
+}
+
+// In loopback the byte comes back as received; otherwise it waits in the
+// transmit FIFO for the link (a write to a full FIFO is lost, as on the chip).
+void Uart16550::transmitByte(std::uint8_t value) {
+    thrInterrupt_ = false;
+    if (mcr_ & MCR_LOOP) {
+        if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push_back(value);
+    } else if (transmitFifo_.size() < ((fcr_ & FCR_ENABLE) ? transmitCapacity : 1)) {
+        transmitFifo_.push_back(value);
+        flushTransmitter();
+    }
+    if ((ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+}
+
+void Uart16550::writeInterruptEnable(std::uint8_t value) {
+    // Enabling the THR interrupt with THR empty raises it at once.
+    if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
+    ier_ = value & 0x0F;
+}
+
+void Uart16550::writeFifoControl(std::uint8_t value) {
+    const bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
+    if (toggled || (value & FCR_CLEAR_RECEIVE)) receiveFifo_.clear();
+    if (toggled || (value & FCR_CLEAR_TRANSMIT)) transmitFifo_.clear();
+    fcr_ = value & 0xC9;  // the clear bits do not stay set
+}
+
+void Uart16550::writeModemControl(std::uint8_t value) {
+    // In loopback the chip holds its modem outputs inactive: the link sees
+    // DTR and RTS off until loopback ends.
+    auto lines = [](std::uint8_t mcr) { return (mcr & MCR_LOOP) ? 0 : mcr & (MCR_DTR | MCR_RTS); };
+    const int old = lines(mcr_);
+    mcr_ = value & 0x1F;
+    if (const int now = lines(mcr_); now != old) link_->setModemLines(now & MCR_DTR, now & MCR_RTS);
+}
+
+std::uint8_t Uart16550::modemStatusValue() {
+    if (mcr_ & MCR_LOOP) {
+        // Loopback: the outputs come back as the inputs.
+        return static_cast<std::uint8_t>(((mcr_ & MCR_RTS) ? MSR_CTS : 0) | ((mcr_ & MCR_DTR) ? MSR_DSR : 0) |
+                                         ((mcr_ & MCR_OUT1) ? MSR_RI : 0) | ((mcr_ & MCR_OUT2) ? MSR_DCD : 0));
+    }
+    followCarrier();
+    const ModemStatus status = link_->modemStatus();
+    const auto value = static_cast<std::uint8_t>((status.cts ? MSR_CTS : 0) | (status.dsr ? MSR_DSR : 0) |
+                                                 (dcd_ ? MSR_DCD : 0) | msrDelta_);
+    // Reading MSR clears its delta bits; a loss is now known to the driver.
+    msrDelta_ = 0;
+    if (lossState_ == LossState::unread) lossState_ = LossState::read;
+    return value;
 }
 
 std::uint8_t Uart16550::lineStatus() {
@@ -182,30 +228,97 @@ void Uart16550::service(PcMachine& machine) {
     if (!link_) return;
     link_->service();
     flushTransmitter();
-    std::array<std::uint8_t, 16> chunk{};
-    for (int round = 0; round < maxFillsPerService; ++round) {
-        if (mcr_ & MCR_LOOP) break;
-        std::size_t room = receiveCapacity() - receiveFifo_.size();
-        if (room == 0) break;
-        std::size_t got = link_->receive(chunk.data(), std::min(room, chunk.size()));
-        receiveFifo_.insert(receiveFifo_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
-        updateInterrupt();
-        if (pic_) pic_->deliver(machine);
-        if (got == 0) break;
-    }
+    pace(machine);
+    followCarrier();
+    receiveFromLink(machine);
+    followCarrier();
     updateInterrupt();
     if (pic_) pic_->deliver(machine);
+    forwardEvents(machine);
+}
+
+void Uart16550::pace(const PcMachine& machine) {
+    if (machine.passes() != passesSeen_) {
+        passesSeen_ = machine.passes();
+        if (lossState_ == LossState::read) lossState_ = LossState::none;
+        holding_ = machine.lastPassAfterWait() && takenSinceGrant_ > 0;
+        if (!holding_) grant();
+    }
+    if (machine.programRunning()) holding_ = true;
+    if (machine.ticks() != ticksSeen_) {
+        ticksSeen_ = machine.ticks();
+        if (holding_) grant();
+    }
+}
+
+void Uart16550::grant() {
+    allowance_ = fifoSize;
+    takenSinceGrant_ = 0;
+}
+
+void Uart16550::followCarrier() {
+    if (const std::uint32_t losses = link_->losses(); losses != lossesSeen_) {
+        lossesSeen_ = losses;
+        lossState_ = LossState::unread;
+    }
+    const bool dcd = lossState_ == LossState::none && link_->carrier();
+    if (dcd != dcd_) msrDelta_ |= MSR_DDCD;
+    dcd_ = dcd;
+}
+
+bool Uart16550::mayReceive() const {
+    return !(mcr_ & MCR_LOOP) && lossState_ == LossState::none && allowance_ > 0 &&
+           receiveFifo_.size() < receiveCapacity();
+}
+
+// At most the allowance, a FIFO's worth at a time; the handler empties the
+// FIFO into the ring buffer after each fill.
+void Uart16550::receiveFromLink(PcMachine& machine) {
+    std::array<std::uint8_t, fifoSize> chunk{};
+    while (mayReceive()) {
+        const std::size_t room = std::min(receiveCapacity() - receiveFifo_.size(), allowance_);
+        const std::size_t got = link_->receive(chunk.data(), room);
+        if (got == 0) break;
+        receiveFifo_.insert(receiveFifo_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        allowance_ -= got;
+        takenSinceGrant_ += got;
+        updateInterrupt();
+        if (pic_) pic_->deliver(machine);
+        followCarrier();
+    }
+}
+
+void Uart16550::forwardEvents(PcMachine& machine) {
+    for (LinkEvent& event : link_->takeEvents()) {
+        event.port = comNumber_;
+        machine.postLinkEvent(std::move(event));
+    }
 }
 
 void Uart16550::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (!link_) return;
     std::size_t first = out.size();
     link_->collectWaitHandles(out);
-    // With the receive FIFO full (nobody takes the bytes) input cannot be
-    // taken, so waking for it would only spin.
-    if (receiveFifo_.size() < receiveCapacity()) return;
+    // While no byte may be taken (the FIFO full, the allowance used up, a
+    // loss not yet seen) waking for input would only spin.
+    if (mayReceive()) return;
     for (std::size_t i = first; i < out.size(); ++i) out[i].readable = false;
     std::erase_if(out, [](const WaitHandle& handle) { return !handle.readable && !handle.writable; });
+}
+
+std::optional<ServiceClock::time_point> Uart16550::nextServiceTime() const {
+    if (!link_) return std::nullopt;
+    auto due = link_->nextServiceTime();
+    if (!transmitFifo_.empty()) {
+        auto retry = ServiceClock::now() + sendRetry;
+        if (!due || retry < *due) due = retry;
+    }
+    // While the loop is held, the next FIFO's worth comes with the next tick.
+    if (holding_ && allowance_ == 0) {
+        auto tick = ServiceClock::now() + tickPeriod;
+        if (!due || tick < *due) due = tick;
+    }
+    return due;
 }
 
 }  // namespace molven::platform

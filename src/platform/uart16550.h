@@ -17,6 +17,35 @@
 // The link is opened on the first access to the port's registers, so that
 // a COM port nobody uses is never opened. A link that cannot be opened
 // leaves the port without a UART: it reads FFh and ignores writes.
+//
+// Pacing. A real line brings one byte per character time while the main
+// loop drains the whole ring buffer on every pass, so the ring never fills
+// while the loop runs. The emulation keeps to that: between two drain
+// points at most one receive FIFO's worth (16 bytes) is taken from the
+// link. The UART cannot see the driver's ring buffer; it learns of the
+// drain points from the passes of the logic's loop that the machine counts
+// (pc_machine.h). A pass that did something ends, on the main screen, with
+// the ring drained; a pass that found nothing ends in a wait with the ring
+// empty. So a new pass is a drain point, unless it begins with a wait
+// while bytes taken since the last drain point are still undrained: then a
+// modal screen holds the loop, and the line runs slow, one FIFO's worth
+// per timer tick (about 290 bytes a second), so that the ring fills as on
+// a slow wire until the handshake holds the node back (mode "K": until
+// bytes are lost). The same holds while a program the logic started runs.
+// While no more may be taken, the UART does not wait on the link's input
+// either, so a flood costs no CPU; it asks to be served at the next tick.
+//
+// Carrier. MSR DCD is on while the link's far end is there, and MSR bit 3
+// (DDCD) latches each change of DCD until MSR is read. When the link
+// counts a loss, DCD goes off and stays off until MSR has been read (so
+// the driver cannot miss the loss), and no byte of the link's next session
+// is taken until the logic's next pass begins after that read: the logic
+// has taken every byte of the lost session and seen the loss before the
+// first byte of the next one arrives. The delta bits of CTS, DSR and RI
+// are never set.
+//
+// The link's changes of state are posted to the machine with this port's
+// COM number.
 #pragma once
 
 #include "platform/host_link.h"
@@ -42,12 +71,23 @@ public:
     void write(std::uint16_t port, std::uint8_t value) override;
     void service(PcMachine& machine) override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
 
     // The link, once opened (null before the first access or when absent).
     HostLink* link() const { return link_.get(); }
 
 private:
+    enum class LossState : std::uint8_t { none, unread, read };
+
     bool present();
+    // The parts of the read and write paths that do more than move a field;
+    // the side effects of a read happen only here, reached from `read`.
+    std::uint8_t takeReceivedByte();
+    std::uint8_t interruptIdentification();
+    void transmitByte(std::uint8_t value);
+    void writeInterruptEnable(std::uint8_t value);
+    void writeFifoControl(std::uint8_t value);
+    void writeModemControl(std::uint8_t value);
     std::uint8_t lineStatus();
     // The identification of the highest-priority pending interrupt
     // (IIR bits 0..3; 01h when none).
@@ -55,7 +95,18 @@ private:
     void updateInterrupt();
     void flushTransmitter();
     void applyLineFormatIfChanged();
-    std::size_t receiveCapacity() const { return (fcr_ & 0x01) ? 16 : 1; }
+    std::size_t receiveCapacity() const { return (fcr_ & 0x01) ? fifoSize : 1; }
+    // How much the link may still bring, from the passes and ticks of `machine`.
+    void pace(const PcMachine& machine);
+    void grant();
+    // DCD and its delta bit from the link's carrier and losses.
+    void followCarrier();
+    void receiveFromLink(PcMachine& machine);
+    void forwardEvents(PcMachine& machine);
+    std::uint8_t modemStatusValue();
+    bool mayReceive() const;
+
+    static constexpr std::size_t fifoSize = 16;
 
     std::uint16_t base_;
     int irq_;
@@ -78,6 +129,19 @@ private:
     bool thrInterrupt_ = false;
     std::deque<std::uint8_t> receiveFifo_;
     std::deque<std::uint8_t> transmitFifo_;
+
+    // Pacing: bytes the link may still bring before the next drain point.
+    std::uint8_t comNumber_ = 0;
+    std::size_t allowance_ = fifoSize;
+    std::size_t takenSinceGrant_ = 0;
+    bool holding_ = false;  // a modal screen holds the loop: one FIFO's worth per tick
+    std::uint64_t passesSeen_ = 0;
+    std::uint64_t ticksSeen_ = 0;
+    // Carrier.
+    std::uint32_t lossesSeen_ = 0;
+    LossState lossState_ = LossState::none;
+    bool dcd_ = false;
+    std::uint8_t msrDelta_ = 0;
 };
 
 }  // namespace molven::platform

@@ -57,6 +57,7 @@ inline constexpr std::uint8_t LSR_DR = 0x01;    // LSR: received data ready
 inline constexpr std::uint8_t LSR_THRE = 0x20;  // LSR: transmit holding register empty
 inline constexpr std::uint8_t LSR_TEMT = 0x40;  // LSR: transmitter empty
 
+inline constexpr std::uint8_t MSR_DDCD = 0x08; // MSR: data carrier detect changed since MSR was last read
 inline constexpr std::uint8_t MSR_CTS = 0x10;  // MSR: clear to send
 inline constexpr std::uint8_t MSR_DSR = 0x20;  // MSR: data set ready
 inline constexpr std::uint8_t MSR_RI = 0x40;   // MSR: ring indicator

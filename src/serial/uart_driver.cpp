@@ -84,6 +84,7 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
     byteCount_ = 0;
     sendAllowed_ = true;
     receiveRunning_ = true;
+    carrierLost_ = false;
     controllerIndex_ = irq() < 8 ? 1 : 2;
     if (handshakeLetter_ != 'K' && handshakeLetter_ != 'H' && handshakeLetter_ != 'S') handshakeLetter_ = 'K';
     hardwareHandshake_ = handshakeLetter_ == 'H';
@@ -150,7 +151,7 @@ void SerialPort::flushUart() {
             endOfInterrupt();
         }
         if (in(IIR) == 0x00) {
-            in(MSR);
+            readModemStatus();
             endOfInterrupt();
         }
     }
@@ -228,6 +229,20 @@ std::uint8_t SerialPort::readByte() {
     return b;
 }
 
+std::uint8_t SerialPort::readModemStatus() {
+    const std::uint8_t msr = in(MSR);
+    if ((msr & MSR_DDCD) && !(msr & MSR_DCD)) carrierLost_ = true;
+    return msr;
+}
+
+bool SerialPort::takeCarrierLoss() {
+    if (!portOpen_) return false;
+    readModemStatus();
+    const bool lost = carrierLost_;
+    carrierLost_ = false;
+    return lost;
+}
+
 bool SerialPort::waitForTransmitter() {
     for (int spins = 0; spins < transmitterSpins; ++spins) {
         if (in(LSR) & LSR_TEMT) return true;
@@ -242,8 +257,8 @@ bool SerialPort::waitForTransmitter() {
 void SerialPort::sendByte(std::uint8_t b) {
     if (hardwareHandshake_) {
         // One read of MSR for each line, CTS first.
-        const bool cts = (in(MSR) & MSR_CTS) != 0;
-        const bool dsr = (in(MSR) & MSR_DSR) != 0;
+        const bool cts = (readModemStatus() & MSR_CTS) != 0;
+        const bool dsr = (readModemStatus() & MSR_DSR) != 0;
         sendAllowed_ = cts && dsr;
     }
     if (!sendAllowed_) return;

@@ -11,6 +11,12 @@
 //
 // The handler runs with interrupts disabled; readByte disables them around
 // its update of the ring buffer, so the two never meet half way.
+//
+// A loss of the node's carrier (MSR: DCD changed and is off) is noted at
+// every read of MSR, whoever reads it (sendByte in mode "H", the flush),
+// and kept until the main loop takes it: the UART holds the next session's
+// bytes back until then, so the main loop can throw away a record the loss
+// cut before they arrive.
 #pragma once
 
 #include "config/configuration.h"
@@ -58,6 +64,8 @@ public:
     std::uint8_t readByte();
     void sendByte(std::uint8_t b);
     void closePort();
+    // Whether the carrier was lost since the last call.
+    bool takeCarrierLoss();
 
     // Read-only views for the rest of the program and for tests.
     bool portOpen() const { return portOpen_; }
@@ -88,6 +96,8 @@ private:
     void clearRts();
     void plainReceiveHandler();
     void flowReceiveHandler();
+    // MSR, with a carrier loss it shows noted.
+    std::uint8_t readModemStatus();
     // Waits, bounded, until the transmitter is empty; false when it stayed full.
     bool waitForTransmitter();
 
@@ -111,6 +121,7 @@ private:
     std::uint16_t byteCount_ = 0;
     bool sendAllowed_ = true;
     bool receiveRunning_ = true;
+    bool carrierLost_ = false;
     int controllerIndex_ = 1;
 
     std::uint8_t savedLcr_ = 0;

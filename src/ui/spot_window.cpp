@@ -4,8 +4,27 @@ namespace molven::ui {
 
 namespace {
 
+// What each state of a link is called in its line.
+constexpr std::array<std::string_view, 6> linkStateWords{
+    "up",                             // up
+    "lost",                           // lost
+    "refused",                        // refused
+    "not reached",                    // notReached
+    "unknown name",                   // nameUnknown
+    "closed: node overran the link",  // flooded
+};
+static_assert(static_cast<std::size_t>(platform::LinkEvent::State::flooded) + 1 == linkStateWords.size());
 
 }  // namespace
+
+std::string linkStateLine(const platform::LinkEvent& event) {
+    std::string line = "*** Link COM" + std::to_string(event.port);
+    if (!event.name.empty()) line += " " + event.name;
+    line += " ";
+    line += linkStateWords[static_cast<std::size_t>(event.state)];
+    if (event.retrySeconds > 0) line += ", next try in " + std::to_string(event.retrySeconds) + " s";
+    return line;
+}
 
 SpotList::SpotList(const config::Settings& settings) : settings_(settings) {
     for (; allocated_ < initialLines; ++allocated_) {
@@ -30,6 +49,10 @@ std::uint8_t SpotList::pairAttribute(config::ColourRole role) const {
 }
 
 void SpotList::appendSpotLine(std::string_view currentRecord, base::RecordKind kind) {
+    appendSpotLine(currentRecord, base::isNodeFrame(kind) ? config::ColourRole::nodeFrame : config::ColourRole::userLine);
+}
+
+void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
     ++spotLineCount_;
     if (spotLineCount_ > maxSpotLines) {
         // Full: the oldest line goes, its storage becomes the new last line.
@@ -38,11 +61,10 @@ void SpotList::appendSpotLine(std::string_view currentRecord, base::RecordKind k
     } else if (spotLineCount_ > allocated_) {
         lines_[static_cast<std::size_t>(allocated_++)] = std::make_unique<Line>();
     }
-    const std::uint8_t attribute =
-        pairAttribute(base::isNodeFrame(kind) ? config::ColourRole::nodeFrame : config::ColourRole::userLine);
+    const std::uint8_t attribute = pairAttribute(role);
     Line& l = *lines_[slot(spotLineCount_)];
     for (std::size_t k = 0; k < static_cast<std::size_t>(cellsPerLine); ++k) {
-        l[2 * k] = k < currentRecord.size() ? static_cast<std::uint8_t>(currentRecord[k]) : ' ';
+        l[2 * k] = k < text.size() ? static_cast<std::uint8_t>(text[k]) : ' ';
         l[2 * k + 1] = attribute;
     }
 }

@@ -9,7 +9,8 @@
 //
 // A line's colours come from the record's kind: node frames in the node
 // frame pair, user-format lines in the user-line pair of Settings.colours,
-// the attribute being background * 16 + foreground.
+// the attribute being background * 16 + foreground. A line that is no
+// record (a change of the link's state) is given its colour role itself.
 #pragma once
 
 #include "config/configuration.h"
@@ -23,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace molven::ui {
@@ -42,6 +44,9 @@ public:
     // Adds `currentRecord` (80 characters) as the new last line, coloured by
     // `kind`; spotLineCount goes up by one, or stays at 400 as the list slides.
     void appendSpotLine(std::string_view currentRecord, base::RecordKind kind);
+    // Adds `text` (cut to 80 characters) as the new last line in the
+    // colours of `role`, as above.
+    void appendSpotLine(std::string_view text, config::ColourRole role);
 
     // Releases every line (the exit); the list is empty afterwards.
     void releaseLines();
@@ -66,6 +71,10 @@ private:
     int allocated_ = 0;
     int spotLineCount_ = 0;
 };
+
+// The spot-window line that tells a change of a link's state:
+// "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s".
+std::string linkStateLine(const platform::LinkEvent& event);
 
 // The spot window (screen rows 2 to 23, the cursor waiting below the
 // newest line on row 24) and the scroll-back view over the whole list.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -56,7 +58,24 @@ TEST(Configuration, MissingOrUnreadableFile) {
               "*** Configuration file MOLVEN.CFG not found...program aborted");
     std::filesystem::create_directory(folder.file("MOLVEN.CFG"));
     EXPECT_EQ(readConfiguration(folder.path(), m, settings)->text,
-              "*** Error opening the configuration file MOLVEN.CFG...program aborted");
+              "*** Error opening the configuration file MOLVEN.CFG...program aborted (a folder, not a file)");
+    TempFolder withFifo;
+    ASSERT_EQ(mkfifo(withFifo.file("MOLVEN.CFG").c_str(), 0600), 0);
+    EXPECT_EQ(readConfiguration(withFifo.path(), m, settings)->text,
+              "*** Error opening the configuration file MOLVEN.CFG...program aborted (a FIFO, not a file)");
+}
+
+// Editors on other systems begin a file with a byte-order mark.
+TEST(Configuration, AByteOrderMarkIsSkipped) {
+    const std::string file = "# settings\r\n" + base + "PORT=2\r\nWWV=1\r\n";
+    const Read plain = readConfig(file);
+    const Read marked = readConfig("\xEF\xBB\xBF" + file);
+    ASSERT_FALSE(plain.fatal);
+    ASSERT_FALSE(marked.fatal) << marked.fatal->text;
+    EXPECT_EQ(marked.settings.port, 2);
+    EXPECT_TRUE(marked.settings.wwvOn);
+    // Without the comment the mark would stand before the first key.
+    EXPECT_FALSE(readConfig("\xEF\xBB\xBF" + base).fatal);
 }
 
 TEST(Configuration, BadValuesGiveTheirKeysLines) {

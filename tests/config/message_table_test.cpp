@@ -47,7 +47,11 @@ TEST(MessageTable, FatalLinesForMissingUnreadableAndShortFiles) {
     TempFolder withFolder;
     std::filesystem::create_directory(withFolder.file("MESSAGES.TXT"));
     EXPECT_EQ(loadMessageTable(withFolder.path(), table)->text,
-              "*** Error opening the configuration file MESSAGES.TXT...program aborted");
+              "*** Error opening the configuration file MESSAGES.TXT...program aborted (a folder, not a file)");
+    TempFolder withDevice;
+    std::filesystem::create_symlink("/dev/zero", withDevice.file("MESSAGES.TXT"));
+    EXPECT_EQ(loadMessageTable(withDevice.path(), table)->text,
+              "*** Error opening the configuration file MESSAGES.TXT...program aborted (a device, not a file)");
 
     struct Case {
         const char* name;
@@ -73,6 +77,20 @@ TEST(MessageTable, FatalLinesForMissingUnreadableAndShortFiles) {
             EXPECT_EQ(result.fatal->text, missingLines);
         }
     }
+}
+
+// Editors on other systems begin a file with a byte-order mark; without
+// skipping it the first comment became entry 1 and every entry moved.
+TEST(MessageTable, AByteOrderMarkIsSkipped) {
+    const std::string file = messagesFile({{1, "SunMonTueWedThuFriSat"}, {2, "y"}, {3, "n"}});
+    const Loaded plain = load(file);
+    const Loaded marked = load("\xEF\xBB\xBF" + file);
+    ASSERT_FALSE(plain.fatal);
+    ASSERT_FALSE(marked.fatal);
+    EXPECT_EQ(marked.table.entries, plain.table.entries);
+    EXPECT_EQ(marked.table.yesKey, 'Y');
+    EXPECT_EQ(marked.table.noKey, 'N');
+    EXPECT_EQ(marked.table.dayNames[0], "Sun");
 }
 
 TEST(MessageTable, CommentsAndEmptyLinesBetweenEntriesAreSkipped) {

@@ -57,10 +57,11 @@ protected:
     }
 
     // The program in an 80 x 25 pane; the pane stays a while after it ends.
-    void startProgram() {
+    // `options` are more words of its command line, quoted for the shell.
+    void startProgram(const std::string& options = "") {
         const std::string command = "cd " + shellQuoted(folder_.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " +
-                                    shellQuoted(MOLVEN_BINARY) + " --com1 " + shellQuoted(ttyname(slave_)) +
-                                    "; echo status=$?; sleep 30";
+                                    shellQuoted(MOLVEN_BINARY) + " --com1 " + shellQuoted(ttyname(slave_)) + " " +
+                                    options + "; echo status=$?; sleep 30";
         pane_.start(command);
     }
     std::string capture(const std::string& flags = "") const { return pane_.capture(flags); }
@@ -96,6 +97,8 @@ protected:
             text.append(buffer, static_cast<std::size_t>(got));
         }
     }
+
+    void leaveProgram();
 
     molven::testing::TempFolder folder_;
     molven::testing::TmuxPane pane_{"molven-e2e"};
@@ -150,6 +153,114 @@ TEST_F(ProgramInTmux, SpotsScrollBackAndExit) {
     const std::string last = readNode();
     ASSERT_GE(last.size(), 2u);
     EXPECT_EQ(last.substr(last.size() - 2), "\x03\r");
+}
+
+// Alt-X and the yes letter; the program ends with status 0.
+void ProgramInTmux::leaveProgram() {
+    sendKey("M-x");
+    ASSERT_TRUE(waitForScreen("Do you want to quit MOLVEN ? [Y/N]")) << capture();
+    sendKey("y");
+    ASSERT_TRUE(waitForScreen("status=0")) << capture();
+}
+
+TEST_F(ProgramInTmux, TerminalModeTalksToTheNode) {
+    startProgram();
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    EXPECT_EQ(readNode(), "\x03\r");
+
+    sendKey("M-m");
+    ASSERT_TRUE(waitForScreen("Terminal mode", 25)) << capture();
+    EXPECT_EQ(row(1), "");
+    pane_.sendBytes("sh/dx 1");
+    sendKey("Enter");
+    EXPECT_EQ(readNode(), "sh/dx 1\r");
+    ASSERT_TRUE(waitForScreen("sh/dx 1", 1)) << capture();
+
+    // The node's answer, with a bell and escape sequences that must not act:
+    // they show as cells and the screen is not cleared.
+    writeNode("14025.0  K1ABC       21-Dec-2026 2323Z  test  <K2INJ>\a\r\n");
+    writeNode("\x1b[2J\x1b[H\x1b[31mred\x1b]0;title\a\r\n");
+    ASSERT_TRUE(waitForScreen("<K2INJ>", 2)) << capture();
+    EXPECT_EQ(row(1), "sh/dx 1");
+    EXPECT_EQ(row(2), "14025.0  K1ABC       21-Dec-2026 2323Z  test  <K2INJ>" + molven::testing::utf8(0x266B));
+    const std::string arrow = molven::testing::utf8(0x2190);
+    EXPECT_EQ(row(3),
+              arrow + "[2J" + arrow + "[H" + arrow + "[31mred" + arrow + "]0;title" + molven::testing::utf8(0x266B));
+    // Pair 9/10 (TCOLMON 10 on BCOLMON 0): light green on black, the escape's red not taken.
+    EXPECT_EQ(coloursAtRowStart(capture("-e"), 3).foreground, 10);
+
+    // A spot while the terminal is shown: a line of the terminal now, a
+    // line of the spot window after leaving.
+    writeNode("DX de K2INJ:     14025.0  JA1XX        test                           2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("JA1XX", 4)) << capture();
+    sendKey("Escape");
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    EXPECT_EQ(readNode(), "\x1b\x03\r");
+    EXPECT_NE(row(1).find("F1=Help"), std::string::npos);
+    EXPECT_EQ(row(2).substr(0, 31), "DX de K2INJ:     14025.0  JA1XX");
+    EXPECT_EQ(row(3), "");
+    leaveProgram();
+}
+
+TEST_F(ProgramInTmux, PrinterAppendsEachRecordToAFileWhilePrintingIsOn) {
+    folder_.write("printed.txt", "earlier\n");
+    startProgram("--printer " + shellQuoted(folder_.file("printed.txt")));
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    const std::string printerOff = molven::testing::utf8(0x21A8);
+    EXPECT_NE(row(25).find("V M " + printerOff), std::string::npos) << row(25);
+
+    writeNode("DX de K2INJ:     14025.0  K1ABC        before                         2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("K1ABC", 2)) << capture();
+    sendKey("M-p");
+    ASSERT_TRUE(waitForScreen("V M P", 25)) << capture();
+    writeNode("DX de K2INJ:     14025.0  JA1XX        one                            2323Z\a\a\r\n");
+    writeNode("DX de K2INJ:      7005.0  JA2YY        two                            2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("JA2YY", 4)) << capture();
+    sendKey("M-p");
+    ASSERT_TRUE(waitForScreen("V M " + printerOff, 25)) << capture();
+    writeNode("DX de K2INJ:     14025.0  VK9XX        after                          2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("VK9XX", 5)) << capture();
+
+    // The two records of the job in their 80 display characters, LF and CR
+    // after each, after what the file held.
+    auto padded = [](std::string text) { return text.append(80 - text.size(), ' ') + "\n\r"; };
+    EXPECT_EQ(folder_.read("printed.txt"), "earlier\n" + padded(row(3)) + padded(row(4)));
+    EXPECT_EQ(row(3).substr(0, 31), "DX de K2INJ:     14025.0  JA1XX");
+    leaveProgram();
+}
+
+TEST_F(ProgramInTmux, PrinterCommandGetsOneJobPerSwitchOnAndNoPrinterGivesTheNotice) {
+    // The command is run as its words: the quotes group, nothing is expanded.
+    const std::string out = folder_.file("job $HOME;x");
+    startProgram("--printer " + shellQuoted("|tee -a '" + out + "'"));
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    sendKey("M-p");
+    ASSERT_TRUE(waitForScreen("V M P", 25)) << capture();
+    writeNode("DX de K2INJ:     14025.0  K1ABC        printed by the command         2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("printed by the command", 2)) << capture();
+    sendKey("M-p");
+    ASSERT_TRUE(waitForScreen("V M " + molven::testing::utf8(0x21A8), 25)) << capture();
+    bool written = false;
+    for (auto end = std::chrono::steady_clock::now() + 5s; !written && std::chrono::steady_clock::now() < end;) {
+        written = folder_.read("job $HOME;x").find("printed by the command") != std::string::npos;
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(written);
+    leaveProgram();
+    pane_.kill();
+
+    // Without --printer, Alt-P shows the notice for a while and printing stays off.
+    startProgram();
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    sendKey("M-p");
+    ASSERT_TRUE(waitForScreen("The printer is not ready.", 13)) << capture();
+    ASSERT_TRUE(waitForScreen("V M " + molven::testing::utf8(0x21A8), 25)) << capture();
+    for (auto end = std::chrono::steady_clock::now() + 6s;
+         capture().find("not ready") != std::string::npos && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_EQ(capture().find("not ready"), std::string::npos) << capture();
+    leaveProgram();
 }
 
 }  // namespace

@@ -63,11 +63,31 @@ TEST(RecordPath, AFrameIsLoggedWithTheRecordItsParserMade) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
     std::string display = spotOn("7005.0");
-    rig.records.dispatchRecord(RecordKind::DxFrame, display, recordOf("the frame's own log record"));
+    rig.records.dispatchRecord(RecordKind::DxFrame, display, recordOf("   7005.0  the frame's own log record"));
     std::string wwv = "WWV de VE7CC <18> :   SFI= 70";
     rig.records.dispatchRecord(RecordKind::WwvFrame, wwv, recordOf("a report"));
-    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo), std::vector<std::string>{"the frame's own log record"});
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo), std::vector<std::string>{"   7005.0  the frame's own log record"});
     EXPECT_EQ(rig.loggedTexts(logs::LogFile::WwvInfo), std::vector<std::string>{"a report"});
+}
+
+// A frame's band is read from the frequency its parser took from the
+// frame: with a spotter of 10 or 11 characters the display line's ":"
+// stands where the frequency field would begin.
+TEST(RecordPath, AFrameFromALongSpotterKeepsItsBand) {
+    const struct {
+        const char* spotter;
+        const char* frequency;
+    } cases[] = {{"K2INJ", "7005.0"}, {"VE3/G4ABC", "7005.0"}, {"DL1ABC-123", "7005.0"},
+                 {"VE3/G4ABC/P", "7005.0"}, {"DL1ABC-123", "14025.00"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spotter);
+        DecodeRig rig;
+        ASSERT_FALSE(rig.prepare());
+        rig.feed(std::string("PC11^") + c.frequency + "^K1ABC^21-Dec-2026^2323Z^test^" + c.spotter + "^GB7TST^H28^~\r\n");
+        EXPECT_EQ(rig.spots.spotLineCount(), 1);
+        ASSERT_EQ(rig.loggedTexts(logs::LogFile::DxInfo).size(), 1u);
+        EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo)[0].substr(0, 11).find(c.frequency) + 1, 8 - std::string_view(c.frequency).find('.'));
+    }
 }
 
 TEST(RecordPath, PrintingFollowsThePrinterSwitch) {
@@ -81,6 +101,51 @@ TEST(RecordPath, PrintingFollowsThePrinterSwitch) {
     std::string second = "To ALL de K1ABC : two";
     rig.records.dispatchRecord(RecordKind::AllLine, second, none);
     EXPECT_EQ(rig.platform.printerOutput(), second + "\n\r");
+}
+
+TEST(RecordPath, EachPrintedRecordRedrawsTheStatusLineOnceBeforeItIsPrinted) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    std::vector<std::string> printedBeforeRedraw;
+    rig.toggles.onStatusChange([&] { printedBeforeRedraw.push_back(rig.platform.printerOutput()); });
+    rig.toggles.switchPrinterOn();
+    printedBeforeRedraw.clear();
+    const base::LogRecord none;
+    std::string first = "To ALL de K1ABC : one";
+    std::string second = "To ALL de K1ABC : two";
+    rig.records.dispatchRecord(RecordKind::AllLine, first, none);
+    rig.records.dispatchRecord(RecordKind::AllLine, second, none);
+    EXPECT_EQ(printedBeforeRedraw, (std::vector<std::string>{"", first + "\n\r"}));
+    EXPECT_EQ(rig.platform.printerOutput(), first + "\n\r" + second + "\n\r");
+}
+
+TEST(RecordPath, APrinterThatFailsInARecordStopsItAndTheRecordsAfterIt) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.messages.entries[78] = "The printer is not ready.";
+    rig.toggles.switchPrinterOn();
+    rig.platform.setPrintHook([&](std::uint8_t) {
+        if (rig.platform.printerOutput().size() == 20) rig.platform.setPrinterStatus(platform::printerIoError);
+    });
+    const base::LogRecord none;
+    std::string spot = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::DxLine, spot, none);
+    EXPECT_EQ(rig.platform.printerOutput(), spot.substr(0, 20));
+    EXPECT_FALSE(rig.toggles.printerOn());
+    EXPECT_EQ(rig.toggles.printerGlyph(), 23);
+    EXPECT_EQ(rig.platform.tones(), (std::vector<platform::FakePlatform::Tone>{{1000, 700}, {800, 700}}));
+    // The record itself went every other step of its way.
+    EXPECT_EQ(rig.spots.spotLineCount(), 1);
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo).size(), 1u);
+    EXPECT_EQ(rig.records.recentRecords().slot(1), spot);
+
+    // The printer is back, but printing stays off until Alt-P.
+    rig.platform.setPrinterStatus(platform::printerReady);
+    std::string next = "To ALL de K1ABC : after";
+    rig.records.dispatchRecord(RecordKind::AllLine, next, none);
+    EXPECT_EQ(rig.platform.printerOutput(), spot.substr(0, 20));
+    EXPECT_EQ(rig.platform.tones().size(), 2u);
+    EXPECT_EQ(rig.spots.spotLineCount(), 2);
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ TEST(WwvFrame, GivesTheDisplayLineAndTheLogRecordToTheColumn) {
          "PC23^21-Dec-2026^18^70^5^12^quiet^VE7CC^GB7TST^H27^~",
          "WWV de VE7CC <18> :   SFI= 70, A=  5, K=12, quiet",
          columns({{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {29, "12"}, {33, "quiet"}, {72, "<VE7CC>"}}, 78)},
+        {"one-digit hour gets a 0 in front", "PC23^21-Dec-2026^6^70^5^2^quiet^G0TST^GB7TST^H27^~",
+         "WWV de G0TST <06> :   SFI= 70, A=  5, K=2, quiet",
+         columns({{2, "21-Dec-2026"}, {15, "06"}, {21, "70"}, {26, "5"}, {29, "2"}, {32, "quiet"}, {71, "<G0TST>"}}, 77)},
         {"missing closing caret empties that field and the rest", "PC23^21-Dec-2026^18^70~",
          "WWV de  <18> :   SFI=   , A=   , K=, ", columns({{2, "21-Dec-2026"}, {15, "18"}, {75, "<>"}}, 76)},
     };

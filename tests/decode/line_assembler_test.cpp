@@ -71,6 +71,16 @@ TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
         {"bell WWV line completes at the CR after the third comma", bellWwvLine, {bellWwvShown}, {}, {bellWwvLogged}},
         {"WWV line without bell", wwvLine, {wwvShown}, {}, {wwvLogged}},
         {"WWV frame", wwvFrame, {wwvFrameShown}, {}, {wwvFrameLogged}},
+        {"WWV line with a one-digit hour, as nodes write it before 10:00",
+         "WWV de G0TST <6>:   SFI=70, A=5, K= 2, quiet\a\r\n",
+         {columns({{1, "WWV de G0TST <06>:   SFI=70, A=5, K= 2, quiet"}})}, {},
+         {columns({{2, "21-Dec-2026"}, {15, "06"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "quiet"}, {72, "<G0TST>"}},
+                  78)}},
+        {"bell WWV line with a one-digit hour, rounded down",
+         "\aWWV de G0TST <7>:   SFI=70, A=5, K= 2, quiet\r\n",
+         {columns({{1, "WWV de G0TST <06>:   SFI=70, A=5, K= 2, quiet"}})}, {},
+         {columns({{2, "21-Dec-2026"}, {15, "06"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "quiet"}, {72, "<G0TST>"}},
+                  78)}},
         {"originated WWV frame ending in CR", "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27\r\n",
          {wwvFrameShown}, {}, {wwvFrameLogged}},
         {"originated announcement frame ending in CR", "PC12^K3XYZ^*^QSL via bureau^ ^GB7TST^0^H29\r\n", {annShown},
@@ -234,6 +244,49 @@ TEST(LineAssembler, BandFilter) {
         ASSERT_FALSE(rig.prepare());
         rig.feed(spotFor("K1ABC", c.frequency));
         EXPECT_EQ(rig.spots.spotLineCount(), c.shown ? 1 : 0);
+    }
+}
+
+// Nodes write a spotter of 9 characters and more in full and every column
+// after it as many places further right: the line is shown as received,
+// band-checked and logged from its fields where they stand.
+TEST(LineAssembler, LongSpottersMoveTheFieldsRight) {
+    const std::string nineLine = columns({{1, "DX de VE3/G4ABC:"}, {20, "7005.0"}, {28, "K5XYZ"}, {41, "cq contest"},
+                                          {72, "0759Z"}}, 76);
+    const std::string twelveLine = columns({{1, "DX de VE7ABC/VE3XX:"}, {22, "14025.0"}, {31, "JA1XX"}, {44, "up 2"},
+                                            {75, "0001Z"}}, 79);
+    const struct {
+        const char* name;
+        std::string stream;
+        int clearedFlag;
+        Lines shown;
+        Lines dxLog;
+    } cases[] = {
+        {"9-character spotter", nineLine + "\a\a\r\n", 0, {columns({{1, nineLine}})},
+         {columns({{4, "7005.0"}, {12, "K5XYZ"}, {24, "21-Dec-26"}, {34, "0759Z"}, {40, "cq contest"},
+                   {69, "<VE3/G4ABC>"}}, 79)}},
+        {"12-character spotter", twelveLine + "\a\a\r\n", 0, {columns({{1, twelveLine}})},
+         {columns({{3, "14025.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "up 2"},
+                   {66, "<VE7ABC/VE3XX>"}}, 79)}},
+        {"9-character spotter on a rejected band", nineLine + "\a\a\r\n", 3, {}, {}},
+        {"9-character spotter on a frequency in no band",
+         columns({{1, "DX de VE3/G4ABC:"}, {20, "5357.0"}, {28, "K5XYZ"}, {72, "0759Z"}}, 76) + "\a\a\r\n", 0, {},
+         {}},
+        {"a frame from a 9-character spotter passes the band check too",
+         "PC11^7005.0^JA1XX^21-Dec-2026^0001Z^abc^DL9XYZ-12^GB7TST^H28^~\r\n", 0,
+         {columns({{1, "DX de DL9XYZ-12:"}, {19, "7005.0"}, {27, "JA1XX"}, {40, "abc"}, {71, "0001Z"}})},
+         {columns({{4, "7005.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "abc"}, {69, "<DL9XYZ-12>"}},
+                  79)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto settings = testing::everythingOn();
+        if (c.clearedFlag) settings.bandEnabled[static_cast<std::size_t>(c.clearedFlag)] = false;
+        DecodeRig rig(settings);
+        ASSERT_FALSE(rig.prepare());
+        rig.feed(c.stream);
+        EXPECT_EQ(rig.shownLines(), c.shown);
+        EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo), c.dxLog);
     }
 }
 

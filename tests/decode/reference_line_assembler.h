@@ -112,7 +112,10 @@ inline void referenceParseWwvFrame(std::string& currentRecord, base::LogRecord& 
     };
     const auto field = referenceFrameFields<8>(currentRecord);
     const std::string_view date = cutTo(field[0], 11);
-    const std::string_view hour = cutTo(cutTo(field[1], 5), 2);
+    const std::string_view hourField = cutTo(field[1], 5);
+    FixedText hour;
+    if (hourField.size() == 1 && hourField[0] >= '0' && hourField[0] <= '9') hour.append('0');
+    hour.append(cutTo(hourField, 2));
     const std::string_view flux = cutTo(field[2], 3);
     const std::string_view aIndex = cutTo(field[3], 3);
     const std::string_view kIndex = cutTo(field[4], 3);
@@ -122,13 +125,13 @@ inline void referenceParseWwvFrame(std::string& currentRecord, base::LogRecord& 
     FixedText logLine;
     logLine.append(' ');
     if (date.size() == 10) logLine.append(' ');
-    logLine.append(date).append("  ").append(hour).append("   ");
+    logLine.append(date).append("  ").append(hour.view()).append("   ");
     logLine.blanks(alignment(flux)).append(flux).append(' ').blanks(alignment(aIndex)).append(aIndex);
     logLine.append("  ").append(kIndex).append("  ").append(decode::wwvTailField(remark, call).view());
     pendingLogRecord.setText(logLine.view());
 
     FixedText display;
-    display.append("WWV de ").append(call).append(" <").append(hour).append(">").append(" :   SFI=");
+    display.append("WWV de ").append(call).append(" <").append(hour.view()).append(">").append(" :   SFI=");
     display.blanks(alignment(flux)).append(flux).append(", A=").blanks(alignment(aIndex)).append(aIndex);
     display.append(", K=").append(kIndex).append(", ").append(remark);
     currentRecord.assign(display.view());

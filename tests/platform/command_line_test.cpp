@@ -68,6 +68,8 @@ TEST(CommandLine, WrongOptionsGiveOneLine) {
         {"--com1", ":7300"},   {"--com1", "ho st:7300"},    {"--call"},
         {"--call", "N0\rX"},   {"--call", "AB"},            {"--after-login", "a\rb"},
         {"demo"},              {"--com1", "host:73a"},      {"--password-env", ""},
+        {"--printer"},         {"--printer", ""},           {"--printer", "|"},
+        {"--printer", "|  "},  {"--printer", "|lp -t 'x"},  {"--printer", "|\"\" -d desk"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(std::string(arguments[0]) + (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));
@@ -76,6 +78,40 @@ TEST(CommandLine, WrongOptionsGiveOneLine) {
         EXPECT_FALSE(parsed.error.empty());
         EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
     }
+}
+
+TEST(CommandLine, PrinterIsAPathOrACommandOfWords) {
+    using Kind = PrinterBinding::Kind;
+    const struct {
+        std::string_view text;
+        Kind kind;
+        std::string path;
+        std::vector<std::string> command;
+    } cases[] = {
+        {"/dev/usb/lp0", Kind::path, "/dev/usb/lp0", {}},
+        {"spots.txt", Kind::path, "spots.txt", {}},
+        {"my spots | today.txt", Kind::path, "my spots | today.txt", {}},
+        {"|lp", Kind::command, "", {"lp"}},
+        {"| lpr  -P\tdesk ", Kind::command, "", {"lpr", "-P", "desk"}},
+        {"|lp -t 'MOLVEN spots' -d desk", Kind::command, "", {"lp", "-t", "MOLVEN spots", "-d", "desk"}},
+        {"|lp -t \"a \\\"b\\\" c\"", Kind::command, "", {"lp", "-t", "a \"b\" c"}},
+        {"|lp -t 'no \\ escapes \" here'", Kind::command, "", {"lp", "-t", "no \\ escapes \" here"}},
+        {"|lp -t a\\ b", Kind::command, "", {"lp", "-t", "a b"}},
+        {"|lp -o ''", Kind::command, "", {"lp", "-o", ""}},
+        {"|lp x;rm -rf ~ $(id) `id` >out", Kind::command, "", {"lp", "x;rm", "-rf", "~", "$(id)", "`id`", ">out"}},
+        {"|lp -d 'desk'\"s\"", Kind::command, "", {"lp", "-d", "desks"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse({"--printer", c.text});
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_EQ(parsed.options->printer.kind, c.kind);
+        EXPECT_EQ(parsed.options->printer.path, c.path);
+        EXPECT_EQ(parsed.options->printer.command, c.command);
+    }
+    EXPECT_EQ(parse({}).options->printer.kind, Kind::none);
+    EXPECT_EQ(parse({"--printer=|lp -d desk"}).options->printer.command,
+              (std::vector<std::string>{"lp", "-d", "desk"}));
 }
 
 TEST(CommandLine, NodePasswordLeavesNoTraceInTheEnvironment) {
@@ -92,7 +128,7 @@ TEST(CommandLine, NodePasswordLeavesNoTraceInTheEnvironment) {
 TEST(CommandLine, HelpListsEveryOption) {
     std::string help = helpText();
     for (std::string_view option : {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env",
-                                    "--help", "demo", "host:port"}) {
+                                    "--printer", "--help", "demo", "host:port"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

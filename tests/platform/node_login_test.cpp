@@ -94,5 +94,35 @@ TEST(NodeLogin, PasswordIsSentOnceAndNeverPassedOn) {
     EXPECT_EQ(none.takeAnswer(), "");
 }
 
+// A node that asks for the password and then sends without a line end
+// (169 MB were held): the held text stays small, is passed on as it comes
+// and never shows the password, wherever the node's pieces split it, also
+// when copies of it follow far beyond the bound.
+TEST(NodeLogin, HeldTextIsBoundedAndNeverShowsThePassword) {
+    const std::string password = "Pa55word";
+    std::string sent;
+    for (int i = 0; i < 400; ++i) sent += "x" + password + std::string(static_cast<std::size_t>(i % 37), 'y');
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+        SCOPED_TRACE(::testing::Message() << "pieces of " << piece);
+        NodeLogin login(options("N0CALL", password));
+        login.receive("password: ", 0);
+        login.takeAnswer();
+        std::string passed;
+        std::size_t mostBehind = 0;
+        for (std::size_t at = 0; at < sent.size(); at += piece) {
+            passed += login.receive(std::string_view(sent).substr(at, piece), 1);
+            mostBehind = std::max(mostBehind, at + std::min(piece, sent.size() - at) - (passed.size() - 1));
+        }
+        EXPECT_LE(mostBehind, 1024u);  // what is held back
+        passed += login.tick(5000);
+        EXPECT_EQ(passed.find(password), std::string::npos);
+        EXPECT_EQ(passed.find("Pa55"), std::string::npos);
+        std::string masked = sent;
+        for (std::size_t at = masked.find(password); at != std::string::npos; at = masked.find(password, at))
+            masked.replace(at, password.size(), std::string(password.size(), '*'));
+        EXPECT_EQ(passed, " " + masked);  // every byte passed on, in order, masked
+    }
+}
+
 }  // namespace
 }  // namespace molven::platform

@@ -42,11 +42,11 @@ public:
     void raise(int irq) {
         pic->setLine(irq, this, false);
         pic->setLine(irq, this, true);
-        machine.deliverInterrupts();
+        machine.deliverInterrupts(Poll::other);
     }
     void command(std::uint16_t port, std::uint8_t value) {
         machine.outByte(port, value);
-        machine.deliverInterrupts();
+        machine.deliverInterrupts(Poll::other);
     }
     // In-service bits of both controllers: slave in the high byte.
     int inService() const { return (pic->inService(1) << 8) | pic->inService(0); }
@@ -149,7 +149,7 @@ TEST(Pic8259, SetPriorityRotatesTheOrderOfService) {
         pc.machine.outByte(masterCommand, c.command);
         EXPECT_EQ(pc.pic->lowestPriority(0), c.command & 7);
         pc.machine.enableInterrupts();
-        pc.machine.deliverInterrupts();
+        pc.machine.deliverInterrupts(Poll::other);
         EXPECT_EQ(pc.served, c.order);
         EXPECT_EQ(pc.inService(), 0);
     }
@@ -178,13 +178,13 @@ TEST(Pic8259, PriorityCommandAndCascade) {
         }
     };
     raiseAll();
-    machine.deliverInterrupts();
+    machine.deliverInterrupts(Poll::other);
     EXPECT_EQ(order, (std::vector<int>{1, 11, 3}));  // IRQ 1 first; the slave sits on line 2
     EXPECT_EQ(pic->inService(0), 0);
     order.clear();
     machine.outByte(0x20, 0xC1);  // IRQ 1 lowest: 2, 3, ... 7, 0, 1
     raiseAll();
-    machine.deliverInterrupts();
+    machine.deliverInterrupts(Poll::other);
     EXPECT_EQ(order, (std::vector<int>{11, 3, 1}));
 }
 

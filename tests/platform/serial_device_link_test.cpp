@@ -38,7 +38,7 @@ TEST(TermiosFor, LineFormatAndSpeed) {
         EXPECT_EQ(t.c_cflag & CRTSCTS, 0u);
         EXPECT_NE(t.c_cflag & CREAD, 0u);
         EXPECT_NE(t.c_cflag & CLOCAL, 0u);
-        EXPECT_EQ(t.c_cc[VMIN], 0);
+        EXPECT_EQ(t.c_cc[VMIN], 1);
         EXPECT_EQ(t.c_cc[VTIME], 0);
     }
 }

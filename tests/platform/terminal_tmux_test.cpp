@@ -240,7 +240,8 @@ TEST_F(TerminalInTmux, MousePressesAndAutoRepeatWhileHeld) {
         bool sgr = display("#{mouse_sgr_flag}") == "1";
         auto pressed = std::chrono::steady_clock::now();
         sendBytes(mouseReport(sgr, 0, true, 0, 5));
-        std::this_thread::sleep_for(500ms);
+        // Held long enough that a loaded machine still sees two repeats.
+        std::this_thread::sleep_for(800ms);
         sendBytes(mouseReport(sgr, 0, false, 0, 5));
         auto heldFor = std::chrono::steady_clock::now() - pressed;
         std::this_thread::sleep_for(200ms);
@@ -251,7 +252,7 @@ TEST_F(TerminalInTmux, MousePressesAndAutoRepeatWhileHeld) {
 
         ASSERT_GE(held.size(), 2u) << log();
         EXPECT_EQ(held[0], "mouse 1 1 0 5");
-        // About 500 ms held: the first repeat after 300 ms, then every 60 ms.
+        // About 800 ms held: the first repeat after 300 ms, then every 60 ms.
         auto mostRepeats = static_cast<std::size_t>((heldFor - 300ms) / 60ms) + 1;
         EXPECT_GE(held.size(), 3u);
         EXPECT_LE(held.size(), 1 + mostRepeats);

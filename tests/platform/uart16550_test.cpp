@@ -7,6 +7,7 @@ namespace molven::platform {
 namespace {
 
 using testing::UartRig;
+using namespace uart;
 
 constexpr std::uint16_t base = 0x3F8;
 
@@ -212,7 +213,8 @@ TEST(Uart16550, LoopbackTurnsModemControlIntoModemStatus) {
             EXPECT_FALSE(link.rts);
             // Out of loopback the link's lines are back, both ways.
             m.outByte(base + 4, static_cast<std::uint8_t>(c.mcr & 0x0F));
-            EXPECT_EQ(m.inByte(base + 6), linkLines ? 0xB0 : 0x00);  // DCD follows DSR
+            // DCD: the link's far end is there.
+            EXPECT_EQ(m.inByte(base + 6), linkLines ? 0xB0 : 0x80);
             EXPECT_EQ(link.dtr, (c.mcr & 0x01) != 0);
             EXPECT_EQ(link.rts, (c.mcr & 0x02) != 0);
         }
@@ -240,6 +242,110 @@ TEST(Uart16550, LoopbackReturnsWhatIsWrittenAndRaisesNoInterrupt) {
     rig.deliver();
     EXPECT_EQ(link.incoming.size(), 0u);
     EXPECT_EQ(rig.pic->requests(0) & 0x10, 0x10);
+}
+
+// The line brings at most one FIFO's worth (16 bytes) between two drain
+// points, which the UART learns from the polls of the logic's loop: each
+// pass polls for a key ("k"), then a mouse event ("m"), and drains; a pass
+// with nothing to do ends in a wait ("w"). Other calls (a delay, a tone:
+// "o") are no polls; "t" is a tick of the timer. The node has more than
+// enough waiting; after each step the handler has taken `total` in all.
+TEST(Uart16550, LineIsPacedByTheMainLoopsPasses) {
+    struct Step {
+        char poll;
+        std::size_t total;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a FIFO's worth per pass", {{'k', 16}, {'m', 16}, {'k', 32}, {'m', 32}, {'k', 48}}},
+        {"delays and tones inside a pass bring nothing more", {{'k', 16}, {'o', 16}, {'m', 16}, {'o', 16}, {'k', 32}}},
+        {"the wait after a pass that took bytes is no drain point: a modal screen holds the loop",
+         {{'k', 16}, {'m', 16}, {'w', 16}, {'w', 16}, {'k', 16}, {'m', 16}, {'w', 16}}},
+        {"while the loop is held, a FIFO's worth per tick",
+         {{'k', 16}, {'m', 16}, {'w', 16}, {'t', 32}, {'w', 32}, {'k', 32}, {'m', 32}, {'w', 32}, {'t', 48}}},
+        {"a pass with events ends the hold", {{'k', 16}, {'m', 16}, {'w', 16}, {'k', 16}, {'m', 16}, {'k', 32}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UartRig rig;
+        auto& m = rig.platform.machine();
+        std::string got;
+        m.outByte(base + 2, 0x81);
+        m.outByte(base + 1, 0x01);
+        m.outByte(base + 4, 0x0B);
+        m.outByte(0x21, 0xB8 & ~0x10);
+        m.setInterruptVector(0x0C, [&] {
+            while (m.inByte(base + 5) & 0x01) got.push_back(static_cast<char>(m.inByte(base)));
+            m.outByte(0x20, 0x64);
+        });
+        rig.links[1]->feed(1000, 'x');
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(::testing::Message() << "step " << i + 1 << " '" << c.steps[i].poll << "'");
+            switch (c.steps[i].poll) {
+            case 'k': m.deliverInterrupts(Poll::key); break;
+            case 'm': m.deliverInterrupts(Poll::mouse); break;
+            case 'w': m.deliverInterrupts(Poll::wait); break;
+            case 'o': m.deliverInterrupts(Poll::other); break;
+            case 't':
+                m.countTick();
+                m.deliverInterrupts(Poll::wait);
+                break;
+            }
+            EXPECT_EQ(got.size(), c.steps[i].total);
+        }
+    }
+}
+
+// A pass that found nothing waits; the bytes that arrive during the wait
+// are the next pass's, within the same FIFO's worth.
+TEST_F(ReceiveInterrupt, WaitAfterAPassThatFoundNothingIsADrainPoint) {
+    auto& m = rig.platform.machine();
+    rig.deliver();
+    m.deliverInterrupts(Poll::wait);
+    EXPECT_EQ(got, "");
+    rig.links[1]->feed(40, 'y');
+    m.deliverInterrupts(Poll::wait);
+    EXPECT_EQ(got.size(), 16u);
+    m.deliverInterrupts(Poll::key);
+    m.deliverInterrupts(Poll::mouse);
+    EXPECT_EQ(got.size(), 16u);
+    rig.deliver();
+    EXPECT_EQ(got.size(), 32u);
+}
+
+// A lost link: DCD goes off and stays off until MSR is read, however soon
+// the link is back; the next session's bytes wait until a drain point
+// after that read, so that the logic has taken the lost session's last
+// byte and seen the loss before the next session's first byte arrives.
+TEST_F(ReceiveInterrupt, LossHoldsTheNextSessionUntilItIsSeen) {
+    auto& m = rig.platform.machine();
+    auto& link = *rig.links[1];
+    EXPECT_EQ(m.inByte(base + 6) & (MSR_DCD | MSR_DDCD), MSR_DCD);
+    link.feed("DX de K1AAA:  7010.1");
+    rig.deliver();
+    rig.deliver();
+    EXPECT_EQ(got, "DX de K1AAA:  7010.1");
+    // The node goes; the link is back with the next session's bytes
+    // before the logic has looked at MSR.
+    link.losses = 1;
+    link.feed("Welcome\r\n");
+    for (int i = 0; i < 5; ++i) rig.deliver();
+    EXPECT_EQ(got, "DX de K1AAA:  7010.1");
+    EXPECT_EQ(m.inByte(base + 6) & (MSR_DCD | MSR_DDCD), MSR_DDCD);  // off, and changed
+    m.deliverInterrupts(Poll::mouse);
+    EXPECT_EQ(got, "DX de K1AAA:  7010.1");  // not before the next pass
+    rig.deliver();
+    EXPECT_EQ(got, "DX de K1AAA:  7010.1Welcome\r\n");
+    EXPECT_EQ(m.inByte(base + 6) & (MSR_DCD | MSR_DDCD), MSR_DCD | MSR_DDCD);  // on again
+    EXPECT_EQ(m.inByte(base + 6) & (MSR_DCD | MSR_DDCD), MSR_DCD);
+    // While the far end is not there, DCD is off.
+    link.carrier = false;
+    rig.deliver();
+    EXPECT_EQ(m.inByte(base + 6) & (MSR_DCD | MSR_DDCD), MSR_DDCD);
+    EXPECT_EQ(m.inByte(base + 6) & (MSR_DCD | MSR_DDCD), 0);
 }
 
 }  // namespace

@@ -124,6 +124,59 @@ TEST_F(PtyNode, BurstLargerThanTheRingBufferArrivesWholeWithRtsCts) {
     EXPECT_TRUE(got == burst);
 }
 
+// On a serial line XOFF and XON are the wire's: in mode S they reach the
+// node as bytes, XOFF when the ring reaches its high-water mark and XON
+// once it is read empty.
+TEST_F(PtyNode, XoffAndXonGoOutOnTheLine) {
+    port->serial.openPort(1, 38400, 8, 'k', 1, 'S');
+    EXPECT_EQ(readNode(1), "\x11");
+    std::string burst(5000, 'a');
+    std::thread writer([&] {
+        int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags & ~O_NONBLOCK);
+        for (std::size_t at = 0; at < burst.size();) {
+            ssize_t put = write(master, burst.data() + at, burst.size() - at);
+            if (put <= 0) break;
+            at += static_cast<std::size_t>(put);
+        }
+    });
+    ASSERT_TRUE(port->pollUntil([&] { return !port->serial.receiveRunning(); }));
+    EXPECT_EQ(readNode(1), "\x13");
+    std::string got = port->readAll();
+    EXPECT_EQ(readNode(1), "\x11");
+    got += port->receive(burst.size() - got.size());
+    writer.join();
+    EXPECT_EQ(got, burst);
+}
+
+// The pty's other side closes in the middle of a spot: the carrier is
+// lost (the main loop throws the cut record away), the operator is told,
+// and a pty is not tried again.
+TEST_F(PtyNode, ClosedPtyIsACarrierLossAndIsTold) {
+    port->serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    const std::string half = "DX de K1AAA:      7010.1  K1AAA        test 1";
+    writeNode(half);
+    EXPECT_EQ(port->receive(half.size()), half);
+    EXPECT_EQ(port->carrierLosses, 0);
+    close(master);
+    master = -1;
+    close(slave);
+    slave = -1;
+    EXPECT_TRUE(port->pollUntil([&] {
+        port->readAll();
+        return port->carrierLosses == 1;
+    }));
+    EXPECT_EQ(port->platform.inByte(0x3FE) & 0x80, 0);  // DCD off
+    auto event = port->platform.takeLinkEvent();
+    ASSERT_TRUE(event.has_value());
+    EXPECT_EQ(event->port, 1);
+    EXPECT_EQ(event->state, platform::LinkEvent::State::lost);
+    EXPECT_EQ(event->retrySeconds, 0);
+    EXPECT_EQ(event->name, path);
+    port->pollUntil([] { return false; }, 0.1);
+    EXPECT_FALSE(port->platform.takeLinkEvent().has_value());
+}
+
 TEST_F(PtyNode, NodeThatGoesAwayLeavesThePortQuiet) {
     port->serial.openPort(1, 9600, 8, 'k', 1, 'K');
     writeNode("bye\r\n");

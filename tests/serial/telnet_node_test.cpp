@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -48,12 +50,18 @@ struct Peer {
 
 class Listener {
 public:
-    Listener() {
+    // `receiveBuffer`: the accepted sockets' receive buffer, to make a node
+    // that reads nothing fill up soon; 0 for the system's.
+    // `port`: 0 for any free one.
+    explicit Listener(int receiveBuffer = 0, std::uint16_t port = 0) {
         fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0) setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        int one = 1;
+        setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
+        address.sin_port = htons(port);
         bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
         listen(fd_, 4);
         socklen_t length = sizeof address;
@@ -81,6 +89,30 @@ private:
 };
 
 std::string password() { return "s3cret-Pw"; }
+
+// The resident memory of this process.
+long residentKilobytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    long kilobytes = -1;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %ld", &kilobytes) == 1) break;
+    }
+    if (status) std::fclose(status);
+    return kilobytes;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::vector<platform::LinkEvent::State> statesIn(platform::PcMachine& machine) {
+    std::vector<platform::LinkEvent::State> states;
+    while (auto event = machine.takeLinkEvent()) states.push_back(event->state);
+    return states;
+}
 
 class TelnetNode : public ::testing::Test {
 protected:
@@ -232,6 +264,148 @@ TEST_F(TelnetNode, RtsOffHoldsTheNodeBackAndNothingIsLost) {
     close(node.fd);
 }
 
+// In mode S the driver's XOFF and XON hold and resume the reading of the
+// socket, as a terminal server does; they never reach the node (a 2 MB
+// burst made 1.6 million of them, read by the node as invalid input).
+TEST_F(TelnetNode, XoffAndXonHoldTheReadingAndNeverReachTheNode) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'S');
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+    std::string burst;
+    for (int i = 0; i < 12000; ++i) burst.push_back(static_cast<char>('a' + i % 26));
+    std::thread writer([&] { ::send(node.fd, burst.data(), burst.size(), MSG_NOSIGNAL); });
+    std::string got;
+    int stops = 0;
+    while (got.size() < burst.size()) {
+        // A modal screen holds the loop: nothing is read until the driver sends XOFF.
+        if (!live.pollUntil([&] { return !live.serial.receiveRunning(); }, 5.0)) break;
+        ++stops;
+        live.pollUntil([] { return false; }, 0.05);  // held meanwhile
+        EXPECT_LE(live.serial.bytesAvailable(), 3840 + 16);
+        got += live.readAll();  // the ring read empty: XON
+        if (burst.size() - got.size() < 3840) {
+            got += live.receive(burst.size() - got.size());
+            break;
+        }
+    }
+    writer.join();
+    EXPECT_GE(stops, 2);
+    EXPECT_TRUE(got == burst) << got.size() << " of " << burst.size() << " bytes";
+    node.waitFor("never sent", 200);
+    EXPECT_EQ(node.received.find_first_of("\x11\x13"), std::string::npos);
+    close(node.fd);
+}
+
+// Each option is answered once per change of its state (RFC 1143), however
+// often the node repeats itself.
+TEST_F(TelnetNode, RepeatedNegotiationIsAnsweredOncePerChange) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+    std::string repeated;
+    for (int i = 0; i < 3; ++i) repeated += std::string{IAC, DO, '\x18', IAC, WILL, '\x03'};
+    node.send(repeated + "ready\r\n");
+    EXPECT_EQ(live.receive(7), "ready\r\n");
+    node.waitFor("nothing more", 200);
+    EXPECT_EQ(occurrences(node.received, std::string{IAC, WILL, '\x18'}), 1u);
+    EXPECT_EQ(occurrences(node.received, std::string{IAC, DO, '\x03'}), 1u);
+    // Switched off and on again: answered again, once each time.
+    node.send(std::string{IAC, DONT, '\x18', IAC, DONT, '\x18', IAC, DO, '\x18'} + "again\r\n");
+    EXPECT_EQ(live.receive(7), "again\r\n");
+    node.waitFor("nothing more", 200);
+    EXPECT_EQ(occurrences(node.received, std::string{IAC, WONT, '\x18'}), 1u);
+    EXPECT_EQ(occurrences(node.received, std::string{IAC, WILL, '\x18'}), 2u);
+    close(node.fd);
+}
+
+// A node repeating DO TTYPE, DONT TTYPE without end and never reading grew
+// the program to 1.9 GB in 20 s, and Alt-X no longer ended it. The link
+// reads a block per delivery point, answers within a bound, cuts the node
+// off when it is reached and connects again after the pause.
+TEST_F(TelnetNode, NegotiationWithoutEndIsCutOffAndTheLinkIsMadeAgain) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+    ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
+    statesIn(live.platform.machine());
+    std::atomic<bool> stop{false};
+    std::thread storm([&] {
+        std::string flips;
+        for (int i = 0; i < 1000; ++i) flips += std::string{IAC, DO, '\x18', IAC, DONT, '\x18'};
+        while (!stop && ::send(node.fd, flips.data(), flips.size(), MSG_NOSIGNAL) > 0) {
+        }
+    });
+    const long before = residentKilobytes();
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (telnet->connected() && std::chrono::steady_clock::now() < deadline) {
+        const auto start = std::chrono::steady_clock::now();
+        live.deliver();
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_FALSE(telnet->connected());
+    EXPECT_LT(slowest, std::chrono::milliseconds(50));  // the program goes on: keys are read
+    EXPECT_LT(residentKilobytes() - before, 4096);
+    EXPECT_EQ(statesIn(live.platform.machine()), std::vector{platform::LinkEvent::State::flooded});
+    stop = true;
+    shutdown(node.fd, SHUT_RDWR);
+    storm.join();
+    close(node.fd);
+    Peer second = listener.accept(live, 5.0);
+    ASSERT_GE(second.fd, 0);
+    EXPECT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
+    close(second.fd);
+}
+
+// A subnegotiation that never ends fills libtelnet's buffer to its bound:
+// the node is cut off.
+TEST_F(TelnetNode, SubnegotiationWithoutEndIsCutOff) {
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+    ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
+    node.send(std::string{IAC, SB, '\x18'} + std::string(200000, 'x'));
+    EXPECT_TRUE(live.pollUntil([&] { return !telnet->connected(); }, 5.0));
+    close(node.fd);
+}
+
+// A node that reads nothing of what it is sent: the bytes to it stay
+// bounded, the node is cut off, and sending never waits.
+TEST(TelnetNodeNeverReading, SendingNeverWaitsAndTheNodeIsCutOff) {
+    Listener listener(4096);
+    platform::TelnetLink* telnet = nullptr;
+    testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
+        auto link = std::make_unique<platform::TelnetLink>(platform::TelnetLink::Options{"127.0.0.1", listener.port(), {}});
+        telnet = link.get();
+        return link;
+    });
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    Peer node = listener.accept(live);
+    ASSERT_GE(node.fd, 0);
+    ASSERT_TRUE(live.pollUntil([&] { return telnet->connected(); }));
+    // The program's end of the connection gets a small send buffer, so
+    // that the node's silence shows after kilobytes, not megabytes.
+    for (int fd = 3; fd < 1024; ++fd) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (fd == node.fd || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) continue;
+        if (ntohs(peer.sin_port) != listener.port()) continue;
+        int small = 4096;
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    }
+    auto slowest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 300000 && telnet->connected(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        live.serial.sendByte('a');
+        slowest = std::max(slowest, std::chrono::steady_clock::now() - start);
+    }
+    EXPECT_FALSE(telnet->connected());
+    EXPECT_LT(slowest, std::chrono::milliseconds(50));
+    live.deliver();
+    EXPECT_EQ(statesIn(live.platform.machine()).back(), platform::LinkEvent::State::flooded);
+    close(node.fd);
+}
+
 TEST_F(TelnetNode, QuietSessionIsKeptWithOneCr) {
     Listener quiet;
     testing::LivePort port([&]() -> std::unique_ptr<platform::HostLink> {
@@ -303,6 +477,44 @@ TEST(TelnetReconnect, PauseDoublesAfterQuickDropsAndStartsAgainAfterAMinuteUp) {
         EXPECT_EQ(telnet->connectionsMade(), static_cast<int>(c.upFor.size()) + 1);
         close(node.fd);
     }
+}
+
+// What the operator is told of the link: the refused first try and the
+// pause, the connection, its loss and the next pause.
+TEST(TelnetLinkStates, EachChangeIsTold) {
+    std::uint16_t port = 0;
+    {
+        Listener free;
+        port = free.port();
+    }
+    testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
+        return std::make_unique<platform::TelnetLink>(platform::TelnetLink::Options{"127.0.0.1", port, {}});
+    });
+    live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+    std::vector<platform::LinkEvent> events;
+    auto told = [&](std::size_t count) {
+        return live.pollUntil(
+            [&] {
+                live.readAll();
+                while (auto event = live.platform.takeLinkEvent()) events.push_back(*event);
+                return events.size() >= count;
+            },
+            5.0);
+    };
+    ASSERT_TRUE(told(1));
+    const std::string name = "127.0.0.1:" + std::to_string(port);
+    using State = platform::LinkEvent::State;
+    EXPECT_EQ(events[0], (platform::LinkEvent{1, State::refused, 1, name}));
+    Listener node(0, port);
+    Peer peer = node.accept(live);
+    ASSERT_GE(peer.fd, 0);
+    ASSERT_TRUE(told(2));
+    EXPECT_EQ(events[1], (platform::LinkEvent{1, State::up, 0, name}));
+    peer.send("DX de K1AAA:      7010.1  K1AAA        test 1");
+    close(peer.fd);
+    ASSERT_TRUE(told(3));
+    EXPECT_EQ(events[2], (platform::LinkEvent{1, State::lost, 2, name}));
+    EXPECT_EQ(live.carrierLosses, 1);
 }
 
 TEST(TelnetNodeAbsent, ProgramGoesOnWhileNoNodeAnswers) {

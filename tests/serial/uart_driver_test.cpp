@@ -363,6 +363,31 @@ TEST_F(SerialPortTest, NoHandshakeTouchesNeitherRtsNorXonXoff) {
     EXPECT_EQ(link().modemLineChanges, changes);
 }
 
+// A loss of the carrier is kept for the main loop, also when sendByte in
+// mode H read MSR first (which clears its delta bit); the far end coming
+// back is no loss.
+TEST_F(SerialPortTest, CarrierLossIsKeptWhoeverReadsModemStatusFirst) {
+    for (char mode : {'K', 'H'}) {
+        SCOPED_TRACE(mode);
+        UartRig fresh{{1}};
+        SerialPort port{fresh.platform, settings, messages};
+        port.openPort(1, 9600, 8, 'k', 1, mode);
+        testing::LinkState& node = *fresh.links[1];
+        EXPECT_FALSE(port.takeCarrierLoss());
+        node.losses = 1;
+        node.carrier = false;
+        fresh.deliver();
+        port.sendByte('x');
+        EXPECT_TRUE(port.takeCarrierLoss());
+        EXPECT_FALSE(port.takeCarrierLoss());
+        node.carrier = true;
+        fresh.deliver();
+        fresh.deliver();
+        port.sendByte('y');
+        EXPECT_FALSE(port.takeCarrierLoss());
+    }
+}
+
 TEST_F(SerialPortTest, ByteTheLinkCannotTakeIsGivenUpAfterASecond) {
     open('K');
     link().acceptSends = false;

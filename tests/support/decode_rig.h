@@ -119,7 +119,7 @@ struct DecodeRig {
     ui::Screen screen{platform, settings, messages};
     ui::TerminalMode terminal;
     ui::ScreenSaver saver;
-    ui::Toggles toggles{platform, settings};
+    ui::Toggles toggles{platform, settings, screen, messages, terminal};
     ui::SpotList spots{settings};
     ui::SpotWindow window{screen, spots, saver, terminal, messages};
     logs::Logging logging{settings, messages, clock};

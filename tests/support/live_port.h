@@ -24,7 +24,12 @@ struct LivePort {
         platform.machine().attach(pic);
         platform.machine().attach(uart);
     }
-    void deliver() { platform.machine().deliverInterrupts(); }
+    // One pass of the main loop as the platform sees it: a key poll, a mouse
+    // poll (the reads of the ring that follow are a drain point).
+    void deliver() {
+        platform.machine().deliverInterrupts(platform::Poll::key);
+        platform.machine().deliverInterrupts(platform::Poll::mouse);
+    }
 
     // Delivers until `done` holds or `seconds` have passed; true if it held.
     bool pollUntil(const std::function<bool()>& done, double seconds = 5.0) {
@@ -37,9 +42,11 @@ struct LivePort {
         deliver();
         return done();
     }
+    // Reads the ring empty, then looks for a lost carrier, as the main loop does.
     std::string readAll() {
         std::string bytes;
         while (serial.bytesAvailable() > 0) bytes.push_back(static_cast<char>(serial.readByte()));
+        if (serial.takeCarrierLoss()) ++carrierLosses;
         return bytes;
     }
     // Reads like the main loop until `text` holds `wanted` bytes or time is up.
@@ -60,6 +67,7 @@ struct LivePort {
     config::Settings settings;
     config::MessageTable messages;
     serial::SerialPort serial{platform, settings, messages};
+    int carrierLosses = 0;
 };
 
 }  // namespace molven::testing

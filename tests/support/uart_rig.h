@@ -30,6 +30,14 @@ struct LinkState {
     std::uint16_t divisor = 0;
     std::uint8_t lineControl = 0xFF;
     int lineFormatsApplied = 0;
+    // The far end: there, and how often it was lost.
+    bool carrier = true;
+    std::uint32_t losses = 0;
+    // A node held back by RTS off (as TCP and a pty are): nothing is taken
+    // then; one that obeys XOFF until XON (a node on a wire in mode S).
+    bool heldByRts = false;
+    bool obeysXoff = false;
+    bool xoffReceived = false;
 
     void feed(std::string_view bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
     void feed(std::size_t count, std::uint8_t value) { incoming.insert(incoming.end(), count, value); }
@@ -39,6 +47,7 @@ class ScriptedLink final : public platform::HostLink {
 public:
     explicit ScriptedLink(std::shared_ptr<LinkState> state) : state_(std::move(state)) {}
     std::size_t receive(std::uint8_t* out, std::size_t room) override {
+        if ((state_->heldByRts && !state_->rts) || (state_->obeysXoff && state_->xoffReceived)) return 0;
         std::size_t n = 0;
         while (n < room && !state_->incoming.empty()) {
             out[n++] = state_->incoming.front();
@@ -49,6 +58,7 @@ public:
     bool send(std::uint8_t byte) override {
         if (!state_->acceptSends) return false;
         state_->sent.push_back(byte);
+        if (byte == 0x13 || byte == 0x11) state_->xoffReceived = byte == 0x13;
         return true;
     }
     void applyLineFormat(std::uint16_t divisor, std::uint8_t lineControl) override {
@@ -62,6 +72,8 @@ public:
         ++state_->modemLineChanges;
     }
     platform::ModemStatus modemStatus() override { return state_->modem; }
+    bool carrier() const override { return state_->carrier; }
+    std::uint32_t losses() const override { return state_->losses; }
 
 private:
     std::shared_ptr<LinkState> state_;
@@ -120,8 +132,11 @@ struct UartRig {
         }
         platform.machine().attach(recorder);
     }
-    // A delivery point, as the main loop's poll of the keyboard is one.
-    void deliver() { platform.machine().deliverInterrupts(); }
+    // The delivery points of one pass of the main loop: its key and mouse polls.
+    void deliver() {
+        platform.machine().deliverInterrupts(platform::Poll::key);
+        platform.machine().deliverInterrupts(platform::Poll::mouse);
+    }
 
     platform::FakePlatform platform;
     std::shared_ptr<PortRecorder> recorder;

@@ -44,6 +44,38 @@ TEST(SpotList, ColoursEachLineByTheKindOfItsRecord) {
     }
 }
 
+// The line of each state of a link; a line longer than the window is cut.
+TEST(SpotList, LinkStateLines) {
+    using State = platform::LinkEvent::State;
+    const struct {
+        platform::LinkEvent event;
+        const char* line;
+    } cases[] = {
+        {{1, State::lost, 32, "dxc.example.net:7300"}, "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s"},
+        {{1, State::up, 0, "dxc.example.net:7300"}, "*** Link COM1 dxc.example.net:7300 up"},
+        {{2, State::refused, 4, "127.0.0.1:7300"}, "*** Link COM2 127.0.0.1:7300 refused, next try in 4 s"},
+        {{3, State::notReached, 60, "[::1]:23"}, "*** Link COM3 [::1]:23 not reached, next try in 60 s"},
+        {{4, State::nameUnknown, 1, "nosuch.invalid:23"}, "*** Link COM4 nosuch.invalid:23 unknown name, next try in 1 s"},
+        {{1, State::flooded, 8, "x:1"}, "*** Link COM1 x:1 closed: node overran the link, next try in 8 s"},
+        {{1, State::lost, 0, "/dev/pts/3"}, "*** Link COM1 /dev/pts/3 lost"},
+        {{1, State::up, 0, "/dev/ttyUSB0"}, "*** Link COM1 /dev/ttyUSB0 up"},
+    };
+    auto settings = testing::everythingOn();  // colour n is n - 1
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(linkStateLine(c.event), c.line);
+        SpotList list(settings);
+        list.appendSpotLine(linkStateLine(c.event), config::ColourRole::titleStatus);
+        std::string padded = c.line;
+        padded.resize(80, ' ');
+        EXPECT_EQ(lineText(list, 1), padded);
+        EXPECT_EQ(list.line(1)[1], list.pairAttribute(config::ColourRole::titleStatus));
+    }
+    SpotList list(settings);
+    list.appendSpotLine(linkStateLine({1, State::up, 0, std::string(100, 'h')}), config::ColourRole::titleStatus);
+    EXPECT_EQ(lineText(list, 1), "*** Link COM1 " + std::string(66, 'h'));
+}
+
 TEST(SpotList, StartsWith24BlankLinesAndGrowsOnDemand) {
     const auto settings = testing::everythingOn();
     SpotList list(settings);

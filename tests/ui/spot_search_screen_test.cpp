@@ -95,7 +95,7 @@ struct SearchRig : molven::testing::ModalScreenRig {
     }
 
     TerminalMode terminal;
-    Toggles toggles{fake, settings};
+    Toggles toggles{fake, settings, screen, messages, terminal};
     StatusLine statusLine{fake, screen, messages, settings, terminal, toggles};
     SpotSearchScreen searchScreen{fake, screen, statusLine, settings, messages};
 };

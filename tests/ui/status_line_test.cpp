@@ -37,7 +37,7 @@ protected:
     config::MessageTable messages;
     Screen screen{fake, settings, messages};
     TerminalMode terminal;
-    Toggles toggles{fake, settings};
+    Toggles toggles{fake, settings, screen, messages, terminal};
     StatusLine status{fake, screen, messages, settings, terminal, toggles};
 };
 
@@ -231,7 +231,7 @@ TEST(StatusLineFolder, ReadLogFolderDropsOnlyATrailingSlash) {
         config::MessageTable messages = molven::testing::testMessages();
         Screen screen{pc, settings, messages};
         TerminalMode terminal;
-        Toggles toggles{pc, settings};
+        Toggles toggles{pc, settings, screen, messages, terminal};
         StatusLine status{pc, screen, messages, settings, terminal, toggles};
         status.readLogFolder();
         EXPECT_EQ(status.logFolder(), c.folder);

@@ -25,6 +25,8 @@ std::optional<std::string> FakePlatform::environmentVariable(std::string_view na
 
 int FakePlatform::runProgram(const std::string& path) {
     programsRun_.push_back(path);
+    if (programResult_ == 0 && programAction_) programAction_();
+    machine_.deliverInterrupts(Poll::program);
     return programResult_;
 }
 
@@ -33,25 +35,31 @@ std::uint32_t FakePlatform::randomNumber(std::uint32_t range) {
     return range == 0 ? 0 : (randomState_ >> 8) % range;
 }
 
-bool FakePlatform::startScreen(const VideoMemory& video) {
-    if (!terminalUsable_) return false;
+ScreenStart FakePlatform::startScreen(const VideoMemory& video) {
+    if (screenProblem_ != ScreenStart::Problem::none) return {screenProblem_};
     video_ = &video;
     screenStarted_ = true;
-    return true;
+    return {};
 }
 
-void FakePlatform::deliver() {
+void FakePlatform::deliver(Poll at) {
     while (!arrivingKeys_.empty()) {
         KeyCode key = arrivingKeys_.front();
         arrivingKeys_.pop_front();
         if (keyboardHook_ && keyboardHook_(key)) continue;
         keys_.push_back(key);
     }
-    machine_.deliverInterrupts();
+    while (mouseStarted_ && !arrivingMouse_.empty()) {
+        MouseEvent event = arrivingMouse_.front();
+        arrivingMouse_.pop_front();
+        if (mouseHook_) mouseHook_(event);
+        mouseEvents_.push_back(event);
+    }
+    machine_.deliverInterrupts(at);
 }
 
 std::optional<KeyCode> FakePlatform::takeKey() {
-    deliver();
+    deliver(Poll::key);
     if (keys_.empty()) return std::nullopt;
     idleWaits_ = 0;
     KeyCode key = keys_.front();
@@ -60,7 +68,7 @@ std::optional<KeyCode> FakePlatform::takeKey() {
 }
 
 std::optional<MouseEvent> FakePlatform::takeMouseEvent() {
-    deliver();
+    deliver(Poll::mouse);
     if (!mouseStarted_ || mouseEvents_.empty()) return std::nullopt;
     idleWaits_ = 0;
     MouseEvent event = mouseEvents_.front();
@@ -105,19 +113,20 @@ void FakePlatform::advance(std::uint64_t milliseconds) {
     tickRemainderMs_ += milliseconds;
     while (tickRemainderMs_ >= tickMs) {
         tickRemainderMs_ -= tickMs;
+        machine_.countTick();
         if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
     }
 }
 
 void FakePlatform::waitForEvent() {
-    deliver();
+    deliver(Poll::wait);
     if (!keys_.empty() || (mouseStarted_ && !mouseEvents_.empty())) return;
     if (!idleActions_.empty()) {
         auto action = std::move(idleActions_.front());
         idleActions_.pop_front();
         idleWaits_ = 0;
         action();
-        deliver();
+        deliver(Poll::wait);
         return;
     }
     if (++idleWaits_ > idleLimit_) throw ScriptExhausted();
@@ -127,20 +136,31 @@ void FakePlatform::waitForEvent() {
 void FakePlatform::delay(std::uint16_t milliseconds) {
     delays_.push_back(milliseconds);
     advance(milliseconds);
-    deliver();
+    deliver(Poll::other);
 }
 
 void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     tones_.push_back({hertz, milliseconds});
     advance(milliseconds);
-    deliver();
+    deliver(Poll::other);
 }
 
+void FakePlatform::beginPrintJob() {
+    ++printJobsBegun_;
+    printJobOpen_ = true;
+}
+
+void FakePlatform::endPrintJob() {
+    ++printJobsEnded_;
+    printJobOpen_ = false;
+}
+
+// A printer that is not ready takes nothing and answers with its status.
 std::uint8_t FakePlatform::printCharacter(std::uint8_t c) {
     if (printerStatus_ != printerReady) return printerStatus_;
     printerOutput_.push_back(static_cast<char>(c));
     if (printHook_) printHook_(c);
-    return printerAccepted;
+    return printAnswer_;
 }
 
 }  // namespace molven::platform

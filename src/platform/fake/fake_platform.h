@@ -1,11 +1,16 @@
 // A scripted stand-in for the machine, for tests.
 //
-// In: keys and mouse events (they arrive through the keyboard hook at the
-// next delivery point, as keystrokes do), actions run one per idle wait
-// (so a test can send node bytes between passes of the main loop), the
-// clock, the printer status and the program runner's result.
+// In: keys and mouse events (they arrive through the keyboard and mouse
+// hooks at the next delivery point, as keystrokes do), the mouse driver's
+// position and buttons, actions run one per idle wait (so a test can send
+// node bytes between passes of the main loop), the clock, the printer
+// status, and the program runner's result and what happens while the
+// program runs.
 // Out: everything the logic did, for the test to inspect: printed lines,
-// tones, delays, printed characters, mouse requests, the video memory.
+// tones, delays, printed characters and print jobs, mouse requests, the
+// video memory.
+// Changes of a link's state come from the machine's queue, where a test
+// posts them (machine().postLinkEvent) or a UART on a real link does.
 //
 // Time moves only when the logic waits: an idle wait is one timer tick
 // (55 ms), a delay or tone its own duration. When the script is exhausted
@@ -42,27 +47,47 @@ public:
     void pushKey(KeyCode key) { arrivingKeys_.push_back(key); }
     // Ordinary characters, each with character code only (scan code 0).
     void pushText(std::string_view text);
-    void pushMouse(MouseEvent event) { mouseEvents_.push_back(event); }
+    void pushMouse(MouseEvent event) { arrivingMouse_.push_back(event); }
+    // The driver's status as the mouse moves or its buttons go down.
+    void setMouseButtons(std::uint8_t buttons) { mouseButtons_ = buttons; }
     // Runs at the next idle wait (one action per wait).
     void atIdle(std::function<void()> action) { idleActions_.push_back(std::move(action)); }
     void setNow(DateTime time) { now_ = time; elapsedMs_ = 0; }
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
+    // The answer to a printed character while the status is ready
+    // (`printerAccepted` unless set).
+    void setPrintAnswer(std::uint8_t answer) { printAnswer_ = answer; }
     // Called with every character the printer takes, as it takes it.
     void setPrintHook(std::function<void(std::uint8_t)> hook) { printHook_ = std::move(hook); }
     void setProgramResult(int result) { programResult_ = result; }
-    // Whether startScreen finds a usable terminal.
-    void setTerminalUsable(bool usable) { terminalUsable_ = usable; }
+    // Runs inside runProgram, as if the program did it (or the node sent
+    // something meanwhile); interrupts are delivered after it.
+    void whileProgramRuns(std::function<void()> action) { programAction_ = std::move(action); }
+    // Whether startScreen finds a usable terminal; an unusable one is of a
+    // type the system does not know.
+    void setTerminalUsable(bool usable) {
+        screenProblem_ = usable ? ScreenStart::Problem::none : ScreenStart::Problem::unknownTerminal;
+    }
+    // What startScreen reports.
+    void setScreenProblem(ScreenStart::Problem problem) { screenProblem_ = problem; }
     void setEnvironment(std::string name, std::string value);
     // How many idle waits with nothing scripted are allowed before the fake throws.
     void setIdleLimit(int waits) { idleLimit_ = waits; }
-    bool scriptDone() const { return arrivingKeys_.empty() && keys_.empty() && mouseEvents_.empty() && idleActions_.empty(); }
+    bool scriptDone() const {
+        return arrivingKeys_.empty() && keys_.empty() && arrivingMouse_.empty() && mouseEvents_.empty() &&
+               idleActions_.empty();
+    }
 
     // --- what the logic did ---
     const std::vector<std::string>& printedLines() const { return printedLines_; }
     const std::vector<Tone>& tones() const { return tones_; }
     const std::vector<std::uint16_t>& delays() const { return delays_; }
     const std::string& printerOutput() const { return printerOutput_; }
+    // Print jobs begun and ended, and whether one is open now.
+    int printJobsBegun() const { return printJobsBegun_; }
+    int printJobsEnded() const { return printJobsEnded_; }
+    bool printJobOpen() const { return printJobOpen_; }
     const std::vector<std::string>& programsRun() const { return programsRun_; }
     bool screenStarted() const { return screenStarted_; }
     bool mouseStarted() const { return mouseStarted_; }
@@ -71,6 +96,7 @@ public:
     std::uint16_t mouseY() const { return mouseY_; }
     const VideoMemory* video() const { return video_; }
     bool hasKeyboardHook() const { return static_cast<bool>(keyboardHook_); }
+    bool hasMouseHook() const { return static_cast<bool>(mouseHook_); }
     bool hasTimerHook() const { return static_cast<bool>(timerHook_); }
     // Milliseconds of fake time since the last setNow.
     std::uint64_t elapsedMilliseconds() const { return elapsedMs_; }
@@ -83,7 +109,7 @@ public:
     std::uint32_t randomNumber(std::uint32_t range) override;
 
     std::uint16_t equipmentWord() override { return equipmentWord_; }
-    bool startScreen(const VideoMemory& video) override;
+    ScreenStart startScreen(const VideoMemory& video) override;
     void endScreen() override { screenStarted_ = false; }
 
     std::optional<KeyCode> takeKey() override;
@@ -93,25 +119,33 @@ public:
     void showMousePointer() override { mousePointerShown_ = true; }
     void hideMousePointer() override { mousePointerShown_ = false; }
     void setMousePosition(std::uint16_t x, std::uint16_t y) override;
+    MouseState mouseState() override { return {mouseX_, mouseY_, mouseButtons_}; }
     void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
+    KeyboardHook keyboardHook() const override { return keyboardHook_; }
+    void setMouseHook(MouseHook hook) override { mouseHook_ = std::move(hook); }
+    MouseHook mouseHook() const override { return mouseHook_; }
     void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
+    TimerHook timerHook() const override { return timerHook_; }
 
     DateTime now() override;
     void waitForEvent() override;
     void delay(std::uint16_t milliseconds) override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
+    void beginPrintJob() override;
+    void endPrintJob() override;
     std::uint8_t printerStatus() override { return printerStatus_; }
     std::uint8_t printCharacter(std::uint8_t c) override;
 
 private:
     // Keys arrive, hardware interrupts run; called at every poll and wait.
-    void deliver();
+    void deliver(Poll at);
     void advance(std::uint64_t milliseconds);
 
     std::string directory_;
     std::deque<KeyCode> arrivingKeys_;
     std::deque<KeyCode> keys_;
+    std::deque<MouseEvent> arrivingMouse_;
     std::deque<MouseEvent> mouseEvents_;
     std::deque<std::function<void()>> idleActions_;
     std::vector<std::pair<std::string, std::string>> environment_;
@@ -120,8 +154,13 @@ private:
     std::uint64_t tickRemainderMs_ = 0;
     std::uint16_t equipmentWord_ = 0x0020;  // colour display
     std::uint8_t printerStatus_ = printerReady;
+    std::uint8_t printAnswer_ = printerAccepted;
+    int printJobsBegun_ = 0;
+    int printJobsEnded_ = 0;
+    bool printJobOpen_ = false;
     int programResult_ = 0;
-    bool terminalUsable_ = true;
+    std::function<void()> programAction_;
+    ScreenStart::Problem screenProblem_ = ScreenStart::Problem::none;
     int idleLimit_ = 1000;
     int idleWaits_ = 0;
     std::uint32_t randomState_ = 12345;
@@ -136,8 +175,10 @@ private:
     bool mousePointerShown_ = false;
     std::uint16_t mouseX_ = 0;
     std::uint16_t mouseY_ = 0;
+    std::uint8_t mouseButtons_ = 0;
     const VideoMemory* video_ = nullptr;
     KeyboardHook keyboardHook_;
+    MouseHook mouseHook_;
     TimerHook timerHook_;
     std::function<void(std::uint8_t)> printHook_;
 };

@@ -1,10 +1,12 @@
 #include "platform/linux/command_line.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace molven::platform {
 
@@ -34,7 +36,61 @@ bool isCommandText(std::string_view text) {
     return true;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The rest of a quoted part, from `i` just after its opening `quote` to its
+// closing one, where `i` is left; false when it is not closed. Inside "..."
+// a backslash keeps a following " or \ as it is.
+bool takeQuoted(std::string_view text, std::size_t& i, char quote, std::string& word) {
+    for (; i < text.size(); ++i) {
+        if (text[i] == quote) return true;
+        const bool escaped = quote == '"' && text[i] == '\\' && i + 1 < text.size();
+        if (escaped && (text[i + 1] == '"' || text[i + 1] == '\\')) ++i;
+        word += text[i];
+    }
+    return false;
+}
+
 }  // namespace
+
+std::optional<std::vector<std::string>> splitCommandWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isBlank(c)) {
+            if (inWord) words.push_back(std::exchange(word, {}));
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'' || c == '"') {
+            if (!takeQuoted(text, ++i, c, word)) return std::nullopt;
+        } else if (c == '\\' && i + 1 < text.size()) {
+            word += text[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+std::optional<PrinterBinding> parsePrinter(std::string_view text) {
+    PrinterBinding printer;
+    if (text.empty()) return std::nullopt;
+    if (text.front() != '|') {
+        printer.kind = PrinterBinding::Kind::path;
+        printer.path = std::string(text);
+        return printer;
+    }
+    auto words = splitCommandWords(text.substr(1));
+    if (!words || words->empty() || words->front().empty()) return std::nullopt;
+    printer.kind = PrinterBinding::Kind::command;
+    printer.command = std::move(*words);
+    return printer;
+}
 
 std::optional<PortBinding> parseBinding(std::string_view text) {
     PortBinding binding;
@@ -73,63 +129,136 @@ std::optional<PortBinding> parseBinding(std::string_view text) {
     return binding;
 }
 
-ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) {
-    CommandLine options;
-    for (int n = 1; n <= 4; ++n) {
-        options.com[static_cast<std::size_t>(n)].path = "/dev/ttyS" + std::to_string(n - 1);
-    }
-    bool afterLoginGiven = false;
-    auto fail = [](std::string message) { return ParsedCommandLine{std::nullopt, std::move(message)}; };
+namespace {
 
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view option = arguments[i];
-        std::optional<std::string_view> value;
+// The arguments as the options read them: the current option's value is
+// what follows its "=", or else the next argument.
+class OptionReader {
+public:
+    explicit OptionReader(std::span<const std::string_view> arguments) : arguments_(arguments) {}
+
+    bool atEnd() const { return next_ >= arguments_.size(); }
+    // The next option's name; its "=value", if any, is kept for `value`.
+    std::string_view nextOption() {
+        whole_ = arguments_[next_++];
+        std::string_view option = whole_;
+        inlineValue_.reset();
         if (auto equals = option.find('='); option.starts_with("--") && equals != std::string_view::npos) {
-            value = option.substr(equals + 1);
+            inlineValue_ = option.substr(equals + 1);
             option = option.substr(0, equals);
         }
-        auto takeValue = [&]() -> std::optional<std::string_view> {
-            if (value) return value;
-            if (i + 1 < arguments.size()) return arguments[++i];
-            return std::nullopt;
-        };
-        const std::string name(option);
-
-        if (option == "--help" || option == "-h") {
-            options.help = true;
-        } else if (option.size() == 6 && option.starts_with("--com") && option[5] >= '1' && option[5] <= '4') {
-            auto text = takeValue();
-            if (!text) return fail("option " + name + " needs a device path, host:port or demo");
-            auto binding = parseBinding(*text);
-            if (!binding) {
-                return fail("option " + name + ": '" + std::string(*text) +
-                            "' is not a device path (/...), a host:port or demo");
-            }
-            options.com[static_cast<std::size_t>(option[5] - '0')] = *binding;
-        } else if (option == "--call") {
-            auto text = takeValue();
-            if (!text) return fail("option --call needs a call sign");
-            auto call = parseCall(*text);
-            if (!call) return fail("option --call: '" + std::string(*text) + "' is not a call sign");
-            options.call = *call;
-        } else if (option == "--after-login") {
-            auto text = takeValue();
-            if (!text || !isCommandText(*text)) return fail("option --after-login needs a node command of one line");
-            if (!afterLoginGiven) options.afterLogin.clear();
-            afterLoginGiven = true;
-            options.afterLogin.emplace_back(*text);
-        } else if (option == "--no-after-login" && !value) {
-            options.afterLogin.clear();
-            afterLoginGiven = true;
-        } else if (option == "--password-env") {
-            auto text = takeValue();
-            if (!text || text->empty()) return fail("option --password-env needs the name of a variable");
-            options.passwordVariable = std::string(*text);
-        } else {
-            return fail("unknown option '" + std::string(arguments[i]) + "' (molven --help lists the options)");
-        }
+        return option;
     }
-    return ParsedCommandLine{std::move(options), {}};
+    std::optional<std::string_view> value() {
+        if (inlineValue_) return inlineValue_;
+        if (!atEnd()) return arguments_[next_++];
+        return std::nullopt;
+    }
+    bool hasInlineValue() const { return inlineValue_.has_value(); }
+    std::string_view whole() const { return whole_; }
+
+private:
+    std::span<const std::string_view> arguments_;
+    std::size_t next_ = 0;
+    std::string_view whole_;
+    std::optional<std::string_view> inlineValue_;
+};
+
+struct ParseState {
+    CommandLine options;
+    bool afterLoginGiven = false;
+};
+
+// An option's reading: empty when it was good, else the error line.
+using OptionRule = std::optional<std::string> (*)(std::string_view name, OptionReader& reader, ParseState& state);
+
+std::optional<std::string> readHelp(std::string_view, OptionReader&, ParseState& state) {
+    state.options.help = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readCom(std::string_view name, OptionReader& reader, ParseState& state) {
+    const std::string option(name);
+    auto text = reader.value();
+    if (!text) return "option " + option + " needs a device path, host:port or demo";
+    auto binding = parseBinding(*text);
+    if (!binding) return "option " + option + ": '" + std::string(*text) + "' is not a device path (/...), a host:port or demo";
+    state.options.com[static_cast<std::size_t>(name[5] - '0')] = *binding;
+    return std::nullopt;
+}
+
+std::optional<std::string> readCall(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text) return "option --call needs a call sign";
+    auto call = parseCall(*text);
+    if (!call) return "option --call: '" + std::string(*text) + "' is not a call sign";
+    state.options.call = *call;
+    return std::nullopt;
+}
+
+// The first --after-login replaces the default commands; later ones add.
+std::optional<std::string> readAfterLogin(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text || !isCommandText(*text)) return "option --after-login needs a node command of one line";
+    if (!state.afterLoginGiven) state.options.afterLogin.clear();
+    state.afterLoginGiven = true;
+    state.options.afterLogin.emplace_back(*text);
+    return std::nullopt;
+}
+
+std::optional<std::string> readNoAfterLogin(std::string_view, OptionReader& reader, ParseState& state) {
+    if (reader.hasInlineValue()) return "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)";
+    state.options.afterLogin.clear();
+    state.afterLoginGiven = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readPrinter(std::string_view, OptionReader& reader, ParseState& state) {
+    auto printer = parsePrinter(reader.value().value_or(""));
+    if (!printer) return "option --printer needs a path, or a |command with its quotes closed";
+    state.options.printer = std::move(*printer);
+    return std::nullopt;
+}
+
+std::optional<std::string> readPasswordVariable(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text || text->empty()) return "option --password-env needs the name of a variable";
+    state.options.passwordVariable = std::string(*text);
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, OptionRule>, 11> optionRules = {{
+    {"--help", readHelp},
+    {"-h", readHelp},
+    {"--com1", readCom},
+    {"--com2", readCom},
+    {"--com3", readCom},
+    {"--com4", readCom},
+    {"--call", readCall},
+    {"--after-login", readAfterLogin},
+    {"--no-after-login", readNoAfterLogin},
+    {"--printer", readPrinter},
+    {"--password-env", readPasswordVariable},
+}};
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) {
+    ParseState state;
+    for (int n = 1; n <= 4; ++n) {
+        state.options.com[static_cast<std::size_t>(n)].path = "/dev/ttyS" + std::to_string(n - 1);
+    }
+    OptionReader reader(arguments);
+    while (!reader.atEnd()) {
+        const std::string_view option = reader.nextOption();
+        const auto rule = std::find_if(optionRules.begin(), optionRules.end(),
+                                       [&](const auto& entry) { return entry.first == option; });
+        if (rule == optionRules.end()) {
+            return {std::nullopt, "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)"};
+        }
+        if (auto error = rule->second(option, reader, state)) return {std::nullopt, std::move(*error)};
+    }
+    return ParsedCommandLine{std::move(state.options), {}};
 }
 
 std::string helpText() {
@@ -146,11 +275,16 @@ std::string helpText() {
            "  --no-after-login            send no commands after the login\n"
            "  --password-env NAME         the environment variable that holds the node password\n"
            "                              (default MOLVEN_NODE_PASSWORD; it is never shown or stored)\n"
+           "  --printer PATH              Alt-P prints to a line-printer device (/dev/usb/lp0) or\n"
+           "                              appends to a file; without --printer there is no printer\n"
+           "  --printer '|COMMAND'        Alt-P starts COMMAND (lp, lpr -P desk) with the printed\n"
+           "                              lines on its input; Alt-P again ends that print job.\n"
+           "                              The command is run directly, not by a shell\n"
            "  --help                      this list\n"
            "\n"
            "Examples: molven --com1 /dev/ttyUSB0\n"
            "          molven --com2 dxc.example.net:7300 --call N0CALL\n"
-           "          molven --com1 demo\n";
+           "          molven --com1 demo --printer '|lp -d desk'\n";
 }
 
 std::string takeNodePassword(const std::string& variable) {

@@ -9,9 +9,19 @@
 //   --no-after-login        send no commands after the login
 //   --password-env NAME     the environment variable holding the node
 //                           password (MOLVEN_NODE_PASSWORD)
+//   --printer PATH          the printer: a line-printer device or a file
+//                           the printed lines are appended to
+//   --printer '|COMMAND'    the printer: a command (lp, lpr) that takes the
+//                           printed lines on its standard input
 //   --help                  the list of options
 //
-// Without --comN, COMn is wired to /dev/ttyS(n-1).
+// Without --comN, COMn is wired to /dev/ttyS(n-1); without --printer there
+// is no printer.
+//
+// A printer command is split into words here (blanks separate words; '...'
+// and "..." group them; a backslash outside '...' takes the next character
+// as it is) and later run directly, never by a shell: no variable, glob,
+// redirection or command substitution of its text is ever expanded.
 #pragma once
 
 #include <array>
@@ -32,11 +42,19 @@ struct PortBinding {
     std::uint16_t port = 0; // node
 };
 
+struct PrinterBinding {
+    enum class Kind { none, path, command };
+    Kind kind = Kind::none;
+    std::string path;                  // path
+    std::vector<std::string> command;  // command: the program and its arguments
+};
+
 struct CommandLine {
     std::array<PortBinding, 5> com;  // com[1..4]
     std::string call;                // upper-cased; empty: no automatic login
     std::vector<std::string> afterLogin{"set/beep"};
     std::string passwordVariable = "MOLVEN_NODE_PASSWORD";
+    PrinterBinding printer;
     bool help = false;
 };
 
@@ -50,6 +68,11 @@ inline constexpr int exitUsage = 2;
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments);
 // Reads one binding ("/dev/ttyUSB0", "host:port", "demo"); empty when wrong.
 std::optional<PortBinding> parseBinding(std::string_view text);
+// Reads a printer ("/dev/usb/lp0", "spots.txt", "|lp -d desk"); empty when wrong.
+std::optional<PrinterBinding> parsePrinter(std::string_view text);
+// The words of a command line by the rules above; empty when a quote is
+// left open.
+std::optional<std::vector<std::string>> splitCommandWords(std::string_view text);
 std::string helpText();
 // The node password from the environment variable `variable` (empty when
 // unset). Its text is overwritten where the environment held it and the

@@ -8,6 +8,8 @@ namespace {
 constexpr auto reconnectPause = std::chrono::seconds(5);
 // The node waits while this much is not yet taken.
 constexpr std::size_t pendingLimit = 8192;
+constexpr std::uint8_t xon = 0x11;
+constexpr std::uint8_t xoff = 0x13;
 
 LoginOptions withDefaultCall(LoginOptions login) {
     if (login.call.empty()) login.call = "N0CALL";
@@ -42,8 +44,8 @@ void DemoLink::collect() {
     // The node's output passes the login, whose answers the node reads.
     for (int round = 0; round < 4; ++round) {
         std::string output = node_.takeOutput();
-        if (pendingAt_ > 0 && pendingAt_ == pending_.size()) {
-            pending_.clear();
+        if (pendingAt_ > 0 && (pendingAt_ == pending_.size() || pendingAt_ >= pendingLimit)) {
+            pending_.erase(0, pendingAt_);
             pendingAt_ = 0;
         }
         pending_ += login_.receive(output, nowMs());
@@ -51,20 +53,32 @@ void DemoLink::collect() {
         if (answer.empty()) break;
         for (char c : answer) node_.type(static_cast<std::uint8_t>(c), utcNow());
     }
-    if (node_.sessionEnded() && !waitingToReconnect_) {
-        waitingToReconnect_ = true;
-        reconnectAt_ = Clock::now() + reconnectPause;
-    }
+    lookForTheEnd();
+}
+
+// The session has ended once its last bytes are taken.
+void DemoLink::lookForTheEnd() {
+    if (!node_.sessionEnded() || waitingToReconnect_ || pendingAt_ < pending_.size()) return;
+    waitingToReconnect_ = true;
+    reconnectAt_ = Clock::now() + reconnectPause;
+    up_ = false;
+    ++losses_;
+    report(LinkEvent::State::lost, reconnectPause);
 }
 
 std::size_t DemoLink::receive(std::uint8_t* out, std::size_t room) {
-    if (!rts_) return 0;
+    if (!rts_ || xoff_) return 0;
     std::size_t n = 0;
     while (n < room && pendingAt_ < pending_.size()) out[n++] = static_cast<std::uint8_t>(pending_[pendingAt_++]);
+    lookForTheEnd();
     return n;
 }
 
 bool DemoLink::send(std::uint8_t byte) {
+    if (byte == xon || byte == xoff) {
+        xoff_ = byte == xoff;
+        return true;
+    }
     node_.type(byte, utcNow());
     collect();
     return true;
@@ -75,11 +89,26 @@ void DemoLink::setModemLines(bool dtr, bool rts) {
     rts_ = rts;
 }
 
+// The node's next line, the login's next timed step or the reconnection,
+// whichever comes first; the node makes no traffic while it is held back
+// (RTS off, or what it made not yet taken).
+std::optional<ServiceClock::time_point> DemoLink::nextServiceTime() const {
+    std::optional<std::uint64_t> dueMs = login_.nextTickMs();
+    const bool running = rts_ && pending_.size() - pendingAt_ < pendingLimit;
+    if (auto event = node_.nextEventMs(); event && running && (!dueMs || *event < *dueMs)) dueMs = event;
+    std::optional<ServiceClock::time_point> due;
+    if (dueMs) due = start_ + std::chrono::milliseconds(*dueMs);
+    if (waitingToReconnect_ && (!due || reconnectAt_ < *due)) due = reconnectAt_;
+    return due;
+}
+
 void DemoLink::service() {
     if (waitingToReconnect_ && Clock::now() >= reconnectAt_) {
         waitingToReconnect_ = false;
         login_.restart();
         node_.connect(nowMs());
+        up_ = true;
+        report(LinkEvent::State::up);
     }
     if (rts_ && pending_.size() - pendingAt_ < pendingLimit) node_.advance(nowMs(), utcNow());
     pending_ += login_.tick(nowMs());

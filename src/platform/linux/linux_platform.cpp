@@ -1,12 +1,14 @@
 #include "platform/linux/linux_platform.h"
 
+#include "platform/linux/cp437.h"
+
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <thread>
 #include <vector>
 
 namespace molven::platform {
@@ -15,6 +17,68 @@ namespace {
 constexpr auto tickPeriod = std::chrono::microseconds(54925);  // 18.2 Hz
 // While a tone sounds, the wait wakes this often to keep the sound device fed.
 constexpr auto toneFeedPeriod = std::chrono::milliseconds(20);
+// While the program is busy (a node pouring out spots) the screen is shown
+// at most this often; a wait shows it at once.
+constexpr auto framePeriod = std::chrono::milliseconds(10);
+// While a program runs, whether it was stopped is looked at this often (its
+// end wakes the wait at once); without a descriptor for its end, more often.
+constexpr auto programCheckPeriod = std::chrono::seconds(1);
+constexpr auto programPollPeriod = std::chrono::milliseconds(100);
+// The driver's coordinates: 640 x 200, 8 to a text cell.
+constexpr int mouseUnitsPerCell = 8;
+
+// The next turn of the minute, a little after it so that the clock has turned.
+std::chrono::steady_clock::time_point nextMinute() {
+    using namespace std::chrono;
+    const auto intoMinute = duration_cast<milliseconds>(system_clock::now().time_since_epoch()) % minutes(1);
+    return steady_clock::now() + (minutes(1) - intoMinute) + milliseconds(5);
+}
+
+// Milliseconds for poll() until `wake`, rounded up, at least 0.
+int millisecondsUntil(std::chrono::steady_clock::time_point wake) {
+    const auto left = std::max(wake - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+    return static_cast<int>(std::min<std::int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 600000));
+}
+
+std::vector<pollfd> devicePollSet(const PcMachine& machine) {
+    std::vector<pollfd> fds;
+    for (const WaitHandle& handle : machine.waitHandles()) {
+        short events = static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0));
+        fds.push_back({handle.fd, events, 0});
+    }
+    return fds;
+}
+
+// One character of the Basic Multilingual Plane (every glyph of code page 437).
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The text of the rows above the cursor, as plain lines: what the program
+// wrote before it handed the terminal over stays in view.
+void writeRowsAboveCursor(const VideoMemory& video) {
+    for (int row = 1; row < video.cursorRow && row <= VideoMemory::rows; ++row) {
+        std::string line;
+        int last = VideoMemory::columns;
+        auto at = [&](int column) {
+            return static_cast<std::size_t>(row - 1) * VideoMemory::columns * 2 + static_cast<std::size_t>(column - 1) * 2;
+        };
+        while (last > 0 && (video.cells[at(last)] == ' ' || video.cells[at(last)] == 0)) --last;
+        for (int column = 1; column <= last; ++column) appendUtf8(line, cp437Glyphs[video.cells[at(column)]]);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+    std::fflush(stdout);
+}
 
 std::string soundDevice() {
     const char* name = std::getenv("MOLVEN_SOUND_DEVICE");
@@ -29,9 +93,18 @@ LinuxPlatform::LinuxPlatform()
 
 LinuxPlatform::~LinuxPlatform() { endScreen(); }
 
+// The line is code page 437 text, as every text of the program; bytes from
+// 80h up go out as the UTF-8 of their glyph, so that the terminal shows the
+// letter and never takes a byte for an 8-bit control.
 void LinuxPlatform::printLine(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    std::string out;
+    out.reserve(line.size() * 3 + 1);
+    for (char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        appendUtf8(out, byte < 0x80 ? char32_t{byte} : cp437Glyphs[byte]);
+    }
+    out.push_back('\n');
+    std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -50,8 +123,42 @@ std::optional<std::string> LinuxPlatform::environmentVariable(std::string_view n
 }
 
 int LinuxPlatform::runProgram(const std::string& path) {
-    (void)path;
-    return 2;  // file not found
+    lendTerminal();
+    ForegroundProgram program(terminal_.started() ? terminal_.inputFd() : -1);
+    const int error = program.start(path);
+    if (error == 0) waitForProgram(program);
+    program.finish();
+    takeTerminalBack();
+    return error;
+}
+
+void LinuxPlatform::lendTerminal() {
+    if (!terminal_.started()) return;
+    terminal_.suspend();
+    if (video_) writeRowsAboveCursor(*video_);
+}
+
+void LinuxPlatform::takeTerminalBack() {
+    mouse_.reset();
+    terminal_.resume();
+    // Ticks that fell due meanwhile are not made up for.
+    nextTick_ = Clock::now() + tickPeriod;
+}
+
+// The keyboard and the screen are the program's: only the devices are
+// served, as their interrupts would be.
+void LinuxPlatform::waitForProgram(ForegroundProgram& program) {
+    const auto check = program.endFd() >= 0 ? programCheckPeriod : programPollPeriod;
+    while (!program.ended()) {
+        countMachineTicks(Clock::now());
+        machine_.deliverInterrupts(Poll::program);
+        auto wake = Clock::now() + check;
+        if (auto due = machine_.nextServiceTime()) wake = std::min(wake, *due);
+        std::vector<pollfd> fds = devicePollSet(machine_);
+        if (program.endFd() >= 0) fds.push_back({program.endFd(), POLLIN, 0});
+        poll(fds.data(), fds.size(), millisecondsUntil(wake));
+    }
+    machine_.deliverInterrupts(Poll::program);
 }
 
 std::uint32_t LinuxPlatform::randomNumber(std::uint32_t range) {
@@ -64,11 +171,11 @@ std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0
 
 // A terminal that cannot be taken over (no terminal, an unknown TERM)
 // is reported to the logic, which ends the start.
-bool LinuxPlatform::startScreen(const VideoMemory& video) {
-    if (!terminal_.start()) return false;
+ScreenStart LinuxPlatform::startScreen(const VideoMemory& video) {
+    if (const ScreenStart start = terminal_.start(); !start) return start;
     video_ = &video;
-    terminal_.render(video);
-    return true;
+    show(true);
+    return {};
 }
 
 void LinuxPlatform::endScreen() {
@@ -80,7 +187,7 @@ void LinuxPlatform::endScreen() {
 }
 
 std::optional<KeyCode> LinuxPlatform::takeKey() {
-    deliver();
+    deliver(Poll::key);
     if (keys_.empty()) return std::nullopt;
     KeyCode key = keys_.front();
     keys_.pop_front();
@@ -88,7 +195,7 @@ std::optional<KeyCode> LinuxPlatform::takeKey() {
 }
 
 std::optional<MouseEvent> LinuxPlatform::takeMouseEvent() {
-    deliver();
+    deliver(Poll::mouse);
     if (mouseEvents_.empty()) return std::nullopt;
     MouseEvent event = mouseEvents_.front();
     mouseEvents_.pop_front();
@@ -111,10 +218,13 @@ void LinuxPlatform::stopMouse() {
 // The terminal draws its own mouse pointer and the program cannot move it.
 void LinuxPlatform::showMousePointer() {}
 void LinuxPlatform::hideMousePointer() {}
+// The terminal's pointer cannot be moved; the driver's position is set.
 void LinuxPlatform::setMousePosition(std::uint16_t x, std::uint16_t y) {
-    (void)x;
-    (void)y;
+    mouseX_ = x;
+    mouseY_ = y;
 }
+
+MouseState LinuxPlatform::mouseState() { return {mouseX_, mouseY_, mouse_.held()}; }
 
 DateTime LinuxPlatform::now() {
     timespec ts{};
@@ -137,72 +247,101 @@ void LinuxPlatform::takeTerminalInput() {
     }
     if (!mouseOn_) return;
     auto now = Clock::now();
-    for (const MouseReport& report : reports) mouse_.report(report, now, mouseEvents_);
-    mouse_.tick(now, mouseEvents_);
+    std::deque<MouseEvent> arrived;
+    for (const MouseReport& report : reports) {
+        mouse_.report(report, now, arrived);
+        mouseX_ = static_cast<std::uint16_t>(std::clamp(report.column, 0, VideoMemory::columns - 1) * mouseUnitsPerCell);
+        mouseY_ = static_cast<std::uint16_t>(std::clamp(report.row, 0, VideoMemory::rows - 1) * mouseUnitsPerCell);
+    }
+    mouse_.tick(now, arrived);
+    for (const MouseEvent& event : arrived) {
+        if (mouseHook_) mouseHook_(event);
+        mouseEvents_.push_back(event);
+    }
 }
 
-void LinuxPlatform::deliver() {
+void LinuxPlatform::deliver(Poll at) {
     takeTerminalInput();
-    auto now = Clock::now();
+    const auto now = Clock::now();
+    runDueTicks(now);
+    machine_.deliverInterrupts(at);
+    show(false);
+}
+
+void LinuxPlatform::show(bool now) {
+    if (!video_) return;
+    const auto time = Clock::now();
+    if (!now && time - lastFrame_ < framePeriod) return;
+    terminal_.render(*video_);
+    lastFrame_ = time;
+}
+
+// The machine counts every tick: they pace the serial line while the
+// logic's loop is held. After a long sleep the count goes on from now.
+void LinuxPlatform::countMachineTicks(Clock::time_point now) {
+    if (now - nextMachineTick_ > std::chrono::seconds(1)) nextMachineTick_ = now;
+    while (now >= nextMachineTick_) {
+        nextMachineTick_ += tickPeriod;
+        machine_.countTick();
+    }
+}
+
+// Without a timer hook no tick is due: the clock of ticks starts again
+// when a hook is set, so none are made up for afterwards.
+void LinuxPlatform::runDueTicks(Clock::time_point now) {
+    countMachineTicks(now);
+    if (!timerHook_) {
+        nextTick_ = now + tickPeriod;
+        return;
+    }
     while (now >= nextTick_) {
         nextTick_ += tickPeriod;
         if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
     }
-    machine_.deliverInterrupts();
-    if (video_) terminal_.render(*video_);
 }
 
-bool LinuxPlatform::waitOnce(Clock::time_point deadline) {
-    deliver();
-    auto now = Clock::now();
-    if (now >= deadline) return false;
-    auto wake = std::min(deadline, nextTick_);
+void LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
+    const std::uint64_t interruptsBefore = machine_.interruptsRun();
+    deliver(at);
+    if (machine_.interruptsRun() != interruptsBefore || Clock::now() >= deadline) return;
+    auto wake = deadline;
+    if (timerHook_) wake = std::min(wake, nextTick_);
     if (auto repeat = mouse_.nextRepeat(); repeat && mouseOn_) wake = std::min(wake, *repeat);
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero())).count();
-    std::vector<pollfd> fds;
-    if (terminal_.started()) fds.push_back({terminal_.inputFd(), POLLIN, 0});
-    for (const WaitHandle& handle : machine_.waitHandles()) {
-        short events = static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0));
-        fds.push_back({handle.fd, events, 0});
-    }
-    bool woken = poll(fds.data(), fds.size(), static_cast<int>(ms)) > 0;
-    deliver();
-    return woken;
+    if (auto due = machine_.nextServiceTime()) wake = std::min(wake, *due);
+    std::vector<pollfd> fds = devicePollSet(machine_);
+    if (terminal_.started() && !terminal_.lent()) fds.push_back({terminal_.inputFd(), POLLIN, 0});
+    show(true);
+    poll(fds.data(), fds.size(), millisecondsUntil(wake));
+    deliver(at);
 }
 
 void LinuxPlatform::waitForEvent() {
-    deliver();
-    if (!keys_.empty() || !mouseEvents_.empty()) return;
-    waitOnce(nextTick_);
+    const std::uint64_t interruptsBefore = machine_.interruptsRun();
+    deliver(Poll::wait);
+    if (!keys_.empty() || !mouseEvents_.empty() || machine_.interruptsRun() != interruptsBefore) return;
+    waitOnce(nextMinute(), Poll::wait);
 }
 
 void LinuxPlatform::delay(std::uint16_t milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (Clock::now() < deadline) waitOnce(deadline);
+    while (Clock::now() < deadline) waitOnce(deadline, Poll::other);
 }
 
 // The tone lasts its time by the clock, with interrupts delivered as in
 // any wait; without a sound device the terminal's bell rings instead and
-// the tone's time is waited out.
+// the rest of the tone's time is waited out (the failed open counts).
 void LinuxPlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     if (!speaker_.start(hertz, milliseconds)) {
         terminal_.bell();
-        delay(milliseconds);
+        while (Clock::now() < deadline) waitOnce(deadline, Poll::other);
         return;
     }
     for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-        waitOnce(std::min(deadline, now + toneFeedPeriod));
+        waitOnce(std::min(deadline, now + toneFeedPeriod), Poll::other);
         speaker_.feed();
     }
     speaker_.finish();
-}
-
-std::uint8_t LinuxPlatform::printerStatus() { return 0x30; }
-
-std::uint8_t LinuxPlatform::printCharacter(std::uint8_t c) {
-    (void)c;
-    return 0x30;
 }
 
 }  // namespace molven::platform

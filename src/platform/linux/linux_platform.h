@@ -1,17 +1,35 @@
-// The real machine: a Linux terminal, clock, speaker, printer and the
-// emulated PC hardware (UARTs bound to host links) of `PcMachine`.
+// The real machine: a Linux terminal, clock, speaker, the printer named
+// by --printer and the emulated PC hardware (UARTs bound to host links)
+// of `PcMachine`.
 //
 // Waiting: `waitForEvent` sleeps in poll() on the terminal and on every
-// host link until input arrives or the next 18.2 Hz timer tick is due, so
-// the program sits idle while nothing happens.
+// host link until input arrives, or until the first of: the next 18.2 Hz
+// timer tick (only while a timer hook is set), a held button's next
+// repeat, a device's next timed step, the next minute of the clock (which
+// the status line shows). Without a timer hook the idle program therefore
+// wakes only for input, for its links and once a minute.
 //
 // Delivery points (every poll and wait): keys and mouse reports are read
-// from the terminal, each key passes the keyboard hook before it is queued,
-// due timer ticks and device interrupts run, and the video memory is shown
-// if it changed since the last frame.
+// from the terminal, each key passes the keyboard hook and each mouse
+// event the mouse hook before it is queued, due timer ticks and device
+// interrupts run, and the video memory is shown if it changed since the
+// last frame: before every sleep, and while the program is busy at most
+// every 10 ms, so that a burst of spots is not held up by drawing each
+// one. A wait that ran an interrupt returns at once, so that what the
+// interrupt brought is taken up before the next sleep. Each delivery tells
+// the machine which poll it is in (pc_machine.h), and the machine counts
+// every 18.2 Hz tick, hook or not: they pace the emulated serial line.
+//
+// Running a program (the command interpreter): the terminal is lent to it
+// (curses suspended, the rows above the cursor written on the normal
+// screen, the program in the terminal's foreground; see
+// foreground_program.h), and until it ends only the devices are served, so
+// the links keep being read into the serial driver's buffer.
 #pragma once
 
+#include "platform/linux/foreground_program.h"
 #include "platform/linux/mouse_tracker.h"
+#include "platform/linux/printer.h"
 #include "platform/linux/speaker.h"
 #include "platform/linux/terminal.h"
 #include "platform/pc_machine.h"
@@ -31,6 +49,8 @@ public:
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
+    // The printer named on the command line (none until set).
+    void setPrinter(PrinterBinding binding) { printer_.bind(std::move(binding)); }
 
     void printLine(std::string_view line) override;
     std::string currentDirectory() override;
@@ -39,7 +59,7 @@ public:
     std::uint32_t randomNumber(std::uint32_t range) override;
 
     std::uint16_t equipmentWord() override;
-    bool startScreen(const VideoMemory& video) override;
+    ScreenStart startScreen(const VideoMemory& video) override;
     void endScreen() override;
 
     std::optional<KeyCode> takeKey() override;
@@ -49,27 +69,45 @@ public:
     void showMousePointer() override;
     void hideMousePointer() override;
     void setMousePosition(std::uint16_t x, std::uint16_t y) override;
+    MouseState mouseState() override;
     void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
+    KeyboardHook keyboardHook() const override { return keyboardHook_; }
+    void setMouseHook(MouseHook hook) override { mouseHook_ = std::move(hook); }
+    MouseHook mouseHook() const override { return mouseHook_; }
     void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
+    TimerHook timerHook() const override { return timerHook_; }
 
     DateTime now() override;
     void waitForEvent() override;
     void delay(std::uint16_t milliseconds) override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
-    std::uint8_t printerStatus() override;
-    std::uint8_t printCharacter(std::uint8_t c) override;
+    void beginPrintJob() override { printer_.beginJob(); }
+    void endPrintJob() override { printer_.endJob(); }
+    std::uint8_t printerStatus() override { return printer_.status(); }
+    std::uint8_t printCharacter(std::uint8_t c) override { return printer_.print(c); }
 
 private:
     using Clock = std::chrono::steady_clock;
 
     // Takes terminal input, runs due timer ticks and device interrupts and
-    // shows the screen; called at every poll and wait.
-    void deliver();
+    // shows the screen; called at every poll and wait (`at` says which).
+    void deliver(Poll at);
     void takeTerminalInput();
-    // Sleeps until input, the next tick or `deadline`, whichever comes
-    // first, and delivers what arrived; true when input woke it.
-    bool waitOnce(Clock::time_point deadline);
+    // Shows the video memory if it changed: `now`, or when the last frame
+    // is older than the frame period.
+    void show(bool now);
+    void countMachineTicks(Clock::time_point now);
+    void runDueTicks(Clock::time_point now);
+    // Delivers, then sleeps until input or `deadline`, or earlier when a
+    // tick, a repeat or a device's step is due, and delivers what arrived.
+    void waitOnce(Clock::time_point deadline, Poll at);
+
+    // The terminal lent to a program and taken back.
+    void lendTerminal();
+    void takeTerminalBack();
+    // Serves the devices until `program` ends.
+    void waitForProgram(ForegroundProgram& program);
 
     Terminal terminal_;
     const VideoMemory* video_ = nullptr;  // shown from startScreen to endScreen
@@ -78,9 +116,16 @@ private:
     MouseTracker mouse_;
     bool mouseOn_ = false;
     Speaker speaker_;
+    // The driver's pointer position (640 x 200): set by the program, moved by reports.
+    std::uint16_t mouseX_ = 0;
+    std::uint16_t mouseY_ = 0;
+    Printer printer_;
     KeyboardHook keyboardHook_;
+    MouseHook mouseHook_;
     TimerHook timerHook_;
     Clock::time_point nextTick_;
+    Clock::time_point nextMachineTick_{};
+    Clock::time_point lastFrame_{};
     std::mt19937 random_;
 };
 

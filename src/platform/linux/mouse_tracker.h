@@ -44,6 +44,10 @@ public:
     std::optional<Clock::time_point> nextRepeat() const;
     // Forgets the held buttons (reporting stopped).
     void reset() { held_ = 0; }
+    // The buttons held now and the cell of the last report.
+    std::uint8_t held() const { return held_; }
+    int column() const { return column_; }
+    int row() const { return row_; }
 
 private:
     static bool onScreen(int column, int row);

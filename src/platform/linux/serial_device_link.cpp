@@ -1,12 +1,12 @@
 #include "platform/linux/serial_device_link.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -67,7 +67,10 @@ termios termiosFor(std::uint16_t divisor, std::uint8_t lineControl) {
     }
     // The driver runs RTS and CTS itself; received bytes come as they are.
     t.c_iflag = IGNBRK;
-    t.c_cc[VMIN] = 0;
+    // With the descriptor non-blocking, VMIN 1 makes a read with nothing
+    // waiting fail with EAGAIN, so that a read of 0 bytes always means the
+    // other side has gone (with VMIN 0 both read as 0).
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     cfsetispeed(&t, speedFor(divisor));
     cfsetospeed(&t, speedFor(divisor));
@@ -102,7 +105,16 @@ void SerialDeviceLink::adopt(int fd) {
 void SerialDeviceLink::lose() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    lossPending_ = true;
+    if (blockAt_ == blockEnd_) completeLoss();
+}
+
+void SerialDeviceLink::completeLoss() {
+    lossPending_ = false;
+    up_ = false;
+    ++losses_;
     retryAt_ = Clock::now() + retryPause;
+    report(LinkEvent::State::lost, isPty_ ? std::chrono::milliseconds{} : retryPause);
 }
 
 void SerialDeviceLink::applySettings() {
@@ -120,26 +132,30 @@ void SerialDeviceLink::applyModemLines() {
     ioctl(fd_, TIOCMSET, &lines);
 }
 
-std::size_t SerialDeviceLink::receive(std::uint8_t* out, std::size_t room) {
-    if (fd_ < 0 || room == 0) return 0;
-    if (!hasModemLines_ && !rts_) return 0;
-    pollfd p{fd_, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0) return 0;
-    if (!(p.revents & POLLIN)) {
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) lose();
-        return 0;
+void SerialDeviceLink::readBlock() {
+    ssize_t got = ::read(fd_, block_.data(), block_.size());
+    if (got > 0) {
+        blockAt_ = 0;
+        blockEnd_ = static_cast<std::size_t>(got);
+        return;
     }
-    ssize_t got = ::read(fd_, out, room);
-    if (got > 0) return static_cast<std::size_t>(got);
-    if (got == 0 || (errno != EAGAIN && errno != EINTR)) lose();  // the other side has gone
-    return 0;
+    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) lose();  // the other side has gone
+}
+
+std::size_t SerialDeviceLink::receive(std::uint8_t* out, std::size_t room) {
+    if (room == 0 || !rts_) return 0;
+    if (blockAt_ == blockEnd_ && fd_ >= 0) readBlock();
+    const std::size_t n = std::min(room, blockEnd_ - blockAt_);
+    std::copy_n(block_.begin() + static_cast<std::ptrdiff_t>(blockAt_), n, out);
+    blockAt_ += n;
+    if (lossPending_ && blockAt_ == blockEnd_) completeLoss();
+    return n;
 }
 
 bool SerialDeviceLink::send(std::uint8_t byte) {
     if (fd_ < 0) return true;  // nobody on the line: the byte goes nowhere
     ssize_t put = ::write(fd_, &byte, 1);
-    if (put == 1) return true;
-    if (put < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    if (put == 1 || (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return true;
     lose();
     return true;
 }
@@ -164,18 +180,29 @@ ModemStatus SerialDeviceLink::modemStatus() {
     return {(lines & TIOCM_CTS) != 0, (lines & TIOCM_DSR) != 0};
 }
 
+// Tries to open a device that has gone, again and again, quietly; reports
+// when it is back.
 void SerialDeviceLink::service() {
-    if (fd_ >= 0 || isPty_ || Clock::now() < retryAt_) return;
+    if (fd_ >= 0 || isPty_ || lossPending_ || Clock::now() < retryAt_) return;
     int fd = ::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    if (fd < 0 || !isatty(fd)) {
+        if (fd >= 0) ::close(fd);
         retryAt_ = Clock::now() + retryPause;
         return;
     }
     adopt(fd);
+    up_ = true;
+    report(LinkEvent::State::up);
+}
+
+// A device that went away is looked for again after its pause.
+std::optional<ServiceClock::time_point> SerialDeviceLink::nextServiceTime() const {
+    if (fd_ >= 0 || isPty_ || lossPending_) return std::nullopt;
+    return retryAt_;
 }
 
 void SerialDeviceLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
-    if (fd_ >= 0 && (hasModemLines_ || rts_)) out.push_back({fd_, true, false});
+    if (fd_ >= 0 && rts_ && blockAt_ == blockEnd_) out.push_back({fd_, true, false});
 }
 
 }  // namespace molven::platform

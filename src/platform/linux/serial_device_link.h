@@ -7,18 +7,29 @@
 // ENOTTY) reports CTS and DSR on, and there RTS off stops reading it, so
 // that the writer on the other side is held back by the full pty.
 //
+// The device is read in blocks into a staging area, one read when the area
+// is empty, and RTS off stops reading it and handing over what was read.
+// Bytes sent go out as they are, XON and XOFF too (a serial line is a
+// wire); a byte the device cannot take at once (its far end reads
+// nothing) is dropped, as a wire would carry it to nobody, so that the
+// program never waits for it.
+//
 // A device that goes away (an adapter pulled out, the pty's other side
 // closed) leaves the port quiet: bytes sent are dropped, CTS and DSR read
-// off. A device is opened again every few seconds, so that an adapter
-// plugged back in is taken up; a pty never is, because a pty whose other
-// side closed is gone for good and its number goes to the next pty made,
-// the terminal of some other program.
+// off, the carrier is off and a loss is counted once what was read before
+// has been handed over. A device is opened again every few seconds, so
+// that an adapter plugged back in is taken up; a pty never is, because a
+// pty whose other side closed is gone for good and its number goes to the
+// next pty made, the terminal of some other program. The loss and the
+// device's return are reported; a device that opened at the start is up
+// from the start and reports nothing then.
 #pragma once
 
 #include "platform/host_link.h"
 
 #include <termios.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -47,6 +58,11 @@ public:
     ModemStatus modemStatus() override;
     void service() override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
+
+    bool carrier() const override { return up_; }
+    std::uint32_t losses() const override { return losses_; }
+    std::string name() const override { return path_; }
 
     bool hasModemLines() const { return hasModemLines_; }
     bool connected() const { return fd_ >= 0; }
@@ -55,7 +71,9 @@ private:
     using Clock = std::chrono::steady_clock;
     SerialDeviceLink(std::string path, int fd);
     void adopt(int fd);
+    void readBlock();
     void lose();
+    void completeLoss();
     void applySettings();
     void applyModemLines();
 
@@ -68,6 +86,12 @@ private:
     bool dtr_ = false;
     bool rts_ = false;
     Clock::time_point retryAt_{};
+    std::array<std::uint8_t, 4096> block_{};
+    std::size_t blockAt_ = 0;
+    std::size_t blockEnd_ = 0;
+    bool up_ = true;
+    bool lossPending_ = false;  // gone; what it brought is still being handed over
+    std::uint32_t losses_ = 0;
 };
 
 }  // namespace molven::platform

@@ -73,10 +73,17 @@ void Speaker::feed() {
             // Which half period sample frame_+i falls in: 2 * hertz half
             // periods per second. A pitch of 0 is silence.
             std::uint64_t half = (frame_ + i) * 2 * hertz_ / sampleRate;
-            samples[i] = hertz_ == 0 ? 0 : (half % 2 == 0 ? amplitude : static_cast<std::int16_t>(-amplitude));
+            samples[i] = static_cast<std::int16_t>(hertz_ == 0 ? 0 : (half % 2 == 0 ? amplitude : -amplitude));
         }
         snd_pcm_sframes_t written = snd_pcm_writei(pcm_.get(), samples.data(), n);
         if (written == -EAGAIN) return;
+        // After a suspend the stream is prepared again (at the next feed it
+        // plays on) rather than resumed: snd_pcm_recover would wait, in
+        // steps of a second, until the device is back.
+        if (written == -ESTRPIPE) {
+            if (snd_pcm_prepare(pcm_.get()) < 0) pcm_.reset();
+            return;
+        }
         if (written < 0) {
             if (snd_pcm_recover(pcm_.get(), static_cast<int>(written), 1) < 0) {
                 pcm_.reset();

@@ -13,7 +13,9 @@
 #include <memory>
 #include <string>
 
-struct _snd_pcm;
+// ALSA's own name for its stream handle, declared here so that only
+// speaker.cpp includes ALSA.
+struct _snd_pcm;  // NOLINT(bugprone-reserved-identifier)
 
 namespace molven::platform {
 

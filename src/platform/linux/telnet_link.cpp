@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace molven::platform {
 
@@ -17,9 +18,22 @@ constexpr std::chrono::milliseconds firstPause{1000};
 constexpr std::chrono::milliseconds longestPause{60000};
 constexpr auto connectTimeout = std::chrono::seconds(15);
 constexpr auto stableConnection = std::chrono::minutes(1);
-// Read from the socket only while less than this waits to be handed over.
-constexpr std::size_t incomingLimit = 4096;
+// The socket is read in blocks of this size, while less than half a block
+// waits to be handed over.
+constexpr std::size_t readBlock = 4096;
+constexpr std::size_t readLevel = readBlock / 2;
+// The bounds of the link's buffers. What one block can bring (the block,
+// the login's held line) stays far below the incoming bound; only a node
+// that makes libtelnet multiply its bytes reaches it.
+constexpr std::size_t incomingLimit = 16384;
+// The background name lookup has no descriptor to wake on; it is looked at this often.
+constexpr auto lookupPoll = std::chrono::milliseconds(50);
 constexpr std::size_t outgoingLimit = 16384;
+// What one connection may make the link answer in all: a real node
+// negotiates a handful of options once.
+constexpr std::size_t answerLimit = 8192;
+constexpr std::uint8_t xon = 0x11;
+constexpr std::uint8_t xoff = 0x13;
 
 const telnet_telopt_t telnetOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
@@ -27,6 +41,16 @@ const telnet_telopt_t telnetOptions[] = {
     {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DONT},
     {-1, 0, 0},
 };
+
+// libtelnet 0.21 does not fill in the error code of its warnings; the
+// message names the overflow.
+bool overflowed(const telnet_event_t::error_t& error) {
+    return error.errcode == TELNET_EOVERFLOW || (error.msg && std::strstr(error.msg, "buffer size limit"));
+}
+
+LinkEvent::State failedConnect(int error) {
+    return error == ECONNREFUSED ? LinkEvent::State::refused : LinkEvent::State::notReached;
+}
 }  // namespace
 
 TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(options_.login) {
@@ -41,7 +65,7 @@ TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(o
 }
 
 TelnetLink::~TelnetLink() {
-    drop();
+    closeConnection();
     if (lookupInFlight_ && gai_cancel(&lookup_->request) == EAI_NOTCANCELED) {
         // The resolver's thread still uses the request. Waiting for it could
         // hold the exit up for as long as an unreachable name server takes;
@@ -52,9 +76,21 @@ TelnetLink::~TelnetLink() {
     if (lookup_->request.ar_result) freeaddrinfo(lookup_->request.ar_result);
 }
 
+std::string TelnetLink::name() const {
+    const bool literalV6 = options_.host.find(':') != std::string::npos;
+    return (literalV6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(options_.port);
+}
+
 std::uint64_t TelnetLink::nowMs() const {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now() - start_).count());
+}
+
+void TelnetLink::scheduleRetry(LinkEvent::State why) {
+    state_ = State::waiting;
+    retryAt_ = now() + pause_;
+    report(why, pause_);
+    pause_ = std::min(pause_ * 2, longestPause);
 }
 
 void TelnetLink::startResolve() {
@@ -70,9 +106,7 @@ void TelnetLink::startResolve() {
     gaicb* list[] = {&lookup.request};
     nextAddress_ = nullptr;
     if (getaddrinfo_a(GAI_NOWAIT, list, 1, nullptr) != 0) {
-        state_ = State::waiting;
-        retryAt_ = now() + pause_;
-        pause_ = std::min(pause_ * 2, longestPause);
+        scheduleRetry(LinkEvent::State::nameUnknown);
         return;
     }
     lookupInFlight_ = true;
@@ -91,12 +125,11 @@ void TelnetLink::tryNextAddress() {
             connectDeadline_ = now() + connectTimeout;
             return;
         }
+        connectError_ = errno;
         close(fd);
     }
     // Every address failed: wait, then look the name up again.
-    state_ = State::waiting;
-    retryAt_ = now() + pause_;
-    pause_ = std::min(pause_ * 2, longestPause);
+    scheduleRetry(failedConnect(connectError_));
 }
 
 void TelnetLink::onConnected() {
@@ -109,23 +142,38 @@ void TelnetLink::onConnected() {
     lastSent_ = connectedAt_;
     lastReceivedCr_ = false;
     lastSentCr_ = false;
-    failed_ = false;
+    failure_ = Failure::none;
+    answered_ = 0;
     incoming_.clear();
     outgoing_.clear();
     login_.restart();
     ++connectionsMade_;
+    up_ = true;
+    report(LinkEvent::State::up);
 }
 
-void TelnetLink::drop() {
+void TelnetLink::closeConnection() {
     if (telnet_) telnet_free(telnet_);
     telnet_ = nullptr;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     outgoing_.clear();
+}
+
+// The node's session is over. What it brought before is still handed
+// over; the loss counts once that is done.
+void TelnetLink::lose(LinkEvent::State why) {
     if (state_ == State::connected && now() - connectedAt_ >= stableConnection) pause_ = firstPause;
-    state_ = State::waiting;
-    retryAt_ = now() + pause_;
-    pause_ = std::min(pause_ * 2, longestPause);
+    closeConnection();
+    state_ = State::lost;
+    lossReason_ = why;
+    if (incoming_.empty()) completeLoss();
+}
+
+void TelnetLink::completeLoss() {
+    up_ = false;
+    ++losses_;
+    scheduleRetry(lossReason_);
 }
 
 void TelnetLink::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
@@ -135,14 +183,31 @@ void TelnetLink::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
         link->onData(event->data.buffer, event->data.size);
         break;
     case TELNET_EV_SEND:
-        link->outgoing_.append(event->data.buffer, event->data.size);
+        link->queueOutgoing(event->data.buffer, event->data.size);
         break;
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet, "DUMB");
         break;
+    case TELNET_EV_WARNING:
+        // libtelnet drops a subnegotiation that outgrows its buffer and goes
+        // on; the node that sent it is cut off.
+        if (overflowed(event->error)) link->failure_ = Failure::flooded;
+        break;
+    case TELNET_EV_ERROR:
+        link->failure_ = Failure::flooded;
+        break;
     default:
         break;
     }
+}
+
+void TelnetLink::queueOutgoing(const char* data, std::size_t size) {
+    if (inRecv_) answered_ += size;
+    if (outgoing_.size() + size > outgoingLimit || answered_ > answerLimit) {
+        failure_ = Failure::flooded;
+        return;
+    }
+    outgoing_.append(data, size);
 }
 
 void TelnetLink::onData(const char* data, std::size_t size) {
@@ -159,7 +224,13 @@ void TelnetLink::onData(const char* data, std::size_t size) {
     sendAnswers();
 }
 
-void TelnetLink::passOn(const std::string& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+void TelnetLink::passOn(const std::string& bytes) {
+    if (incoming_.size() + bytes.size() > incomingLimit) {
+        failure_ = Failure::flooded;
+        return;
+    }
+    incoming_.append(bytes.data(), bytes.size());
+}
 
 void TelnetLink::sendToNode(std::uint8_t byte) {
     // A LF right after a CR is already sent: the CR went as CR LF.
@@ -185,54 +256,61 @@ void TelnetLink::sendAnswers() {
     flushOutgoing();
 }
 
+// One block at most: a node that sends without end (data or negotiation)
+// never holds the program here.
 void TelnetLink::readSocket() {
-    char buffer[2048];
-    while (fd_ >= 0 && !failed_ && rts_ && incoming_.size() < incomingLimit) {
-        ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
-        if (got > 0) {
-            telnet_recv(telnet_, buffer, static_cast<std::size_t>(got));
-            continue;
-        }
-        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-        drop();  // closed or reset by the node
+    if (fd_ < 0 || failure_ != Failure::none || !rts_ || xoff_ || incoming_.size() >= readLevel) return;
+    char buffer[readBlock];
+    ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+    if (got > 0) {
+        inRecv_ = true;
+        telnet_recv(telnet_, buffer, static_cast<std::size_t>(got));
+        inRecv_ = false;
         return;
     }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    failure_ = Failure::broken;  // closed or reset by the node
 }
 
 void TelnetLink::flushOutgoing() {
-    while (fd_ >= 0 && !failed_ && !outgoing_.empty()) {
+    while (fd_ >= 0 && failure_ == Failure::none && !outgoing_.empty()) {
         ssize_t put = ::send(fd_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
         if (put > 0) {
             outgoing_.erase(0, static_cast<std::size_t>(put));
             continue;
         }
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-        // Dropped by the caller, never here: this may run inside libtelnet's
+        // Closed by the caller, never here: this may run inside libtelnet's
         // own event callback, while the telnet object is in use.
-        failed_ = true;
+        failure_ = Failure::broken;
         return;
     }
 }
 
 std::size_t TelnetLink::receive(std::uint8_t* out, std::size_t room) {
-    if (!rts_) return 0;
-    std::size_t n = 0;
-    while (n < room && !incoming_.empty()) {
-        out[n++] = incoming_.front();
-        incoming_.pop_front();
-    }
+    if (!rts_ || xoff_) return 0;
+    std::size_t n = incoming_.take(out, room);
+    if (state_ == State::lost && incoming_.empty()) completeLoss();
     return n;
 }
 
 bool TelnetLink::send(std::uint8_t byte) {
+    if (byte == xon || byte == xoff) {
+        xoff_ = byte == xoff;
+        return true;
+    }
     if (state_ != State::connected) return true;  // nobody at the far end: dropped
     if (outgoing_.size() >= outgoingLimit) {
         flushOutgoing();
-        if (outgoing_.size() >= outgoingLimit) return false;
+        // The node has read nothing for a long time: it is cut off, and the
+        // byte goes nowhere, so that the program never waits for it.
+        if (outgoing_.size() >= outgoingLimit) failure_ = Failure::flooded;
     }
-    sendToNode(byte);
-    flushOutgoing();
-    if (failed_) drop();
+    if (failure_ == Failure::none) {
+        sendToNode(byte);
+        flushOutgoing();
+    }
+    if (failure_ != Failure::none) lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
     return true;
 }
 
@@ -252,9 +330,7 @@ void TelnetLink::service() {
         if (status == EAI_INPROGRESS) break;
         lookupInFlight_ = false;
         if (status != 0) {
-            state_ = State::waiting;
-            retryAt_ = now + pause_;
-            pause_ = std::min(pause_ * 2, longestPause);
+            scheduleRetry(LinkEvent::State::nameUnknown);
             break;
         }
         // The list stays until the next lookup; the attempts walk it.
@@ -268,6 +344,7 @@ void TelnetLink::service() {
             if (now >= connectDeadline_) {
                 close(fd_);
                 fd_ = -1;
+                connectError_ = ETIMEDOUT;
                 tryNextAddress();
             }
             break;
@@ -280,27 +357,55 @@ void TelnetLink::service() {
         } else {
             close(fd_);
             fd_ = -1;
+            connectError_ = error;
             tryNextAddress();
         }
         break;
     }
     case State::connected:
         readSocket();
-        if (state_ != State::connected) break;
-        passOn(login_.tick(nowMs()));
-        sendAnswers();
-        if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
-        flushOutgoing();
-        if (failed_) drop();
+        if (failure_ == Failure::none) {
+            passOn(login_.tick(nowMs()));
+            sendAnswers();
+            if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
+            flushOutgoing();
+        }
+        if (failure_ != Failure::none) {
+            lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
+        }
+        break;
+    case State::lost:
         break;
     }
 }
 
 void TelnetLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
     if (fd_ < 0) return;
-    bool readable = state_ == State::connected && rts_ && incoming_.size() < incomingLimit;
+    bool readable = state_ == State::connected && rts_ && !xoff_ && incoming_.size() < readLevel;
     bool writable = state_ == State::connecting || !outgoing_.empty();
     if (readable || writable) out.push_back({fd_, readable, writable});
+}
+
+// Input and a connection being made wake through the socket; the rest is
+// timed: the next attempt, the lookup, the connection's deadline, the
+// CR that keeps the session and the login's steps.
+std::optional<ServiceClock::time_point> TelnetLink::nextServiceTime() const {
+    switch (state_) {
+    case State::waiting:
+        return retryAt_;
+    case State::resolving:
+        return now() + lookupPoll;
+    case State::connecting:
+        return connectDeadline_;
+    case State::connected: {
+        Clock::time_point due = lastSent_ + options_.keepSessionAfter;
+        if (auto step = login_.nextTickMs()) due = std::min(due, start_ + std::chrono::milliseconds(*step));
+        return due;
+    }
+    case State::lost:  // what is left is handed over when the UART takes it
+        break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace molven::platform

@@ -8,16 +8,33 @@
 // minute; a connection that lasted a minute starts the pauses again from
 // one second.
 //
-// libtelnet answers the node's option negotiation: SGA both ways, TTYPE
-// ("DUMB"); ECHO is refused, because the program echoes what the operator
-// types itself. Telnet's own bytes never reach the UART. From the node,
-// CR NUL arrives as CR and CR LF as CR LF; to the node, a CR is sent as
-// CR LF, the end of a typed line.
+// libtelnet answers the node's option negotiation from its option table,
+// by the rules of RFC 1143, which answer each option once per change of
+// its state: SGA both ways, TTYPE ("DUMB"); ECHO is refused, because the
+// program echoes what the operator types itself. Telnet's own bytes never
+// reach the UART. From the node, CR NUL arrives as CR and CR LF as CR LF;
+// to the node, a CR is sent as CR LF, the end of a typed line.
 //
-// RTS off stops reading the socket (and handing over what was read), so
-// TCP holds the node back as RTS/CTS holds back a modem. The login is
-// answered by `NodeLogin` on every connection; after ten minutes with
-// nothing sent, one CR keeps the session.
+// The socket is read one block at a time, and only while little of what
+// was read waits to be handed over, so TCP holds a fast node back. RTS off
+// stops reading the socket and handing over what was read, as RTS/CTS
+// holds back a modem. A TCP link is no wire: XOFF and XON given to it hold
+// and resume that reading in the same way, as a terminal server does, and
+// are never sent to the node. The login is answered by `NodeLogin` on
+// every connection; after ten minutes with nothing sent, one CR keeps the
+// session.
+//
+// Every buffer of the link is bounded: what waits to be handed over, what
+// waits to be sent (the operator's bytes and the answers to the node's
+// negotiation), the answers of one connection in all, the login's held
+// line, and libtelnet's subnegotiation buffer (a warning from libtelnet).
+// A node that brings one of them to its bound (negotiating without end,
+// never reading what it is sent) is cut off: the connection is closed and
+// made again after the growing pause.
+//
+// When a connection ends, what it brought is handed over first; then the
+// carrier goes off, the loss counts and the pause begins. The connection,
+// its loss, a failed try and the pause before the next are reported.
 #pragma once
 
 #include "platform/host_link.h"
@@ -28,7 +45,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +76,11 @@ public:
     void setModemLines(bool dtr, bool rts) override;
     void service() override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
+    std::optional<ServiceClock::time_point> nextServiceTime() const override;
+
+    bool carrier() const override { return up_; }
+    std::uint32_t losses() const override { return losses_; }
+    std::string name() const override;
 
     bool connected() const { return state_ == State::connected; }
     // The pause before the next attempt, after a failure.
@@ -68,17 +89,25 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    enum class State { waiting, resolving, connecting, connected };
+    // `lost`: the connection is closed, what it brought is still being
+    // handed over; the loss counts and the pause begins after that.
+    enum class State { waiting, resolving, connecting, connected, lost };
+    enum class Failure { none, broken, flooded };
 
     void startResolve();
     void tryNextAddress();
     void onConnected();
-    void drop();
+    // Waits `pause_` before the next try, told to the operator as `why`.
+    void scheduleRetry(LinkEvent::State why);
+    void closeConnection();
+    void lose(LinkEvent::State why);
+    void completeLoss();
     void readSocket();
     void flushOutgoing();
     void sendToNode(std::uint8_t byte);
     void sendAnswers();
     void passOn(const std::string& bytes);
+    void queueOutgoing(const char* data, std::size_t size);
     void onData(const char* data, std::size_t size);
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     Clock::time_point now() const { return options_.clock(); }
@@ -108,12 +137,21 @@ private:
     addrinfo* nextAddress_ = nullptr;
 
     int fd_ = -1;
+    int connectError_ = 0;  // why the last attempt to connect failed
     telnet_t* telnet_ = nullptr;
     bool rts_ = true;
+    bool xoff_ = false;  // held by an XOFF until the next XON
     bool lastReceivedCr_ = false;
     bool lastSentCr_ = false;
-    bool failed_ = false;  // a send failed; the connection is dropped when safe
-    std::deque<std::uint8_t> incoming_;
+    // Set where the connection cannot be closed at once (inside libtelnet's
+    // callbacks); it is closed when safe.
+    Failure failure_ = Failure::none;
+    bool inRecv_ = false;        // libtelnet is parsing what the node sent
+    std::size_t answered_ = 0;   // bytes sent in answer to the node on this connection
+    LinkEvent::State lossReason_ = LinkEvent::State::lost;
+    bool up_ = false;
+    std::uint32_t losses_ = 0;
+    StagingArea incoming_;
     std::string outgoing_;
     int connectionsMade_ = 0;
 };

@@ -57,7 +57,8 @@ void restoreAndDie(int signal) {
 
 void appendCapability(const char* name) {
     char* text = tigetstr(name);
-    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+    // tigetstr answers (char*) -1 for a name that is no string capability.
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;  // NOLINT(performance-no-int-to-ptr)
     std::size_t n = std::strlen(text);
     if (signalRestore.length + n > signalRestore.bytes.size()) return;
     std::memcpy(signalRestore.bytes.data() + signalRestore.length, text, n);
@@ -177,13 +178,22 @@ std::optional<TerminalKey> fromCurses(int code) {
     return std::nullopt;
 }
 
+// Which of standard input and output is not a terminal, if any.
+ScreenStart::Problem terminalsMissing() {
+    const bool input = isatty(STDIN_FILENO) == 1;
+    const bool output = isatty(STDOUT_FILENO) == 1;
+    if (input && output) return ScreenStart::Problem::none;
+    if (input) return ScreenStart::Problem::outputNotATerminal;
+    return output ? ScreenStart::Problem::inputNotATerminal : ScreenStart::Problem::neitherATerminal;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { end(); }
 
-bool Terminal::start() {
-    if (started()) return true;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+ScreenStart Terminal::start() {
+    if (started()) return {};
+    if (const auto missing = terminalsMissing(); missing != ScreenStart::Problem::none) return {missing};
     chooseUtf8Ctype();
     tcgetattr(STDIN_FILENO, &signalRestore.modes);
     signalRestore.fd = STDOUT_FILENO;
@@ -191,7 +201,7 @@ bool Terminal::start() {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         removeSignalRestore();
-        return false;
+        return {ScreenStart::Problem::unknownTerminal};
     }
     set_term(screen_);
     raw();
@@ -209,11 +219,12 @@ bool Terminal::start() {
     frameValid_ = false;
     requestShown_ = false;
     cursorShown_ = -1;
-    return true;
+    return {};
 }
 
 void Terminal::end() {
     if (!started()) return;
+    lent_ = false;
     stopMouse();
     signalRestore.armed = 0;
     endwin();
@@ -225,31 +236,45 @@ void Terminal::end() {
 
 int Terminal::inputFd() const { return STDIN_FILENO; }
 
+namespace {
+
+// The 16 PC colours as 8 curses colours, each with its bright form through
+// colours 8 to 15, in pairs 1 + background * 16 + foreground.
+void initSixteenColourPairs() {
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 16; ++fg) {
+            init_pair(static_cast<short>(1 + bg * 16 + fg),
+                      static_cast<short>(cursesColour[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
+                      cursesColour[static_cast<std::size_t>(bg)]);
+        }
+    }
+}
+
+// 64 pairs: with exactly 64 the first is pair 0, which only
+// assume_default_colors can set.
+void initEightColourPairs() {
+    const bool roomy = COLOR_PAIRS > 64;
+    if (!roomy) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < 8; ++fg) {
+            const int pair = bg * 8 + fg + (roomy ? 1 : 0);
+            if (pair == 0) continue;
+            init_pair(static_cast<short>(pair), cursesColour[static_cast<std::size_t>(fg)],
+                      cursesColour[static_cast<std::size_t>(bg)]);
+        }
+    }
+}
+
+}  // namespace
+
 void Terminal::setUpColours() {
     mode_ = ColourMode::mono;
     if (has_colors() && start_color() == OK) {
         if (COLORS >= 16 && COLOR_PAIRS >= 129) mode_ = ColourMode::sixteen;
         else if (COLORS >= 8 && COLOR_PAIRS >= 64) mode_ = ColourMode::eight;
     }
-    if (mode_ == ColourMode::sixteen) {
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 16; ++fg)
-                init_pair(static_cast<short>(1 + bg * 16 + fg),
-                          static_cast<short>(cursesColour[static_cast<std::size_t>(fg & 7)] + (fg & 8)),
-                          cursesColour[static_cast<std::size_t>(bg)]);
-    } else if (mode_ == ColourMode::eight) {
-        // 64 pairs: with exactly 64 the first is pair 0, which only
-        // assume_default_colors can set.
-        bool roomy = COLOR_PAIRS > 64;
-        if (!roomy) assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-        for (int bg = 0; bg < 8; ++bg)
-            for (int fg = 0; fg < 8; ++fg) {
-                int pair = bg * 8 + fg + (roomy ? 1 : 0);
-                if (pair == 0) continue;
-                init_pair(static_cast<short>(pair), cursesColour[static_cast<std::size_t>(fg)],
-                          cursesColour[static_cast<std::size_t>(bg)]);
-            }
-    }
+    if (mode_ == ColourMode::sixteen) initSixteenColourPairs();
+    if (mode_ == ColourMode::eight) initEightColourPairs();
     for (int a = 0; a < 256; ++a) styles_[static_cast<std::size_t>(a)] = styleFor(static_cast<std::uint8_t>(a));
 }
 
@@ -316,7 +341,7 @@ void Terminal::placeCursor(const VideoMemory& video) {
 }
 
 void Terminal::render(const VideoMemory& video) {
-    if (!started()) return;
+    if (!started() || lent_) return;
     if (!fits()) {
         if (!requestShown_) showEnlargeRequest();
         return;
@@ -366,7 +391,7 @@ MouseReport Terminal::readMouse() const {
 }
 
 void Terminal::readInput(std::vector<KeyCode>& keys, std::vector<MouseReport>& mouse) {
-    if (!started()) return;
+    if (!started() || lent_) return;
     std::vector<TerminalKey> arrived;
     wint_t c = 0;
     for (int kind; (kind = get_wch(&c)) != ERR;) {
@@ -413,20 +438,25 @@ void Terminal::stopMouse() {
 }
 
 void Terminal::suspend() {
-    if (!started()) return;
+    if (!started() || lent_) return;
+    mouseOnBeforeLending_ = mouseOn_;
+    stopMouse();
     signalRestore.armed = 0;
     def_prog_mode();
     endwin();
     std::fflush(stdout);
+    lent_ = true;
 }
 
 void Terminal::resume() {
-    if (!started()) return;
+    if (!started() || !lent_) return;
+    lent_ = false;
     reset_prog_mode();
     clearok(curscr, TRUE);
     frameValid_ = false;
     cursorShown_ = -1;
     refresh();
+    if (mouseOnBeforeLending_) startMouse();
     signalRestore.armed = 1;
 }
 

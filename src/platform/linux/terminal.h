@@ -39,9 +39,10 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Takes over the terminal on standard input and output; false when they
-    // are no terminal or one that terminfo does not know.
-    bool start();
+    // Takes over the terminal on standard input and output; false, with
+    // the reason, when one of them is no terminal or terminfo does not know
+    // the terminal's type.
+    ScreenStart start();
     // Puts the terminal back as it was found. Safe to call more than once.
     void end();
     bool started() const { return screen_ != nullptr; }
@@ -59,9 +60,12 @@ public:
     void startMouse();
     void stopMouse();
 
-    // Lends the terminal to another program and takes it back.
+    // Lends the terminal to another program: the terminal as it was found,
+    // with mouse reporting off; nothing is drawn or read until `resume`
+    // takes it back and draws the whole screen anew.
     void suspend();
     void resume();
+    bool lent() const { return lent_; }
 
 private:
     struct Style {
@@ -87,6 +91,8 @@ private:
     bool requestShown_ = false;
     int cursorShown_ = -1;  // the curs_set value last set
     bool mouseOn_ = false;
+    bool lent_ = false;
+    bool mouseOnBeforeLending_ = false;
 };
 
 }  // namespace molven::platform

@@ -1,0 +1,155 @@
+#include "platform/linux/printer.h"
+
+#include "platform/platform.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace molven::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto writeLimit = std::chrono::seconds(1);
+// A device whose poll says "writable" while its write says "busy" is asked
+// again after this pause, not at once.
+constexpr int busyPauseMs = 10;
+
+// A reader that has gone (a command that ended, a FIFO closed) turns a
+// write into SIGPIPE, which would end the program. The signal is held back
+// for the write and taken if the write raised it; the write then fails
+// with EPIPE like any other failed write.
+ssize_t writeHoldingSigpipe(int fd, std::uint8_t c) {
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    const ssize_t n = write(fd, &c, 1);
+    const int error = errno;
+    if (n < 0 && error == EPIPE) {
+        const timespec none{};
+        sigtimedwait(&pipeSignal, nullptr, &none);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return n;
+}
+
+// A missing path is created as a file, except under /dev, where a missing
+// device must not turn into a file.
+bool mayCreate(const std::string& path) { return !path.starts_with("/dev/"); }
+
+}  // namespace
+
+Printer::~Printer() {
+    endJob();
+    collectFinished();
+}
+
+void Printer::beginJob() {
+    endJob();
+    collectFinished();
+    if (binding_.kind == PrinterBinding::Kind::path) openPath();
+    if (binding_.kind == PrinterBinding::Kind::command) startCommand();
+}
+
+void Printer::endJob() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (command_ > 0 && waitpid(command_, nullptr, WNOHANG) == 0) finishing_.push_back(command_);
+    command_ = -1;
+}
+
+std::uint8_t Printer::status() {
+    collectFinished();
+    if (fd_ < 0) return printerIoError;
+    if (binding_.kind == PrinterBinding::Kind::command && !commandRunning()) return printerIoError;
+    return printerReady;
+}
+
+std::uint8_t Printer::print(std::uint8_t c) {
+    if (fd_ < 0) return printerIoError;
+    const auto deadline = Clock::now() + writeLimit;
+    for (bool saidWritable = false;;) {
+        if (writeHoldingSigpipe(fd_, c) == 1) return printerAccepted;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return printerIoError;
+        if (saidWritable) poll(nullptr, 0, busyPauseMs);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return printerTimeOut;
+        saidWritable = waitWritable(static_cast<int>(left));
+        if (!saidWritable && Clock::now() >= deadline) return printerTimeOut;
+    }
+}
+
+void Printer::openPath() {
+    int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+    if (mayCreate(binding_.path)) flags |= O_CREAT;
+    fd_ = open(binding_.path.c_str(), flags, 0666);
+}
+
+void Printer::startCommand() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return;
+    const int readEnd = ends[0];
+    const int writeEnd = ends[1];
+    fcntl(writeEnd, F_SETFL, fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, readEnd, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> arguments;
+    for (std::string& word : binding_.command) arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    close(readEnd);
+    if (failed != 0) {
+        close(writeEnd);
+        return;
+    }
+    fd_ = writeEnd;
+    command_ = pid;
+}
+
+bool Printer::commandRunning() {
+    if (command_ <= 0) return false;
+    if (waitpid(command_, nullptr, WNOHANG) == 0) return true;
+    command_ = -1;
+    return false;
+}
+
+bool Printer::waitWritable(int timeoutMs) const {
+    pollfd p{fd_, POLLOUT, 0};
+    return poll(&p, 1, timeoutMs) > 0;
+}
+
+void Printer::collectFinished() {
+    std::erase_if(finishing_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+}  // namespace molven::platform

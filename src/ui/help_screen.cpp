@@ -1,0 +1,95 @@
+#include "ui/help_screen.h"
+
+#include "ui/status_line.h"
+#include "ui/toggles.h"
+
+namespace molven::ui {
+
+namespace {
+
+using config::Message;
+
+constexpr int boxLeft = 7;
+constexpr int boxTop = 2;
+constexpr int boxRight = 73;
+constexpr int boxBottom = 21;
+constexpr std::uint8_t pageForeground = 0;  // black on light grey
+constexpr std::uint8_t pageBackground = 7;
+constexpr int nameColumn = 23;
+constexpr int listColumn = 11;
+constexpr int closingEnd = 70;  // the closing line ends in this column
+
+constexpr char upArrow = 24;
+constexpr std::uint8_t dividerLeft = 199;  // double side joined to a single line
+constexpr std::uint8_t dividerLine = 196;
+constexpr std::uint8_t dividerRight = 182;
+
+constexpr platform::KeyCode escKey = 0x011B;
+constexpr std::uint8_t rightButton = 2;
+
+std::string glyph(std::uint8_t code) { return std::string(1, static_cast<char>(code)); }
+
+void writeAt(Screen& screen, int column, int row, const std::string& text) {
+    screen.moveCursor(column, row);
+    screen.writeText(text);
+}
+
+// The frame, the caption, the name line, the divider, the key list and
+// the closing line.
+void drawHelpPage(Screen& screen, const config::MessageTable& messages) {
+    screen.drawBox(boxLeft, boxTop, boxRight, boxBottom, FrameStyle::double_, true, pageForeground, pageBackground);
+    const auto captionLength = static_cast<int>(messages.helpCaption.size());
+    writeAt(screen, 40 - captionLength / 2, boxTop, messages.helpCaption);
+    writeAt(screen, nameColumn, 3, "MOLVEN  V " + std::string(versionText) + "  (12/1993)");
+    writeAt(screen, boxLeft, 4,
+            glyph(dividerLeft) + std::string(boxRight - boxLeft - 1, static_cast<char>(dividerLine)) +
+                glyph(dividerRight));
+    for (const HelpLine& line : helpLines(messages)) writeAt(screen, listColumn, line.row, line.text);
+    const std::string& closing = messages.entry(Message::helpClosing);
+    writeAt(screen, closingEnd + 1 - static_cast<int>(closing.size()), 20, closing);
+}
+
+}  // namespace
+
+std::vector<HelpLine> helpLines(const config::MessageTable& m) {
+    auto e = [&m](Message n) { return m.entry(n); };
+    const std::string scrollBack = e(Message::scrollBackLabel);
+    return {
+        {5, "Alt-G   : " + e(Message::helpSound) + "   [ " + glyph(config::soundOnGlyph) + " / " +
+                glyph(config::soundOffGlyph) + " ]"},
+        {6, "Alt-M   : " + e(Message::terminalLabel) + " (" + e(Message::helpTerminal) + ")"},
+        {7, "Alt-P   : " + e(Message::helpPrinter) + " [ " + glyph(printerOnGlyph) + " / " + glyph(printerOffGlyph) +
+                " ]"},
+        {8, "Alt-X   : " + e(Message::quitQuestion)},
+        {9, std::string("Up (") + upArrow + ")  : " + scrollBack + " (" + e(Message::helpLineBack) + ")"},
+        {10, std::string("PgUp(") + upArrow + upArrow + "): " + scrollBack + " (" + e(Message::helpPageBack) + ")"},
+        {11, "Home    : " + scrollBack + " (" + e(Message::helpOldest) + ")"},
+        {12, "F2      : SHOW/DX (" + e(Message::helpBrowse) + ")"},
+        {13, "F3      : SHOW/WWV"},
+        {14, "F4      : SHOW/DX " + e(Message::helpByCall)},
+        {15, "F5      : SHOW/DX " + e(Message::helpByBand)},
+        {16, "F6      : SHOW/DX " + e(Message::helpByRemark)},
+        {17, "F7      : SHOW/DX " + e(Message::helpBySpotter)},
+        {18, "F9      : " + e(Message::helpShell)},
+        {19, "F10     : " + e(Message::helpCountry)},
+    };
+}
+
+void showHelp(Screen& screen, const config::MessageTable& messages) {
+    screen.saveScreen(1);
+    drawHelpPage(screen, messages);
+    screen.showMouse();
+    // Everything but Esc and a right press is taken and dropped.
+    screen.runModal({
+        .onKey = [](platform::KeyCode key) { return key == escKey ? Reaction::leave : Reaction::handled; },
+        .onMouse = [](const platform::MouseEvent& event) {
+            const bool close = event.kind == platform::MouseEvent::press && event.buttons == rightButton;
+            return close ? Reaction::leave : Reaction::handled;
+        },
+    });
+    screen.restoreScreen(1);
+    screen.selectColors(config::ColourRole::spotWindow);
+    screen.showCursor();
+}
+
+}  // namespace molven::ui

@@ -1,0 +1,32 @@
+// The help page: a framed page over the main screen that lists every key
+// of the main screen with its meaning, until Esc or a right click.
+//
+// The key names are fixed texts of exactly 10 characters, so every
+// explanation starts in column 21; the explanations are message entries,
+// so the page follows the language of MESSAGES.TXT. Positions are
+// spot-window positions (row r is screen row r + 1). The page has no state
+// of its own; it is saved over and put back through image slot 1.
+#pragma once
+
+#include "config/message_table.h"
+#include "ui/screen.h"
+
+#include <string>
+#include <vector>
+
+namespace molven::ui {
+
+// One line of the page's key list: spot-window row, from column 11.
+struct HelpLine {
+    int row;
+    std::string text;
+};
+
+// The rows 5 to 19 of the page.
+std::vector<HelpLine> helpLines(const config::MessageTable& messages);
+
+// F1: shows the page until Esc or a right click, then puts the main screen
+// back with the spot window's colours and the cursor shown.
+void showHelp(Screen& screen, const config::MessageTable& messages);
+
+}  // namespace molven::ui

@@ -1,0 +1,135 @@
+#include "ui/log_dialog.h"
+
+#include "ui/cell_text.h"
+
+#include <algorithm>
+
+namespace molven::ui {
+
+namespace {
+
+using config::Message;
+using logs::LogStep;
+
+constexpr int centreColumn = 40;
+constexpr int questionColumn = 36;  // "[ Y / N ]": yes in 38, no in 42
+constexpr int lowerBoxTop = 14;
+constexpr int upperBoxTop = 5;
+constexpr int boxRows = 6;
+constexpr int lowerBoxOffset = 9;
+constexpr int lowestUpperBoxRow = 12;          // from this selected row on, the box goes up
+constexpr std::uint8_t noticeForeground = 15;  // white on red
+constexpr std::uint8_t noticeBackground = 4;
+
+// What could not be done, by the step that failed.
+constexpr std::array<std::string_view, 8> stepWords = {
+    "cannot be opened",               // open
+    "cannot be read",                 // read
+    "cannot be written",              // write
+    "cannot be made",                 // backup
+    "cannot be opened",               // openBackup
+    "cannot be created",              // create
+    "cannot be flushed to the disk",  // sync
+    "cannot be renamed back",         // restore: NAME.BAK to NAME.DAT
+};
+static_assert(stepWords.size() == static_cast<std::size_t>(LogStep::restore) + 1);
+
+int length(std::string_view text) { return static_cast<int>(text.size()); }
+
+void noticeTones(Screen& screen) {
+    screen.tone(1200, 150);
+    screen.tone(1000, 150);
+}
+
+}  // namespace
+
+// Putting the old log back after a failed rewrite is two steps: removing
+// the partial new NAME.DAT, and giving NAME.BAK its old name.
+std::string failureText(const logs::LogFailure& failure) {
+    const std::string name(failure.fileName());
+    std::string_view words = stepWords[static_cast<std::size_t>(failure.step)];
+    if (failure.step == LogStep::restore) {
+        if (!name.ends_with(".BAK")) words = "cannot be removed";
+    }
+    return name + " " + std::string(words) + ": " + failure.reason();
+}
+
+LogDialog::LogDialog(platform::Platform& platform, Screen& screen, const config::Settings& settings,
+                     const config::MessageTable& messages)
+    : platform_(platform), screen_(screen), settings_(settings), messages_(messages) {}
+
+void LogDialog::beginDialog() {
+    screen_.saveScreen(2);
+    screen_.hideMouse();
+}
+
+void LogDialog::placeDialogBox(int width, int selectedRow, bool failure) {
+    width = std::min(width, widestDialogLine);
+    const int top = selectedRow < lowestUpperBoxRow ? lowerBoxTop : upperBoxTop;
+    boxOffset_ = selectedRow < lowestUpperBoxRow ? lowerBoxOffset : 0;
+    failureColours_ = failure;
+    const config::ColourPair pair = settings_.pair(config::ColourRole::fileDialog);
+    screen_.drawBox(38 - width / 2, top, 42 + width / 2, top + boxRows - 1, FrameStyle::single, true,
+                    failure ? noticeForeground : pair.foreground, failure ? noticeBackground : pair.background);
+}
+
+std::uint8_t LogDialog::lineAttribute() const {
+    return failureColours_ ? attributeOf(noticeForeground, noticeBackground)
+                           : screen_.attributeFor(config::ColourRole::fileDialog);
+}
+
+void LogDialog::lineAt(int column, int line, std::string_view text) {
+    text = text.substr(0, std::min<std::size_t>(text.size(), widestDialogLine));
+    writeCells(screen_, column, boxOffset_ + line + 1, text, lineAttribute());
+}
+
+void LogDialog::centredLine(int line, std::string_view text) {
+    lineAt(centreColumn - length(text.substr(0, std::min<std::size_t>(text.size(), widestDialogLine))) / 2, line, text);
+}
+
+bool LogDialog::askYesNo(int line) {
+    std::string question = "[ ";
+    question += messages_.yesKey;
+    question += " / ";
+    question += messages_.noKey;
+    question += " ]";
+    lineAt(questionColumn, line, question);
+    screen_.showMouse();
+    // The wait takes zero-based cells: page row r is screen row r + 1.
+    return screen_.waitYesNo(questionColumn + 1, questionColumn + 5, boxOffset_ + line);
+}
+
+void LogDialog::waitForOperator() {
+    screen_.showMouse();
+    screen_.waitAnyInput();
+}
+
+void LogDialog::endDialog() {
+    screen_.selectSpotWindow();
+    screen_.selectColors(config::ColourRole::browserPage);
+    screen_.restoreScreen(2);
+    screen_.hideCursor();
+}
+
+void LogDialog::doneChime() {
+    if (!settings_.soundOn) return;
+    screen_.tone(1000, 60);
+    platform_.delay(25);
+    screen_.tone(1100, 60);
+    platform_.delay(25);
+    screen_.tone(1200, 60);
+}
+
+void LogDialog::failureNotice(int selectedRow, const std::array<std::string, 3>& lines) {
+    const std::string& prompt = entry(Message::pressAnyKey);
+    int width = length(prompt);
+    for (const std::string& line : lines) width = std::max(width, length(line));
+    placeDialogBox(width, selectedRow, true);
+    for (std::size_t k = 0; k < lines.size(); ++k) centredLine(firstDialogLine + static_cast<int>(k), lines[k]);
+    centredLine(lastDialogLine, prompt);
+    screen_.showMouse();
+    noticeTones(screen_);
+    screen_.waitAnyInput();
+}
+
+}  // namespace molven::ui
