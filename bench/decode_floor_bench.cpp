@@ -3,9 +3,9 @@
 // the whole decoding chain and record path (the spot window drawn for each
 // accepted record, as the program does) over the CPU time of the grep
 // child, start-up included.
+#include "../tests/support/decode_rig.h"
 #include "node_stream.h"
 #include "paired_runs.h"
-#include "../tests/support/decode_rig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,8 @@ void BM_DecodeAgainstGrep(benchmark::State& state) {
         state.SetIterationTime(decode);
     }
     runs.report(state, 1e-3, "ms");
-    state.counters["records"] = static_cast<double>(records) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["records"] =
+        static_cast<double>(records) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 

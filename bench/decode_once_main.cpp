@@ -3,8 +3,8 @@
 // valgrind's callgrind does repeatably where times vary with the machine's
 // load:
 //   valgrind --tool=callgrind --toggle-collect='*decodeOnce*' molven_decode_once
-#include "node_stream.h"
 #include "../tests/support/decode_rig.h"
+#include "node_stream.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 // feedByte over a busy node's stream: spots, WWV reports, announcements,
 // node frames with both endings, prompts, chat and other node traffic;
 // with the logs off, and on in a temporary folder.
-#include "node_stream.h"
 #include "../tests/support/decode_rig.h"
+#include "node_stream.h"
 
 #include <benchmark/benchmark.h>
 

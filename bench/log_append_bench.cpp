@@ -3,8 +3,8 @@
 // writes the record and closes the file. Both write into files of the
 // same temporary folder, emptied before each round; the figure is the CPU
 // time per record, the kernel's share included.
-#include "paired_runs.h"
 #include "../tests/support/decode_rig.h"
+#include "paired_runs.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

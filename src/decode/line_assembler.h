@@ -65,7 +65,9 @@ struct ByteRole {
 };
 inline constexpr std::array<std::uint8_t, 256> byteRoles = [] {
     std::array<std::uint8_t, 256> roles{};
-    for (const Marker& marker : markerTable) roles[static_cast<unsigned char>(marker.text.back())] |= ByteRole::endsMarker;
+    for (const Marker& marker : markerTable) {
+        roles[static_cast<unsigned char>(marker.text.back())] |= ByteRole::endsMarker;
+    }
     roles['\n'] |= ByteRole::endsLine;
     roles['\r'] |= ByteRole::endsLine | ByteRole::inEndRule;
     roles['~'] |= ByteRole::inEndRule;

@@ -42,7 +42,7 @@ bool holdsControl(std::string_view record) {
         std::uint64_t word = 0;
         std::memcpy(&word, record.data() + at, 8);
         if (holdsByteBelow(word, 14) && std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at),
-                                                     record.begin() + static_cast<std::ptrdiff_t>(at + 8), isControl)) {
+                                                    record.begin() + static_cast<std::ptrdiff_t>(at + 8), isControl)) {
             return true;
         }
     }

@@ -8,9 +8,9 @@
 // (markers, end sequences, escapes, whole lines and frames as nodes send
 // them, often repeated for the duplicate filter) mixed with random bytes
 // and runs long enough to pass the 140-byte limit.
+#include "decode/announcement_parser.h"
 #include "decode/line_assembler.h"
 #include "decode/reference_line_assembler.h"
-#include "decode/announcement_parser.h"
 #include "decode/spot_parser.h"
 #include "decode/wwv_parser.h"
 #include "support/decode_rig.h"
@@ -85,7 +85,9 @@ private:
         return t;
     }
     std::string call() { return std::string(1, "KWNG"[pick(4)]) + std::to_string(pick(10)) + "AB"[pick(2)]; }
-    std::string frequency() { return std::to_string(1800 + pick(3) * 12225 + pick(5)) + "." + std::to_string(pick(10)); }
+    std::string frequency() {
+        return std::to_string(1800 + pick(3) * 12225 + pick(5)) + "." + std::to_string(pick(10));
+    }
     std::string hour() { return std::to_string(pick(25)) + (pick(2) ? "00Z" : ""); }
 
     std::string spotLine() {
@@ -98,11 +100,21 @@ private:
         std::string f(marker);
         for (int i = 0; i < fields; ++i) {
             switch (pick(5)) {
-                case 0: f += frequency(); break;
-                case 1: f += call(); break;
-                case 2: f += pick(2) ? "21-Dec-2026" : "1-Jan-2027"; break;
-                case 3: f += pick(2) ? " " : hour(); break;
-                default: f += text(20); break;
+            case 0:
+                f += frequency();
+                break;
+            case 1:
+                f += call();
+                break;
+            case 2:
+                f += pick(2) ? "21-Dec-2026" : "1-Jan-2027";
+                break;
+            case 3:
+                f += pick(2) ? " " : hour();
+                break;
+            default:
+                f += text(20);
+                break;
             }
             f += '^';
         }
@@ -119,18 +131,29 @@ private:
 
     std::string nextPiece() {
         static constexpr std::string_view pieces[] = {
-            "DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ", "Z\a\a\r",
-            "\a\r", "~", "\r", "\n", "\r\n", ",", "^", "\x1b[0m", "\x1bG0", "DX de", "PC1", " de ", "\a"};
+            "DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ", "Z\a\a\r", "\a\r",
+            "~",      "\r",    "\n",       "\r\n",  ",",          "^",     "\x1b[0m",      "\x1bG0",  "DX de",   "PC1",
+            " de ",   "\a"};
         switch (pick(14)) {
-            case 0: case 1: return spotLine();
-            case 2: return frame("PC11^", 8);
-            case 3: return frame("PC23^", 9);
-            case 4: return frame("PC12^", 6);
-            case 5: return wwvLine();
-            case 6: return announcement();
-            case 7: return std::string(1, static_cast<char>(pick(256)));
-            case 8: return text(150);
-            default: return std::string(pieces[pick(std::size(pieces))]);
+        case 0:
+        case 1:
+            return spotLine();
+        case 2:
+            return frame("PC11^", 8);
+        case 3:
+            return frame("PC23^", 9);
+        case 4:
+            return frame("PC12^", 6);
+        case 5:
+            return wwvLine();
+        case 6:
+            return announcement();
+        case 7:
+            return std::string(1, static_cast<char>(pick(256)));
+        case 8:
+            return text(150);
+        default:
+            return std::string(pieces[pick(std::size(pieces))]);
         }
     }
 

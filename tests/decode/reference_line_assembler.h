@@ -64,14 +64,14 @@ inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord&
     using base::FixedText;
     const auto len = [](std::string_view s) { return static_cast<long>(s.size()); };
     const auto field = referenceFrameFields<7>(currentRecord);
-    const std::string_view frequency = field[0], call = field[1], date = field[2], time = field[3],
-                           comment = field[4], spotter = field[5];
+    const std::string_view frequency = field[0], call = field[1], date = field[2], time = field[3], comment = field[4],
+                           spotter = field[5];
     const long f = len(frequency);
     const long d = len(call);
     const long c = len(comment);
     const long s = len(spotter);
-    const std::string_view cutFrequency = cutTo(frequency, 80), cutCall = cutTo(call, 80),
-                           cutDate = cutTo(date, 11), cutTime = cutTo(time, 5), cutSpotter = cutTo(spotter, 11);
+    const std::string_view cutFrequency = cutTo(frequency, 80), cutCall = cutTo(call, 80), cutDate = cutTo(date, 11),
+                           cutTime = cutTo(time, 5), cutSpotter = cutTo(spotter, 11);
     std::string_view cutComment = cutTo(comment, 80);
     const auto point = cutFrequency.find('.');
     const long pointPosition = point == std::string_view::npos ? 0 : static_cast<long>(point) + 1;
@@ -204,13 +204,16 @@ private:
 
     bool kindIsGatedOff() const {
         switch (kind_) {
-            case RecordKind::WwvBellLine:
-            case RecordKind::WwvFrame:
-            case RecordKind::WwvLine: return !settings_.wwvOn;
-            case RecordKind::AllLine:
-            case RecordKind::AnnFrame:
-            case RecordKind::LocalLine: return !settings_.annOn;
-            default: return false;
+        case RecordKind::WwvBellLine:
+        case RecordKind::WwvFrame:
+        case RecordKind::WwvLine:
+            return !settings_.wwvOn;
+        case RecordKind::AllLine:
+        case RecordKind::AnnFrame:
+        case RecordKind::LocalLine:
+            return !settings_.annOn;
+        default:
+            return false;
         }
     }
 
@@ -223,31 +226,32 @@ private:
     void testEndRule(std::uint8_t b) {
         const std::size_t last = length_;
         switch (kind_) {
-            case RecordKind::DxLine:
-                if (b != cr || !endsWith("Z\a\a\r")) return;
-                cutRecord(markerPos_, last - 3);
-                break;
-            case RecordKind::DxFrame:
-            case RecordKind::WwvFrame:
-            case RecordKind::AnnFrame:
-                if (b != '~' && b != cr) return;
-                cutRecord(1, last);
-                break;
-            case RecordKind::WwvBellLine:
-                if (b == ',') {
-                    ++commaCount_;
-                    return;
-                }
-                if (b != cr || commaCount_ < 3) return;
-                cutRecord(markerPos_ + 1, last - 1);
-                break;
-            case RecordKind::AllLine:
-            case RecordKind::LocalLine:
-            case RecordKind::WwvLine:
-                if (b != cr || !endsWith("\a\r")) return;
-                cutRecord(markerPos_, last - 2);
-                break;
-            case RecordKind::None: return;
+        case RecordKind::DxLine:
+            if (b != cr || !endsWith("Z\a\a\r")) return;
+            cutRecord(markerPos_, last - 3);
+            break;
+        case RecordKind::DxFrame:
+        case RecordKind::WwvFrame:
+        case RecordKind::AnnFrame:
+            if (b != '~' && b != cr) return;
+            cutRecord(1, last);
+            break;
+        case RecordKind::WwvBellLine:
+            if (b == ',') {
+                ++commaCount_;
+                return;
+            }
+            if (b != cr || commaCount_ < 3) return;
+            cutRecord(markerPos_ + 1, last - 1);
+            break;
+        case RecordKind::AllLine:
+        case RecordKind::LocalLine:
+        case RecordKind::WwvLine:
+            if (b != cr || !endsWith("\a\r")) return;
+            cutRecord(markerPos_, last - 2);
+            break;
+        case RecordKind::None:
+            return;
         }
         completeRecord();
     }
@@ -256,14 +260,25 @@ private:
         referenceStripControls(currentRecord_);
         if (!base::isNodeFrame(kind_)) decode::stripEscapes(currentRecord_);
         switch (kind_) {
-            case RecordKind::AllLine:
-            case RecordKind::LocalLine: decode::stripAnnouncementTime(currentRecord_); break;
-            case RecordKind::WwvBellLine:
-            case RecordKind::WwvLine: decode::normaliseWwvHour(currentRecord_); break;
-            case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frameLogRecord_); break;
-            case RecordKind::WwvFrame: referenceParseWwvFrame(currentRecord_, frameLogRecord_); break;
-            case RecordKind::AnnFrame: referenceParseAnnouncementFrame(currentRecord_); break;
-            default: break;
+        case RecordKind::AllLine:
+        case RecordKind::LocalLine:
+            decode::stripAnnouncementTime(currentRecord_);
+            break;
+        case RecordKind::WwvBellLine:
+        case RecordKind::WwvLine:
+            decode::normaliseWwvHour(currentRecord_);
+            break;
+        case RecordKind::DxFrame:
+            referenceParseSpotFrame(currentRecord_, frameLogRecord_);
+            break;
+        case RecordKind::WwvFrame:
+            referenceParseWwvFrame(currentRecord_, frameLogRecord_);
+            break;
+        case RecordKind::AnnFrame:
+            referenceParseAnnouncementFrame(currentRecord_);
+            break;
+        default:
+            break;
         }
         if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) {
             sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);
