@@ -6,9 +6,9 @@
 // logs choose their file by kind.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,32 +32,68 @@ constexpr bool isNodeFrame(RecordKind kind) {
     return kind == RecordKind::DxFrame || kind == RecordKind::WwvFrame || kind == RecordKind::AnnFrame;
 }
 
+// A 64-bit hash of a text, the same for equal texts: each word of eight
+// bytes times its own odd constant, summed (the products do not wait for
+// each other), then the length, then mixed. Two texts with different
+// hashes differ; equal hashes decide nothing by themselves.
+inline std::uint64_t textHash(std::string_view text) {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+    std::uint64_t sum = text.size();
+    std::uint64_t factor = k;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        sum += word * factor;
+        factor += 2 * k;  // odd plus even: every factor is odd
+    }
+    if (at < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, text.size() - at);
+        sum += word * factor;
+    }
+    sum ^= sum >> 29;
+    sum *= k;
+    return sum ^ (sum >> 32);
+}
+
 // The last 20 accepted records, slot 1 the newest, all empty at start-up.
 // The slots are a ring: a push moves where slot 1 is instead of moving the
-// texts, and reuses the storage of the dropped slot 20.
+// texts, and reuses the storage of the dropped slot 20. Beside each slot
+// its textHash: a record whose hash matches no slot's is no repeat without
+// a single compare, and only a matching hash leads to the full compare
+// that decides.
 class RecentRecords {
 public:
     static constexpr std::size_t slotCount = 20;
 
     RecentRecords() {
         for (auto& s : ring_) s.reserve(80);
+        hashes_.fill(textHash({}));
     }
     // Slot n, from 1 (newest) to 20 (oldest).
     const std::string& slot(std::size_t n) const { return ring_[(newest_ + n - 1) % slotCount]; }
     bool contains(std::string_view record) const {
-        return std::any_of(ring_.begin(), ring_.end(), [&](const std::string& s) { return s == record; });
+        const std::uint64_t h = textHash(record);
+        for (std::size_t i = 0; i < slotCount; ++i) {
+            if (hashes_[i] == h && ring_[i] == record) return true;
+        }
+        return false;
     }
     // Slot 20 drops out, every other slot moves one place on, slot 1 := record.
     void push(std::string_view record) {
         newest_ = (newest_ + slotCount - 1) % slotCount;
         ring_[newest_].assign(record);
+        hashes_[newest_] = textHash(record);
     }
     void clear() {
         for (auto& s : ring_) s.clear();
+        hashes_.fill(textHash({}));
     }
 
 private:
     std::array<std::string, slotCount> ring_;
+    std::array<std::uint64_t, slotCount> hashes_{};
     std::size_t newest_ = 0;
 };
 

@@ -2,11 +2,9 @@
 
 #include "base/fixed_text.h"
 #include "decode/frame_fields.h"
+#include "decode/line_pieces.h"
 
 namespace molven::decode {
-
-using base::cutTo;
-using base::FixedText;
 
 void parseAnnouncementFrame(std::string& currentRecord) {
     constexpr std::size_t caretsUsed = 5;
@@ -15,8 +13,8 @@ void parseAnnouncementFrame(std::string& currentRecord) {
         currentRecord.clear();
         return;
     }
-    FixedText display;
-    display.append("To ALL de ").append(field[0]).append(" : ").append(field[2]);
+    Pieces display;
+    display.put("To ALL de ").put(field[0]).put(" : ").put(field[2]);
     currentRecord.assign(display.view());
 }
 

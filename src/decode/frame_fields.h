@@ -16,8 +16,11 @@ template <std::size_t Carets>
 std::array<std::string_view, Carets - 1> frameFields(std::string_view record) {
     std::array<std::size_t, Carets> caret{};
     std::size_t found = 0;
-    for (std::size_t i = 0; i < record.size() && found < Carets; ++i) {
-        if (record[i] == '^') caret[found++] = i;
+    // find is memchr: a caret comes every few characters, and a test of
+    // each character would guess wrong at most of them.
+    for (std::size_t at = record.find('^'); at != std::string_view::npos && found < Carets;
+         at = record.find('^', at + 1)) {
+        caret[found++] = at;
     }
     std::array<std::string_view, Carets - 1> fields{};
     for (std::size_t k = 0; k + 1 < found; ++k) {

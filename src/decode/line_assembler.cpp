@@ -8,25 +8,42 @@
 #include "decode/spot_parser.h"
 #include "decode/wwv_parser.h"
 
+#include <bit>
 #include <cmath>
 
 namespace molven::decode {
 
 namespace {
 
-constexpr char lf = 10;
 constexpr char cr = 13;
 constexpr std::string_view dxLineEnd = "Z\a\a\r";
 constexpr std::string_view bellLineEnd = "\a\r";
 constexpr std::size_t frequencyWidth = 10;
 constexpr int wholeMhzLimit = 32767;  // the whole MHz is a 16-bit value
 
-// The characters that end some marker: a marker can only complete on one.
-constexpr std::array<bool, 256> markerEnds = [] {
-    std::array<bool, 256> ends{};
-    for (const Marker& marker : markerTable) ends[static_cast<unsigned char>(marker.text.back())] = true;
-    return ends;
+// For each byte, the markers that end with it: bit i for markerTable[i].
+constexpr std::array<std::uint8_t, 256> markersEndingWith = [] {
+    std::array<std::uint8_t, 256> markers{};
+    for (std::size_t i = 0; i < markerTable.size(); ++i) {
+        markers[static_cast<unsigned char>(markerTable[i].text.back())] |= static_cast<std::uint8_t>(1u << i);
+    }
+    return markers;
 }();
+static_assert(markerTable.size() <= 8, "one bit per marker");
+
+// Whether `buffer` ends with `tail`, compared a byte at a time from the
+// front of the tail: the marker search has already matched the last two
+// bytes, and the markers' first bytes tell them apart. (The buffer's last
+// bytes were stored a byte at a time just before; a wider load over them
+// would wait for those stores to reach the cache.)
+bool endsWithTail(std::string_view buffer, std::string_view tail) {
+    if (buffer.size() < tail.size()) return false;
+    const char* from = buffer.data() + buffer.size() - tail.size();
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        if (from[i] != tail[i]) return false;
+    }
+    return true;
+}
 
 constexpr std::size_t logFrequencyWidth = 11;  // columns 1 to 11 of a spot's log record
 
@@ -70,40 +87,19 @@ LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink)
     currentRecord_.reserve(base::FixedText::capacity);
 }
 
-void LineAssembler::reset() {
-    length_ = 0;
-    kind_ = RecordKind::None;
-}
-
-void LineAssembler::feedByte(std::uint8_t b) {
-    if (length_ == lineLimit) {
-        // The byte that passes the limit is lost with the rest.
-        reset();
-        return;
-    }
-    buffer_[length_++] = static_cast<char>(b);
-    if (kind_ != RecordKind::None) {
-        testEndRule(b);
-        return;
-    }
-    if (b == lf || b == cr) {
-        length_ = 0;
-        return;
-    }
-    lookForMarker();
-}
-
 // With RecordKind none the buffer holds no marker: every earlier byte was
 // checked and a marker found is either kept as the kind or gated off with
 // the buffer emptied. So any marker now in the buffer ends with the byte
 // just appended, and checking the end of the buffer finds exactly what a
-// search of the whole buffer in table order would find.
-void LineAssembler::lookForMarker() {
+// search of the whole buffer in table order would find. Only the markers
+// that end with that byte are compared, in table order (the lowest bit
+// first).
+void LineAssembler::lookForMarker(std::uint8_t last) {
     const std::string_view buffer = lineBuffer();
-    const char last = buffer.back();
-    if (!markerEnds[static_cast<unsigned char>(last)]) return;
-    for (const Marker& marker : markerTable) {
-        if (marker.text.back() != last || !buffer.ends_with(marker.text)) continue;
+    for (unsigned candidates = markersEndingWith[last]; candidates != 0; candidates &= candidates - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
+        const Marker& marker = markerTable[i];
+        if (!endsWithTail(buffer, marker.text)) continue;
         kind_ = marker.kind;
         markerPos_ = length_ - marker.text.size() + 1;
         if (kindIsGatedOff()) {
@@ -127,7 +123,7 @@ bool LineAssembler::kindIsGatedOff() const {
     }
 }
 
-bool LineAssembler::endsWith(std::string_view tail) const { return lineBuffer().ends_with(tail); }
+bool LineAssembler::endsWith(std::string_view tail) const { return endsWithTail(lineBuffer(), tail); }
 
 void LineAssembler::cutRecord(std::size_t from, std::size_t to) {
     currentRecord_.assign(buffer_.data() + from - 1, to - from + 1);

@@ -10,6 +10,10 @@
 // which drops duplicates and spots outside the enabled bands and shows and
 // logs the rest. `bandOf`, the band check, lives here with the band table.
 //
+// The per-byte path is inline and cheap: a byte that can neither end a
+// marker nor take part in an end rule costs a table look-up; only the few
+// that can (see `ByteRole`) reach the marker search or the end rule.
+//
 // Node frames ("PC11^", "PC23^", "PC12^") are complete at a "~" and also at a CR: nodes
 // of today end the frames they originate with the hop count and CR LF, and
 // only relayed frames keep the old "^~" ending. Without the CR ending such
@@ -22,6 +26,7 @@
 #include "config/configuration.h"
 #include "decode/record_sink.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -48,6 +53,53 @@ inline constexpr std::array<Marker, 8> markerTable = {{
     {RecordKind::LocalLine, "To LOCAL de "},
     {RecordKind::WwvLine, "WWV de "},
 }};
+
+// What a byte can do on the per-byte path, whatever the kind: end a line
+// (LF, CR), end a marker (the last character of one), or take part in an
+// end rule (CR, "~", and "," that the bell WWV line counts). A byte with
+// none of these roles changes nothing but the buffer.
+struct ByteRole {
+    static constexpr std::uint8_t endsLine = 1;
+    static constexpr std::uint8_t endsMarker = 2;
+    static constexpr std::uint8_t inEndRule = 4;
+};
+inline constexpr std::array<std::uint8_t, 256> byteRoles = [] {
+    std::array<std::uint8_t, 256> roles{};
+    for (const Marker& marker : markerTable) {
+        roles[static_cast<unsigned char>(marker.text.back())] |= ByteRole::endsMarker;
+    }
+    roles['\n'] |= ByteRole::endsLine;
+    roles['\r'] |= ByteRole::endsLine | ByteRole::inEndRule;
+    roles['~'] |= ByteRole::inEndRule;
+    roles[','] |= ByteRole::inEndRule;
+    return roles;
+}();
+// A line end never ends a marker, so the two tests of an unmarked buffer
+// never meet on one byte.
+static_assert((byteRoles['\r'] & ByteRole::endsMarker) == 0 && (byteRoles['\n'] & ByteRole::endsMarker) == 0);
+
+// The last two bytes of the markers, as a set of byte pairs: bit `before`
+// of markerPairs[last] (four words of 64 bits). A buffer can end with a
+// marker only when its last two bytes are such a pair, so most bytes that
+// end some marker ("e", a blank, "^") are let go without a compare.
+inline constexpr std::array<std::array<std::uint64_t, 4>, 256> markerPairs = [] {
+    std::array<std::array<std::uint64_t, 4>, 256> pairs{};
+    for (const Marker& marker : markerTable) {
+        const auto last = static_cast<unsigned char>(marker.text.back());
+        const auto before = static_cast<unsigned char>(marker.text[marker.text.size() - 2]);
+        pairs[last][before / 64] |= std::uint64_t{1} << (before % 64);
+    }
+    return pairs;
+}();
+inline constexpr std::size_t shortestMarker = [] {
+    std::size_t shortest = lineLimit;
+    for (const Marker& marker : markerTable) shortest = std::min(shortest, marker.text.size());
+    return shortest;
+}();
+
+constexpr bool endsMarkerPair(std::uint8_t before, std::uint8_t last) {
+    return (markerPairs[last][before / 64] >> (before % 64)) & 1u;
+}
 
 struct Band {
     int flag;  // index into Settings.bandEnabled
@@ -91,10 +143,34 @@ public:
 
     // Takes one received byte; a record it completes is handed to the sink
     // before this returns.
-    void feedByte(std::uint8_t b);
+    void feedByte(std::uint8_t b) {
+        const std::size_t n = length_;
+        if (n == lineLimit) {
+            // The byte that passes the limit is lost with the rest.
+            reset();
+            return;
+        }
+        buffer_[n] = static_cast<char>(b);
+        length_ = n + 1;
+        if (kind_ != RecordKind::None) {
+            if (byteRoles[b] & ByteRole::inEndRule) testEndRule(b);
+            return;
+        }
+        // Without a kind: a marker can end here only after the right byte
+        // before it, which most bytes that end some marker lack.
+        const auto before = static_cast<std::uint8_t>(n > 0 ? buffer_[n - 1] : 0);
+        if (endsMarkerPair(before, b)) {
+            if (n + 1 >= shortestMarker) lookForMarker(b);
+        } else if (byteRoles[b] & ByteRole::endsLine) {
+            length_ = 0;
+        }
+    }
 
     // Empty buffer, RecordKind none (start-up).
-    void reset();
+    void reset() {
+        length_ = 0;
+        kind_ = RecordKind::None;
+    }
 
     RecordKind recordKind() const { return kind_; }
     // Where the marker begins, counted from 1.
@@ -103,10 +179,13 @@ public:
     const std::string& currentRecord() const { return currentRecord_; }
 
 private:
-    void lookForMarker();
+    // For a byte `last` that ends some marker, just appended.
+    void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;
-    // Tests the kind's end rule for the byte just appended; on completion
-    // cuts the record, cleans or parses it and hands it to the sink.
+    // Tests the kind's end rule for the byte just appended, one with the
+    // role inEndRule (no other byte can meet a rule or count toward one);
+    // on completion cuts the record, cleans or parses it and hands it to
+    // the sink.
     void testEndRule(std::uint8_t b);
     bool endsWith(std::string_view tail) const;
     void cutRecord(std::size_t from, std::size_t to);

@@ -1,6 +1,8 @@
 #include "decode/line_cleanup.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace molven::decode {
@@ -19,13 +21,43 @@ void eraseFirst(std::string& record, std::string_view what) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr auto isControl = [](char c) { return c == bel || c == lf || c == cr; };
+
+constexpr std::uint64_t ones = 0x0101010101010101u;
+constexpr std::uint64_t highs = 0x8080808080808080u;
+
+// Whether one of the eight bytes of `word` is below `limit` (at most 128):
+// the classic word-at-a-time test, exact for the word as a whole.
+constexpr bool holdsByteBelow(std::uint64_t word, std::uint8_t limit) {
+    return ((word - ones * limit) & ~word & highs) != 0;
+}
+static_assert(bel < 14 && lf < 14 && cr < 14);
+
+// Whether the record holds a BEL, LF or CR, eight bytes at a time: a word
+// with no byte below 14 holds none (and text seldom holds such a byte), a
+// word with one is looked at a byte at a time.
+bool holdsControl(std::string_view record) {
+    std::size_t at = 0;
+    for (; at + 8 <= record.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, record.data() + at, 8);
+        if (holdsByteBelow(word, 14) && std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at),
+                                                    record.begin() + static_cast<std::ptrdiff_t>(at + 8), isControl)) {
+            return true;
+        }
+    }
+    return std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), isControl);
+}
+
 }  // namespace
 
 void stripControls(std::string& currentRecord) {
-    std::erase_if(currentRecord, [](char c) { return c == bel || c == lf || c == cr; });
+    if (holdsControl(currentRecord)) std::erase_if(currentRecord, isControl);
 }
 
 void stripEscapes(std::string& currentRecord) {
+    // One look for an ESC at all spares most records the two searches.
+    if (currentRecord.find('\x1b') == std::string::npos) return;
     eraseFirst(currentRecord, colourReset);
     eraseFirst(currentRecord, graphicsReset);
 }

@@ -2,6 +2,11 @@
 
 #include "base/fixed_text.h"
 #include "decode/frame_fields.h"
+#include "decode/line_pieces.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace molven::decode {
 
@@ -30,17 +35,21 @@ struct SpotFillers {
 long len(std::string_view s) { return static_cast<long>(s.size()); }
 
 // dd-Mon-yyyy or d-Mon-yyyy (a blank before a one-digit day) becomes
-// dd-Mon-yy: the first two digits of the year go.
-FixedText shortDate(std::string_view date) {
-    FixedText text;
-    if (date.size() == 10) text.append(' ');
-    text.append(date);
-    std::string_view all = text.view();
-    FixedText result;
-    if (all.size() < 8) return text;
-    result.append(all.substr(0, 7));
-    if (all.size() > 9) result.append(all.substr(9));
-    return result;
+// dd-Mon-yy: the first two digits of the year go. `date` has at most 11
+// characters.
+void putShortDate(Pieces& line, std::string_view date) {
+    std::array<char, 12> text{};
+    std::size_t n = 0;
+    if (date.size() == 10) text[n++] = ' ';
+    std::copy(date.begin(), date.end(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    n += date.size();
+    const std::string_view all(text.data(), n);
+    if (all.size() < 8) {
+        line.put(all);
+        return;
+    }
+    line.put(all.substr(0, 7));
+    if (all.size() > 9) line.put(all.substr(9));
 }
 
 }  // namespace
@@ -69,21 +78,21 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     } else {
         fill.logAfterComment = commentRoom - c;
     }
-    const FixedText date = shortDate(cut.date);
 
-    FixedText logLine;
-    logLine.blanks(fill.logBeforeFrequency).append(cut.frequency).blanks(fill.logAfterFrequency);
-    logLine.append(cut.call).blanks(fill.afterCall);
-    logLine.append(date.view()).append(' ').append(cut.time).append(' ').append(cut.comment);
+    Pieces logLine;
+    logLine.blanks(fill.logBeforeFrequency).put(cut.frequency).blanks(fill.logAfterFrequency);
+    logLine.put(cut.call).blanks(fill.afterCall);
+    putShortDate(logLine, cut.date);
+    logLine.put(' ').put(cut.time).put(' ').put(cut.comment);
     logLine.blanks(fill.logAfterComment);
-    logLine.append('<').append(cut.spotter).append('>');
+    logLine.put('<').put(cut.spotter).put('>');
     pendingLogRecord.setText(logLine.view());
 
-    FixedText display;
-    display.append("DX de ").append(cut.spotter).append(':').blanks(fill.beforeFrequency).append(cut.frequency);
-    display.append("  ").append(cut.call).blanks(fill.afterCall).append(' ').append(cut.comment);
+    Pieces display;
+    display.put("DX de ").put(cut.spotter).put(':').blanks(fill.beforeFrequency).put(cut.frequency);
+    display.put("  ").put(cut.call).blanks(fill.afterCall).put(' ').put(cut.comment);
     display.blanks(fill.afterComment);
-    display.append(cut.time);
+    display.put(cut.time);
     currentRecord.assign(display.view());
 }
 

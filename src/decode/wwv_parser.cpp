@@ -1,6 +1,7 @@
 #include "decode/wwv_parser.h"
 
 #include "decode/frame_fields.h"
+#include "decode/line_pieces.h"
 
 namespace molven::decode {
 
@@ -48,18 +49,18 @@ void parseWwvFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord
     const std::string_view remark = cutTo(field[5], 50);
     const std::string_view call = cutTo(field[6], 11);
 
-    FixedText logLine;
-    logLine.append(' ');
-    if (date.size() == 10) logLine.append(' ');
-    logLine.append(date).append("  ").append(hour.view()).append("   ");
-    logLine.blanks(alignment(flux)).append(flux).append(' ').blanks(alignment(aIndex)).append(aIndex);
-    logLine.append("  ").append(kIndex).append("  ").append(wwvTailField(remark, call).view());
+    Pieces logLine;
+    logLine.put(' ');
+    if (date.size() == 10) logLine.put(' ');
+    logLine.put(date).put("  ").put(hour.view()).put("   ");
+    logLine.blanks(alignment(flux)).put(flux).put(' ').blanks(alignment(aIndex)).put(aIndex);
+    logLine.put("  ").put(kIndex).put("  ").put(wwvTailField(remark, call).view());
     pendingLogRecord.setText(logLine.view());
 
-    FixedText display;
-    display.append("WWV de ").append(call).append(" <").append(hour.view()).append(">").append(" :   SFI=");
-    display.blanks(alignment(flux)).append(flux).append(", A=").blanks(alignment(aIndex)).append(aIndex);
-    display.append(", K=").append(kIndex).append(", ").append(remark);
+    Pieces display;
+    display.put("WWV de ").put(call).put(" <").put(hour.view()).put(">").put(" :   SFI=");
+    display.blanks(alignment(flux)).put(flux).put(", A=").blanks(alignment(aIndex)).put(aIndex);
+    display.put(", K=").put(kIndex).put(", ").put(remark);
     currentRecord.assign(display.view());
 }
 

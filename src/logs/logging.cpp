@@ -4,6 +4,7 @@
 #include "config/message_table.h"
 #include "decode/spot_line.h"
 #include "decode/wwv_parser.h"
+#include "platform/record_file.h"
 
 #include <cstdio>
 #include <cstring>
@@ -192,27 +193,12 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
 bool Logging::appendLogRecord(LogFile file) { return appendLogRecord(file, pendingLogRecord_); }
 
 bool Logging::appendLogRecord(LogFile file, const LogRecord& record) {
-    const std::string path = filePath(file);
-    bool ok = false;
-    if (File handle = openFile(path, "r+b")) {
-        std::FILE* f = handle.get();
-        // Unbuffered: the record goes to the file in one write of 80 bytes.
-        std::setvbuf(f, nullptr, _IONBF, 0);
-        const long oldSize = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1L;
-        if (oldSize >= 0) {
-            const long end = oldSize / static_cast<long>(LogRecord::size) * static_cast<long>(LogRecord::size);
-            const auto bytes = record.toBytes();
-            // Whatever part of the record reached the file on a failure is
-            // cut off again below.
-            ok = std::fseek(f, end, SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() &&
-                 std::fflush(f) == 0;
-            ok = (std::fclose(handle.release()) == 0) && ok;
-            if (!ok) {
-                std::error_code ignored;
-                std::filesystem::resize_file(path, static_cast<std::uintmax_t>(oldSize), ignored);
-            }
-        }
-    }
+    // Opened by name for each record, so that a log renamed or removed
+    // outside the program is seen at once; one write of 80 bytes after the
+    // last whole record, undone on a failure.
+    const auto bytes = record.toBytes();
+    platform::FileError error;
+    const bool ok = platform::appendWholeRecord(filePath(file), bytes, error);
     noteAppendResult(file, ok);
     return ok;
 }

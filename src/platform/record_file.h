@@ -85,6 +85,15 @@ private:
     int fd_ = -1;
 };
 
+// Writes one whole record, `record`, after the last whole record of the
+// existing file `path`: the file is opened by name for this one write and
+// closed again, so a rename or removal of it is seen at the next record,
+// and the record is in the file (the system's cache) when this returns. A
+// stray partial record at the end (the size not a multiple of
+// record.size()) is written over. On a failure the file keeps its old size:
+// whatever part of the record reached it is cut off again.
+bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error);
+
 // Renames `from` to `to` and never replaces a file that exists under `to`:
 // the kernel's no-replace rename, or, where the file system refuses that,
 // a hard link followed by the removal of the old name.

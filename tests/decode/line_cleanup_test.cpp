@@ -71,5 +71,27 @@ TEST(LineCleanup, FitRecordMakesEightyCharacters) {
     }
 }
 
+// The controls are looked for eight bytes at a time: one at every place of
+// records of every length must go, and its neighbours in value (and the
+// same values with the high bit set) must stay.
+TEST(LineCleanup, StripControlsFindsAControlAtAnyPlace) {
+    const char controls[] = {'\a', '\n', '\r'};
+    const char neighbours[] = {'\x06', '\x08', '\x09', '\x0b', '\x0c', '\x0e', '\x87', '\x8a', '\x8d', '\0', '\xff'};
+    for (std::size_t length = 1; length <= 90; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", place " + std::to_string(at));
+            std::string kept(length, 'x');
+            kept[at] = neighbours[(length + at) % std::size(neighbours)];
+            std::string record = kept;
+            stripControls(record);
+            ASSERT_EQ(record, kept);
+            record[at] = controls[(length + at) % std::size(controls)];
+            stripControls(record);
+            kept.erase(at, 1);
+            ASSERT_EQ(record, kept);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace molven::decode

@@ -1,4 +1,5 @@
 #include "logs/logging.h"
+#include "logs/log_test_files.h"
 #include "support/decode_rig.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,26 @@ TEST(AppendLogRecord, AFailureIsReportedOnceAndTheProgramGoesOn) {
     fs::remove(rig.path(LogFile::DxInfo));
     EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo, again));
     EXPECT_TRUE(rig.logging.takeAppendFailureNotice().has_value());  // a new outage
+}
+
+// The disk fills half way through a record: the log keeps its old size
+// and its records, the notice is raised once, and the next record after
+// the disk has room again goes right after the last whole one.
+TEST(AppendLogRecord, AShortWriteIsUndoneAndNoticedOnce) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    const std::string path = rig.path(LogFile::DxInfo);
+    writeBytes(path, storedRecord("old"));
+    {
+        testing::FileSizeLimit limit(80 + 40);
+        EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo, recordOf("first")));
+        EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo, recordOf("second")));
+    }
+    EXPECT_EQ(readBytes(path), storedRecord("old"));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::DxInfo, path}));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);
+    EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo, recordOf("third")));
+    EXPECT_EQ(readBytes(path), storedRecord("old") + storedRecord("third"));
 }
 
 TEST(AppendLogRecord, AFullDiskIsAFailure) {

@@ -1,5 +1,6 @@
 #include "platform/record_file.h"
 
+#include "logs/log_test_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <filesystem>
 
 namespace molven::platform {
 namespace {
@@ -81,6 +83,90 @@ TEST(RecordFile, RenameNeverReplacesAnExistingName) {
     ASSERT_TRUE(renameNoReplace(folder.file("A.DAT"), folder.file("A.BAK"), error)) << errorText(error);
     EXPECT_EQ(folder.read("A.BAK"), "new");
     EXPECT_TRUE(syncFolder(folder.path(), error));
+}
+
+// Records of 8 bytes, so that the cases stay readable.
+std::span<const std::uint8_t> record8(std::string_view text) {
+    EXPECT_EQ(text.size(), 8u);
+    return bytesOf(text);
+}
+
+TEST(AppendWholeRecord, GoesAfterTheLastWholeRecordOverAnyPartOfOne) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"an empty file", "", "RECORD.1"},
+        {"after two whole records", "AAAAAAAABBBBBBBB", "AAAAAAAABBBBBBBBRECORD.1"},
+        {"a stray part of a record is written over", "AAAAAAAAbb", "AAAAAAAARECORD.1"},
+        {"a file of only a part", "bbbbbbb", "RECORD.1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("A.DAT", c.before);
+        FileError error;
+        ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.1"), error)) << errorText(error);
+        EXPECT_EQ(folder.read("A.DAT"), c.after);
+        ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.2"), error));
+        EXPECT_EQ(folder.read("A.DAT"), c.after + "RECORD.2");
+    }
+}
+
+// The write stops half way through the record, as on a full disk: the file
+// is cut back to its old size, and the error is the write's.
+TEST(AppendWholeRecord, AShortWriteLeavesTheOldSize) {
+    const struct {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"at a record boundary", "AAAAAAAABBBBBBBB"},
+        {"over a stray part", "AAAAAAAAbb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("A.DAT", c.before);
+        FileError error;
+        bool appended = true;
+        {
+            testing::FileSizeLimit limit(c.before.size() + 4 - c.before.size() % 8);
+            appended = appendWholeRecord(folder.file("A.DAT"), record8("RECORD.1"), error);
+        }
+        EXPECT_FALSE(appended);
+        EXPECT_EQ(error.code, EFBIG);
+        const std::string after = folder.read("A.DAT");
+        EXPECT_EQ(after.size(), c.before.size());
+        EXPECT_EQ(after.substr(0, 8), "AAAAAAAA");
+    }
+}
+
+// Each record opens the file by name: a log renamed or removed outside the
+// program is seen at the next record, and the old file is not written.
+TEST(AppendWholeRecord, OpensTheFileByNameForEachRecord) {
+    TempFolder folder;
+    folder.write("A.DAT", "AAAAAAAA");
+    FileError error;
+    ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.1"), error));
+    std::filesystem::rename(folder.file("A.DAT"), folder.file("A.OLD"));
+    EXPECT_FALSE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.2"), error));
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("A.DAT")));  // never created
+    folder.write("A.DAT", "");
+    ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.3"), error));
+    EXPECT_EQ(folder.read("A.DAT"), "RECORD.3");
+    EXPECT_EQ(folder.read("A.OLD"), "AAAAAAAARECORD.1");
+}
+
+TEST(AppendWholeRecord, WhatHasNoSizeIsRefusedWithoutBlocking) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo(folder.file("FIFO").c_str(), 0600), 0);
+    FileError error;
+    EXPECT_FALSE(appendWholeRecord(folder.file("FIFO"), record8("RECORD.1"), error));
+    EXPECT_EQ(error.code, ESPIPE);
+    EXPECT_FALSE(appendWholeRecord(folder.path(), record8("RECORD.1"), error));
+    EXPECT_EQ(error.code, EISDIR);
 }
 
 }  // namespace

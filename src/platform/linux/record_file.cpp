@@ -1,13 +1,15 @@
 // Record files on Linux: open(2) with O_NONBLOCK so that a FIFO or a device
 // never blocks the open, fstat to accept regular files only, pread/pwrite
 // retried over short transfers and EINTR, fsync (data and size), renameat2 with
-// RENAME_NOREPLACE.
+// RENAME_NOREPLACE. The whole-record append is open, lseek, write, close:
+// four system calls.
 #include "platform/record_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -165,6 +167,79 @@ bool RecordFile::close(FileError& error) {
     if (result == 0) return true;
     error = lastError();
     return false;
+}
+
+namespace {
+
+// Writes all of `bytes` with write(2) at the file's offset, retried over
+// short writes and EINTR.
+bool writeAll(int fd, std::span<const std::uint8_t> bytes, FileError& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? FileError{ENOSPC} : lastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes all of `bytes` at `offset` with pwrite(2), retried likewise.
+bool writeAllAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes, FileError& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? FileError{ENOSPC} : lastError();
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error) {
+    assert(!record.empty());
+    // Read and write, as the logs were always opened: a file this process
+    // may not read is not appended to either. O_NONBLOCK keeps a FIFO or a
+    // device from holding up the open; writes to a regular file ignore it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    // The size from lseek, which also leaves the offset at the end: costs
+    // less than fstat, and fails for what has no size (a FIFO, a terminal).
+    const off_t end = ::lseek(fd, 0, SEEK_END);
+    bool ok = end >= 0;
+    if (!ok) {
+        error = lastError();
+    } else {
+        const auto size = static_cast<std::uint64_t>(end);
+        const std::uint64_t boundary = size - size % record.size();
+        // Usually the end is a boundary and the record goes right there.
+        ok = boundary == size ? writeAll(fd, record, error) : writeAllAt(fd, boundary, record, error);
+        if (!ok) {
+            // Putting the old size back is best effort: the failure
+            // reported is the write's.
+            const int cut = ::ftruncate(fd, end);
+            static_cast<void>(cut);
+        }
+    }
+    if (::close(fd) != 0 && ok) {
+        // The record may not have been stored cleanly: it goes again.
+        error = lastError();
+        const int cut = ::truncate(path.c_str(), end);
+        static_cast<void>(cut);
+        return false;
+    }
+    return ok;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, FileError& error) {

@@ -1,0 +1,73 @@
+// Decoding a busy node's 12 MB stream with the logs off, held against the
+// floor of `grep -c 'DX de'` over the same bytes in a file: the CPU time of
+// the whole decoding chain and record path (the spot window drawn for each
+// accepted record, as the program does) over the CPU time of the grep
+// child, start-up included.
+#include "../tests/support/decode_rig.h"
+#include "node_stream.h"
+#include "paired_runs.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <optional>
+
+namespace {
+
+using namespace molven;
+
+double decodeSeconds(const std::string& stream, std::int64_t& records) {
+    auto settings = testing::everythingOn();
+    settings.diskOn = false;
+    testing::DecodeRig rig(settings);
+    const double start = bench::threadSeconds();
+    for (unsigned char b : stream) rig.assembler.feedByte(b);
+    const double used = bench::threadSeconds() - start;
+    benchmark::DoNotOptimize(rig.spots.spotLineCount());
+    records += static_cast<std::int64_t>(rig.records.acceptedCount());
+    return used;
+}
+
+// What grep -c counts: the lines (ended by LF) that hold `text`.
+std::size_t linesWith(std::string_view stream, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t end = std::min(stream.find('\n', at), stream.size());
+        if (stream.substr(at, end - at).find(text) != std::string_view::npos) ++count;
+        at = end + 1;
+    }
+    return count;
+}
+
+void BM_DecodeAgainstGrep(benchmark::State& state) {
+    const std::string& stream = bench::nodeStream();
+    testing::TempFolder folder;
+    const std::string path = folder.file("stream.txt");
+    std::ofstream(path, std::ios::binary) << stream;
+    const std::string expectedCount = std::to_string(linesWith(stream, "DX de")) + "\n";
+    const std::string countPath = folder.file("count.txt");
+    const auto grep = [&] { return bench::childCpuSeconds({"grep", "-c", "DX de", path}, countPath); };
+    bench::PairedRuns runs;
+    std::int64_t records = 0;
+    for (auto _ : state) {
+        const bool grepFirst = runs.program.size() % 2 == 1;
+        double grepSeconds = grepFirst ? grep() : 0;
+        const double decode = decodeSeconds(stream, records);
+        if (!grepFirst) grepSeconds = grep();
+        if (grepSeconds < 0 || testing::fileBytes(countPath) != expectedCount) {
+            state.SkipWithError("grep did not run or counted otherwise");
+            break;
+        }
+        runs.program.push_back(decode);
+        runs.floor.push_back(grepSeconds);
+        state.SetIterationTime(decode);
+    }
+    runs.report(state, 1e-3, "ms");
+    state.counters["records"] =
+        static_cast<double>(records) / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
+}
+
+BENCHMARK(BM_DecodeAgainstGrep)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+
+}  // namespace
