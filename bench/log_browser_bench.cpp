@@ -57,9 +57,7 @@ const molven::testing::TempFolder& folderWithLog(std::int64_t records) {
     return *folder;
 }
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void BM_OpenLogAndFirstPage(benchmark::State& state) {
     const auto& folder = folderWithLog(state.range(0));
@@ -131,8 +129,7 @@ void BM_PurgeAgainstCopy(benchmark::State& state) {
     const std::string folder = folderWithLog(state.range(0)).path();
     double purge = 0, loop = 0, flushedLoop = 0, cp = 0;
     for (auto _ : state) {
-        const double times[] = {timedCopy(folder, false), timedCopy(folder, true), timedCp(folder),
-                                timedPurge(folder)};
+        const double times[] = {timedCopy(folder, false), timedCopy(folder, true), timedCp(folder), timedPurge(folder)};
         for (double t : times) {
             if (t < 0) state.SkipWithError("a copy or the PURGE failed");
         }

@@ -65,37 +65,24 @@ private:
         case 1:
         case 2:
         case 3:
-        case 4:
-            return lastSpot_ = spotLine();
+        case 4: return lastSpot_ = spotLine();
         case 5:
-        case 6:
-            return spotFrame(false);
+        case 6: return spotFrame(false);
         case 7:
-        case 8:
-            return spotFrame(true);
-        case 9:
-            return "\aWWV de VE7CC <" + std::to_string(random_() % 24) + "00Z>:   SFI=70, A=5, K= 2, No Storms\r\n";
-        case 10:
-            return "WWV de W1AW <18>:   SFI=" + std::to_string(60 + random_() % 100) + ", A=5, K= 2, quiet\a\r\n";
+        case 8: return spotFrame(true);
+        case 9: return "\aWWV de VE7CC <" + std::to_string(random_() % 24) + "00Z>:   SFI=70, A=5, K= 2, No Storms\r\n";
+        case 10: return "WWV de W1AW <18>:   SFI=" + std::to_string(60 + random_() % 100) + ", A=5, K= 2, quiet\a\r\n";
         case 11:
             return "PC23^21-Dec-2026^" + std::to_string(random_() % 24) + "^70^5^2^No Storms^" + call() +
                    "^GB7TST^H27^~\r\n";
-        case 12:
-            return "To ALL de " + call() + " <2323Z> : contest " + std::to_string(random_()) + "\a\r\n";
-        case 13:
-            return "To LOCAL de " + call() + " <2323Z> : club meeting\a\r\n";
-        case 14:
-            return "PC12^" + call() + "^*^QSL via bureau " + std::to_string(random_()) + "^ ^GB7TST^0^H29^~\r\n";
-        case 15:
-            return "K2INJ de GB7TST 21-Dec-2026 " + time() + " dxspider >\r\n";
-        case 16:
-            return call() + ": anyone on 6 m tonight? " + std::to_string(random_()) + "\r\n";
-        case 17:
-            return "PC50^GB7TST^" + std::to_string(random_() % 500) + "^H99^\r\n";
-        case 18:
-            return "PC92^GB7TST^" + std::to_string(random_()) + "^A^^5" + call() + ":5.0^H99^\r\n";
-        default:
-            return "PC51^GB7TST^GB7XYZ^1^\r\n";
+        case 12: return "To ALL de " + call() + " <2323Z> : contest " + std::to_string(random_()) + "\a\r\n";
+        case 13: return "To LOCAL de " + call() + " <2323Z> : club meeting\a\r\n";
+        case 14: return "PC12^" + call() + "^*^QSL via bureau " + std::to_string(random_()) + "^ ^GB7TST^0^H29^~\r\n";
+        case 15: return "K2INJ de GB7TST 21-Dec-2026 " + time() + " dxspider >\r\n";
+        case 16: return call() + ": anyone on 6 m tonight? " + std::to_string(random_()) + "\r\n";
+        case 17: return "PC50^GB7TST^" + std::to_string(random_() % 500) + "^H99^\r\n";
+        case 18: return "PC92^GB7TST^" + std::to_string(random_()) + "^A^^5" + call() + ":5.0^H99^\r\n";
+        default: return "PC51^GB7TST^GB7XYZ^1^\r\n";
         }
     }
 

@@ -77,8 +77,7 @@ const molven::testing::TempFolder& spotLog() {
 // Lines of the first page of SHOW/DX for the rare call.
 std::size_t firstPage(const std::string& path) {
     SearchCursor cursor;
-    if (cursor.openLog(path) || cursor.beginSearch(makeQuery(SearchMode::callSign, rareCall)) ||
-        cursor.searchPage()) {
+    if (cursor.openLog(path) || cursor.beginSearch(makeQuery(SearchMode::callSign, rareCall)) || cursor.searchPage()) {
         return 0;
     }
     return cursor.resultPage().size();
@@ -116,9 +115,7 @@ std::size_t floorCount(const std::string& path) {
     return found;
 }
 
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void BM_ShowDxOldestCallAgainstGrep(benchmark::State& state) {
     const std::string path = spotLog().file("DXINFO.DAT");

@@ -73,7 +73,8 @@ bool writeReplacing(const std::string& path, const std::string& text, std::strin
 int main(int argc, char** argv) {
     if (argc > 3 || (argc > 1 && argv[1][0] == '-')) {
         std::cerr << "usage: cty_to_country [CTY.DAT [COUNTRY.DAT]]\n"
-                     "  reads " << defaultInput << " and writes ./" << defaultOutput << " unless told otherwise\n";
+                     "  reads "
+                  << defaultInput << " and writes ./" << defaultOutput << " unless told otherwise\n";
         return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 1;
     }
     const std::string input = argc > 1 ? argv[1] : defaultInput;
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
               << (conversion.version.empty() ? "" : " (" + conversion.version + ")") << "\n";
     if (!conversion.leftOut.empty()) {
         std::cout << "left out, no prefix that the lookup could find:";
-        for (const auto& name : conversion.leftOut) std::cout << (&name == &conversion.leftOut.front() ? " " : ", ") << name;
+        for (const auto& name : conversion.leftOut)
+            std::cout << (&name == &conversion.leftOut.front() ? " " : ", ") << name;
         std::cout << "\n";
     }
     return 0;

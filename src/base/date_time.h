@@ -11,9 +11,9 @@ namespace molven::base {
 
 struct DateTime {
     std::uint16_t year = 1980;
-    std::uint16_t month = 1;       // 1..12
-    std::uint16_t day = 1;         // 1..31
-    std::uint16_t dayOfWeek = 0;   // 0 Sunday .. 6 Saturday
+    std::uint16_t month = 1;      // 1..12
+    std::uint16_t day = 1;        // 1..31
+    std::uint16_t dayOfWeek = 0;  // 0 Sunday .. 6 Saturday
     std::uint16_t hour = 0;
     std::uint16_t minute = 0;
     std::uint16_t second = 0;

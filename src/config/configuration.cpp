@@ -91,8 +91,7 @@ base::StartResult rulePort(const std::string& v, const Words& w, Settings& s) {
 base::StartResult ruleSpeed(const std::string& v, const Words& w, Settings& s) {
     constexpr std::array<long long, 10> speeds = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400};
     auto n = wholeNumber(v);
-    if (!n || std::find(speeds.begin(), speeds.end(), *n) == speeds.end())
-        return bad("SPEED", v, " Bd " + w.invalid());
+    if (!n || std::find(speeds.begin(), speeds.end(), *n) == speeds.end()) return bad("SPEED", v, " Bd " + w.invalid());
     s.speed = static_cast<std::uint16_t>(*n);
     return std::nullopt;
 }
@@ -182,14 +181,26 @@ struct KeyRule {
 
 // In the order the keys are compared.
 constexpr std::array<KeyRule, 16> keyRules = {{
-    {"PORT", rulePort},         {"SPEED", ruleSpeed},   {"PARITY", ruleParity},   {"STOPBITS", ruleStopBits},
-    {"DATABITS", ruleDataBits}, {"HANDSHAKE", ruleHandshake}, {"SOUND", ruleSound}, {"DXREJECT", ruleDxReject},
-    {"WWV", ruleWwv},           {"ANN", ruleAnn},       {"DISK", ruleDisk},       {"MOUSE", ruleMouse},
-    {"SCRSAVER", ruleSaver},    {"MYLAT", ruleLatitude}, {"MYLONG", ruleLongitude}, {"MYTIME", ruleTime},
+    {"PORT", rulePort},
+    {"SPEED", ruleSpeed},
+    {"PARITY", ruleParity},
+    {"STOPBITS", ruleStopBits},
+    {"DATABITS", ruleDataBits},
+    {"HANDSHAKE", ruleHandshake},
+    {"SOUND", ruleSound},
+    {"DXREJECT", ruleDxReject},
+    {"WWV", ruleWwv},
+    {"ANN", ruleAnn},
+    {"DISK", ruleDisk},
+    {"MOUSE", ruleMouse},
+    {"SCRSAVER", ruleSaver},
+    {"MYLAT", ruleLatitude},
+    {"MYLONG", ruleLongitude},
+    {"MYTIME", ruleTime},
 }};
 
 // Colour keys by role, without their "T" (foreground) or "B" (background).
-constexpr std::array<std::string_view, colourRoleCount> colourNames = {"COL", "COLUTI", "COLLNK", "COLSTA",
+constexpr std::array<std::string_view, colourRoleCount> colourNames = {"COL",    "COLUTI",  "COLLNK",  "COLSTA",
                                                                        "COLMON", "COLSHOW", "COLFILE", "COLSHW"};
 
 // Returns the fatal line, or nothing with `accepted` telling whether the key was known.

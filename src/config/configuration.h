@@ -5,8 +5,8 @@
 // format: bandEnabled[1..13], colours[1..16]; element 0 is unused.
 #pragma once
 
-#include "config/message_table.h"
 #include "base/start_result.h"
+#include "config/message_table.h"
 
 #include <array>
 #include <cstdint>
@@ -43,12 +43,12 @@ struct ColourPair {
 };
 
 struct Settings {
-    std::uint8_t port = 0;       // 1..4; 0 names no port
-    std::uint16_t speed = 0;     // bit/s
-    std::uint8_t dataBits = 0;   // 7 or 8
-    char parity = 0;             // 'k' none, 'u' odd, 'g' even
-    std::uint8_t stopBits = 0;   // 1 or 2; 0 means one
-    char handshake = 0;          // 'K' none, 'S' XON/XOFF, 'H' RTS/CTS
+    std::uint8_t port = 0;      // 1..4; 0 names no port
+    std::uint16_t speed = 0;    // bit/s
+    std::uint8_t dataBits = 0;  // 7 or 8
+    char parity = 0;            // 'k' none, 'u' odd, 'g' even
+    std::uint8_t stopBits = 0;  // 1 or 2; 0 means one
+    char handshake = 0;         // 'K' none, 'S' XON/XOFF, 'H' RTS/CTS
     bool soundOn = false;
     // The status-line mark of the sound state: soundOnGlyph or
     // soundOffGlyph, 0 until set.
@@ -60,8 +60,8 @@ struct Settings {
     bool mouseOn = false;
     std::uint16_t saverDelay = 0;  // seconds
     bool saverOn = false;
-    double latitude = 0;   // radians, north positive
-    double longitude = 0;  // radians, east positive
+    double latitude = 0;          // radians, north positive
+    double longitude = 0;         // radians, east positive
     std::int16_t timeOffset = 0;  // hours to add to the clock to get UTC
     std::array<std::uint8_t, colourCount + 1> colours{};
 
@@ -74,7 +74,6 @@ struct Settings {
 
 // Reads MOLVEN.CFG from `folder` into `settings`, whose bandEnabled flags
 // are expected all true. On failure the result holds the fatal line.
-base::StartResult readConfiguration(const std::string& folder, const MessageTable& messages,
-                                    Settings& settings);
+base::StartResult readConfiguration(const std::string& folder, const MessageTable& messages, Settings& settings);
 
 }  // namespace molven::config

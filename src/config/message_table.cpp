@@ -18,15 +18,15 @@ constexpr std::size_t lineChars = 80;
 
 // Maximum length of each entry; entries 2 and 3 keep one character.
 constexpr std::array<int, messageEntryCount + 1> maxLengths = {
-    0,                                                   // (no entry 0)
-    21, 1,  1,  5,  8,  8,  6,  6,  13, 13,              // 1-10
-    12, 15, 6,  20, 15, 20, 40, 75, 74, 18,              // 11-20
-    18, 18, 5,  30, 30, 30, 25, 25, 25, 25,              // 21-30
-    50, 50, 50, 50, 25, 51, 25, 50, 50, 80,              // 31-40
-    50, 80, 50, 70, 60, 70, 70, 31, 31, 40,              // 41-50
-    40, 60, 60, 30, 25, 50, 50, 50, 50, 50,              // 51-60
-    50, 50, 50, 50, 50, 50, 50, 25, 40, 40,              // 61-70
-    40, 50, 50, 50, 50, 50, 50, 30,                      // 71-78
+    0,                                       // (no entry 0)
+    21, 1,  1,  5,  8,  8,  6,  6,  13, 13,  // 1-10
+    12, 15, 6,  20, 15, 20, 40, 75, 74, 18,  // 11-20
+    18, 18, 5,  30, 30, 30, 25, 25, 25, 25,  // 21-30
+    50, 50, 50, 50, 25, 51, 25, 50, 50, 80,  // 31-40
+    50, 80, 50, 70, 60, 70, 70, 31, 31, 40,  // 41-50
+    40, 60, 60, 30, 25, 50, 50, 50, 50, 50,  // 51-60
+    50, 50, 50, 50, 50, 50, 50, 25, 40, 40,  // 61-70
+    40, 50, 50, 50, 50, 50, 50, 30,          // 71-78
 };
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=DOS  F10=SH/COUNTRY";
@@ -86,9 +86,7 @@ void buildDerivedPieces(int n, MessageTable& t) {
         t.answerKeys[3] = static_cast<char>(t.noKey + 32);
         t.answerKeys[4] = 27;
         break;
-    case Message::leaveWord:
-        t.exitLabelFill = std::string(std::min<std::size_t>(6, 7 - e.size()), ' ');
-        break;
+    case Message::leaveWord: t.exitLabelFill = std::string(std::min<std::size_t>(6, 7 - e.size()), ' '); break;
     case Message::moreWord: {
         std::size_t used = t.entry(Message::leaveWord).size() + e.size();
         t.searchKeysFill = std::string(used < 15 ? 15 - used : 0, ' ');

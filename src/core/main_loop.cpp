@@ -65,21 +65,21 @@ struct MouseTarget {
 constexpr std::array<MouseTarget, 17> mouseTable = {{
     {25, 74, 79, Stretch::firstLessLeaveWord, false, Command::exitDialogue},      // "Alt-X=" and the leave word
     {25, 76, 79, Stretch::firstLessLeaveWord, true, Command::leaveTerminalMode},  // the leave word and ":Esc"
-    {25, 59, 59, Stretch::none, false, Command::scrollBackFromMark},          // "V"
-    {25, 61, 61, Stretch::none, false, Command::enterTerminalMode},           // "M"
-    {25, 63, 63, Stretch::none, false, Command::togglePrinter},               // printer glyph
-    {25, 65, 65, Stretch::none, false, Command::toggleSound},                 // sound glyph
-    {25, 61, 61, Stretch::none, true, Command::leaveTerminalMode},            // "R"
-    {25, 65, 65, Stretch::none, true, Command::toggleSound},                  // sound glyph
-    {1, 2, 4, Stretch::lastPlusHelpWord, false, Command::showHelp},           // "F1=" and the help word
-    {1, 11, 17, Stretch::none, false, Command::browseDxLog},                  // "F2=SH/D"
-    {1, 20, 24, Stretch::none, false, Command::searchCall},                   // "F4=cs"
-    {1, 26, 31, Stretch::none, false, Command::searchBand},                   // "F5=QRG"
-    {1, 33, 38, Stretch::none, false, Command::searchRemark},                 // "F6=rem"
-    {1, 40, 44, Stretch::none, false, Command::searchSpotter},                // "F7=fm"
-    {1, 48, 54, Stretch::none, false, Command::browseWwvLog},                 // "F3=SH/W"
-    {1, 57, 62, Stretch::none, false, Command::dosShell},                     // "F9=DOS"
-    {1, 65, 78, Stretch::none, false, Command::countryLookup},                // "F10=SH/COUNTRY"
+    {25, 59, 59, Stretch::none, false, Command::scrollBackFromMark},              // "V"
+    {25, 61, 61, Stretch::none, false, Command::enterTerminalMode},               // "M"
+    {25, 63, 63, Stretch::none, false, Command::togglePrinter},                   // printer glyph
+    {25, 65, 65, Stretch::none, false, Command::toggleSound},                     // sound glyph
+    {25, 61, 61, Stretch::none, true, Command::leaveTerminalMode},                // "R"
+    {25, 65, 65, Stretch::none, true, Command::toggleSound},                      // sound glyph
+    {1, 2, 4, Stretch::lastPlusHelpWord, false, Command::showHelp},               // "F1=" and the help word
+    {1, 11, 17, Stretch::none, false, Command::browseDxLog},                      // "F2=SH/D"
+    {1, 20, 24, Stretch::none, false, Command::searchCall},                       // "F4=cs"
+    {1, 26, 31, Stretch::none, false, Command::searchBand},                       // "F5=QRG"
+    {1, 33, 38, Stretch::none, false, Command::searchRemark},                     // "F6=rem"
+    {1, 40, 44, Stretch::none, false, Command::searchSpotter},                    // "F7=fm"
+    {1, 48, 54, Stretch::none, false, Command::browseWwvLog},                     // "F3=SH/W"
+    {1, 57, 62, Stretch::none, false, Command::dosShell},                         // "F9=DOS"
+    {1, 65, 78, Stretch::none, false, Command::countryLookup},                    // "F10=SH/COUNTRY"
 }};
 
 // F4 to F7: SHOW/DX by call, band, remark word or spotter.
@@ -105,20 +105,22 @@ bool inTarget(const MouseTarget& target, int column, int row, int leaveWord, int
 ui::ModalScreen Molven::makeMainScreen() {
     return {
         // The clock, unless the screen is blanked.
-        .startPass = [this] {
-            if (!saver_.saverActive()) statusLine_.refreshClock();
-            return Reaction::none;
-        },
+        .startPass =
+            [this] {
+                if (!saver_.saverActive()) statusLine_.refreshClock();
+                return Reaction::none;
+            },
         .onKey = [this](platform::KeyCode key) { return handleKey(key); },
         .onMouse = [this](const platform::MouseEvent& event) { return handleMouse(event); },
         // Everything the link holds, the link's changes of state; a log
         // append that failed meanwhile is told.
-        .endPass = [this] {
-            const bool drained = drainSerial();
-            const bool told = showLinkStates();
-            if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
-            return drained || told ? Reaction::handled : Reaction::none;
-        },
+        .endPass =
+            [this] {
+                const bool drained = drainSerial();
+                const bool told = showLinkStates();
+                if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
+                return drained || told ? Reaction::handled : Reaction::none;
+            },
     };
 }
 
@@ -209,18 +211,10 @@ bool Molven::showLinkStates() {
 // Commands whose screens are not part of the program yet do nothing.
 Reaction Molven::runCommand(Command command) {
     switch (command) {
-    case Command::togglePrinter:
-        toggles_.togglePrinter();
-        break;
-    case Command::toggleSound:
-        toggles_.toggleSound();
-        break;
-    case Command::enterTerminalMode:
-        terminal_.enterTerminalMode(terminalParts_);
-        break;
-    case Command::leaveTerminalMode:
-        terminal_.leaveTerminalMode(terminalParts_);
-        break;
+    case Command::togglePrinter: toggles_.togglePrinter(); break;
+    case Command::toggleSound: toggles_.toggleSound(); break;
+    case Command::enterTerminalMode: terminal_.enterTerminalMode(terminalParts_); break;
+    case Command::leaveTerminalMode: terminal_.leaveTerminalMode(terminalParts_); break;
     case Command::exitDialogue:
         if (exitDialogue(screen_, messages_)) return Reaction::leave;
         break;
@@ -228,20 +222,11 @@ Reaction Molven::runCommand(Command command) {
         lastKeyCode_ = upScanCode;
         spotWindow_.scrollBack(lastKeyCode_);
         break;
-    case Command::scrollBack:
-        spotWindow_.scrollBack(lastKeyCode_);
-        break;
-    case Command::browseDxLog:
-        logBrowser_.run("DXINFO");
-        break;
-    case Command::browseWwvLog:
-        logBrowser_.run("WWVINFO");
-        break;
-    case Command::showHelp:
-        ui::showHelp(screen_, messages_);
-        break;
-    case Command::dosShell:
-        return runShell();
+    case Command::scrollBack: spotWindow_.scrollBack(lastKeyCode_); break;
+    case Command::browseDxLog: logBrowser_.run("DXINFO"); break;
+    case Command::browseWwvLog: logBrowser_.run("WWVINFO"); break;
+    case Command::showHelp: ui::showHelp(screen_, messages_); break;
+    case Command::dosShell: return runShell();
     case Command::searchCall:
     case Command::searchBand:
     case Command::searchRemark:
@@ -251,8 +236,7 @@ Reaction Molven::runCommand(Command command) {
     case Command::countryLookup:
         countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));
         break;
-    case Command::none:
-        break;
+    case Command::none: break;
     }
     return Reaction::handled;
 }

@@ -6,7 +6,7 @@ namespace molven::core {
 
 namespace {
 
-constexpr std::uint8_t breakVector = 0x1B;  // Ctrl-Break
+constexpr std::uint8_t breakVector = 0x1B;   // Ctrl-Break
 constexpr std::uint16_t mouseMiddleX = 320;  // driver coordinates, 640 x 200
 constexpr std::uint16_t mouseMiddleY = 100;
 constexpr std::uint8_t ctrlC = 3;

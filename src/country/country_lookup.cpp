@@ -107,12 +107,12 @@ ResultLine positionLine(const CountryEntry& entry, PositionLabels labels) {
 
 ResultLine courseLine(Course course) {
     return {23, 15,
-            "QRB : " + rightAligned(std::lround(course.distance), 5) + " km       QTF : " +
-                rightAligned(std::lround(course.bearing), 3) + " " + degreeSign};
+            "QRB : " + rightAligned(std::lround(course.distance), 5) +
+                " km       QTF : " + rightAligned(std::lround(course.bearing), 3) + " " + degreeSign};
 }
 
-std::array<ResultLine, 5> resultLines(std::string_view prefix, const CountryEntry& entry, Course course,
-                                      LocalTime time, PositionLabels labels) {
+std::array<ResultLine, 5> resultLines(std::string_view prefix, const CountryEntry& entry, Course course, LocalTime time,
+                                      PositionLabels labels) {
     return {titleLine(prefix, entry.name), dividerLine(), zoneLine(entry, time), positionLine(entry, labels),
             courseLine(course)};
 }

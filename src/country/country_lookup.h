@@ -91,7 +91,7 @@ ResultLine positionLine(const CountryEntry& entry, PositionLabels labels);
 ResultLine courseLine(Course course);
 
 // The five lines of the result box, top to bottom.
-std::array<ResultLine, 5> resultLines(std::string_view prefix, const CountryEntry& entry, Course course,
-                                      LocalTime time, PositionLabels labels);
+std::array<ResultLine, 5> resultLines(std::string_view prefix, const CountryEntry& entry, Course course, LocalTime time,
+                                      PositionLabels labels);
 
 }  // namespace molven::country

@@ -181,7 +181,8 @@ std::string CtyReader::readHead(Entity& entity) {
     std::string_view fields[8];
     for (auto& field : fields) {
         const auto piece = upTo(':');
-        if (!piece || piece->find(';') != std::string_view::npos) return "not a head of eight fields, each ended by \":\"";
+        if (!piece || piece->find(';') != std::string_view::npos)
+            return "not a head of eight fields, each ended by \":\"";
         field = trimmed(*piece);
     }
     entity.name = std::string(fields[0]);
@@ -211,7 +212,8 @@ std::string CtyReader::readAliases(Entity& entity) {
         rest.remove_prefix(std::min(comma + 1, rest.size()));
         if (token.empty()) continue;
         Alias alias;
-        if (!readAlias(token, entity.place, alias)) return "the call " + std::string(token) + " of " + entity.name + " cannot be read";
+        if (!readAlias(token, entity.place, alias))
+            return "the call " + std::string(token) + " of " + entity.name + " cannot be read";
         entity.aliases.push_back(std::move(alias));
     }
     return {};
@@ -232,7 +234,8 @@ std::optional<Entity> CtyReader::next() {
 }
 
 bool typeable(std::string_view prefix) {
-    return std::all_of(prefix.begin(), prefix.end(), [](char c) { return prefixCharacter(static_cast<std::uint8_t>(c)) == c; });
+    return std::all_of(prefix.begin(), prefix.end(),
+                       [](char c) { return prefixCharacter(static_cast<std::uint8_t>(c)) == c; });
 }
 
 // The prefixes that `call` gives in one pass: as it stands (pass 0), or
@@ -306,7 +309,8 @@ std::vector<std::vector<Country>> shareOutPrefixes(const std::vector<Entity>& en
     for (std::size_t e = 0; e < entities.size(); ++e) countries[e].push_back(Country{entities[e].place, {}});
     std::set<std::string> taken;
     for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t e = 0; e < entities.size(); ++e) takeEntityPrefixes(entities[e], listed, taken, countries[e], pass);
+        for (std::size_t e = 0; e < entities.size(); ++e)
+            takeEntityPrefixes(entities[e], listed, taken, countries[e], pass);
     }
     for (std::size_t e = 0; e < entities.size(); ++e) {
         if (hasPrefixes(countries[e])) continue;

@@ -53,12 +53,12 @@ namespace molven::country {
 
 struct CtyConversion {
     bool ok = false;
-    std::string error;        // when not ok: what is wrong, and on which line
-    std::string countryDat;   // the new COUNTRY.DAT
-    std::string version;      // cty.dat's version call (VER20230502), if it lists one
-    std::size_t entities = 0;  // entities read
-    std::size_t countries = 0; // data lines written
-    std::size_t prefixes = 0;  // prefixes written
+    std::string error;                 // when not ok: what is wrong, and on which line
+    std::string countryDat;            // the new COUNTRY.DAT
+    std::string version;               // cty.dat's version call (VER20230502), if it lists one
+    std::size_t entities = 0;          // entities read
+    std::size_t countries = 0;         // data lines written
+    std::size_t prefixes = 0;          // prefixes written
     std::vector<std::string> leftOut;  // entities without a prefix
 };
 

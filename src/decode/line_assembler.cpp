@@ -113,13 +113,13 @@ void LineAssembler::lookForMarker(std::uint8_t last) {
 
 bool LineAssembler::kindIsGatedOff() const {
     switch (kind_) {
-        case RecordKind::WwvBellLine:
-        case RecordKind::WwvFrame:
-        case RecordKind::WwvLine: return !settings_.wwvOn;
-        case RecordKind::AllLine:
-        case RecordKind::AnnFrame:
-        case RecordKind::LocalLine: return !settings_.annOn;
-        default: return false;
+    case RecordKind::WwvBellLine:
+    case RecordKind::WwvFrame:
+    case RecordKind::WwvLine: return !settings_.wwvOn;
+    case RecordKind::AllLine:
+    case RecordKind::AnnFrame:
+    case RecordKind::LocalLine: return !settings_.annOn;
+    default: return false;
     }
 }
 
@@ -132,31 +132,31 @@ void LineAssembler::cutRecord(std::size_t from, std::size_t to) {
 void LineAssembler::testEndRule(std::uint8_t b) {
     const std::size_t last = length_;
     switch (kind_) {
-        case RecordKind::DxLine:
-            if (b != cr || !endsWith(dxLineEnd)) return;
-            cutRecord(markerPos_, last - 3);
-            break;
-        case RecordKind::DxFrame:
-        case RecordKind::WwvFrame:
-        case RecordKind::AnnFrame:
-            if (b != '~' && b != cr) return;
-            cutRecord(1, last);
-            break;
-        case RecordKind::WwvBellLine:
-            if (b == ',') {
-                ++commaCount_;
-                return;
-            }
-            if (b != cr || commaCount_ < 3) return;
-            cutRecord(markerPos_ + 1, last - 1);
-            break;
-        case RecordKind::AllLine:
-        case RecordKind::LocalLine:
-        case RecordKind::WwvLine:
-            if (b != cr || !endsWith(bellLineEnd)) return;
-            cutRecord(markerPos_, last - 2);
-            break;
-        case RecordKind::None: return;
+    case RecordKind::DxLine:
+        if (b != cr || !endsWith(dxLineEnd)) return;
+        cutRecord(markerPos_, last - 3);
+        break;
+    case RecordKind::DxFrame:
+    case RecordKind::WwvFrame:
+    case RecordKind::AnnFrame:
+        if (b != '~' && b != cr) return;
+        cutRecord(1, last);
+        break;
+    case RecordKind::WwvBellLine:
+        if (b == ',') {
+            ++commaCount_;
+            return;
+        }
+        if (b != cr || commaCount_ < 3) return;
+        cutRecord(markerPos_ + 1, last - 1);
+        break;
+    case RecordKind::AllLine:
+    case RecordKind::LocalLine:
+    case RecordKind::WwvLine:
+        if (b != cr || !endsWith(bellLineEnd)) return;
+        cutRecord(markerPos_, last - 2);
+        break;
+    case RecordKind::None: return;
     }
     completeRecord();
 }
@@ -165,16 +165,17 @@ void LineAssembler::completeRecord() {
     stripControls(currentRecord_);
     if (!isNodeFrame(kind_)) stripEscapes(currentRecord_);
     switch (kind_) {
-        case RecordKind::AllLine:
-        case RecordKind::LocalLine: stripAnnouncementTime(currentRecord_); break;
-        case RecordKind::WwvBellLine:
-        case RecordKind::WwvLine: normaliseWwvHour(currentRecord_); break;
-        case RecordKind::DxFrame: parseSpotFrame(currentRecord_, frameLogRecord_); break;
-        case RecordKind::WwvFrame: parseWwvFrame(currentRecord_, frameLogRecord_); break;
-        case RecordKind::AnnFrame: parseAnnouncementFrame(currentRecord_); break;
-        default: break;
+    case RecordKind::AllLine:
+    case RecordKind::LocalLine: stripAnnouncementTime(currentRecord_); break;
+    case RecordKind::WwvBellLine:
+    case RecordKind::WwvLine: normaliseWwvHour(currentRecord_); break;
+    case RecordKind::DxFrame: parseSpotFrame(currentRecord_, frameLogRecord_); break;
+    case RecordKind::WwvFrame: parseWwvFrame(currentRecord_, frameLogRecord_); break;
+    case RecordKind::AnnFrame: parseAnnouncementFrame(currentRecord_); break;
+    default: break;
     }
-    if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);
+    if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty())
+        sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);
     reset();
 }
 

@@ -62,8 +62,8 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     const long c = len(received.comment);
     const long s = len(received.spotter);
 
-    SpotFields cut{cutTo(received.frequency, 80), cutTo(received.call, 80), cutTo(received.date, 11),
-                   cutTo(received.time, 5),        cutTo(received.comment, 80), cutTo(received.spotter, 11)};
+    SpotFields cut{cutTo(received.frequency, 80), cutTo(received.call, 80),    cutTo(received.date, 11),
+                   cutTo(received.time, 5),       cutTo(received.comment, 80), cutTo(received.spotter, 11)};
 
     const auto point = cut.frequency.find('.');
     const long pointPosition = point == std::string_view::npos ? 0 : static_cast<long>(point) + 1;

@@ -45,10 +45,13 @@ std::string_view LogFailure::fileName() const {
     return slash == std::string_view::npos ? full : full.substr(slash + 1);
 }
 
-LogView::LogView(std::string folder, std::string name, RecordFile log, FileIdentity identity,
-                 std::int32_t recordCount)
-    : folder_(std::move(folder)), browserName_(std::move(name)), log_(std::move(log)), identity_(identity),
-      position_(BrowserPosition::opening(recordCount)), cacheStart_(recordCount) {
+LogView::LogView(std::string folder, std::string name, RecordFile log, FileIdentity identity, std::int32_t recordCount)
+    : folder_(std::move(folder)),
+      browserName_(std::move(name)),
+      log_(std::move(log)),
+      identity_(identity),
+      position_(BrowserPosition::opening(recordCount)),
+      cacheStart_(recordCount) {
     pageCache_.fill(blankRecord());
 }
 
@@ -74,9 +77,7 @@ std::string LogView::filePath(std::string_view extension) const {
     return folder_ + "/" + browserName_ + std::string(extension);
 }
 
-LogFailure LogView::failure(LogStep step, FileError error) const {
-    return LogFailure{step, filePath(".DAT"), error};
-}
+LogFailure LogView::failure(LogStep step, FileError error) const { return LogFailure{step, filePath(".DAT"), error}; }
 
 bool LogView::pageInCache() const {
     const std::int32_t top = position_.topIndex;
@@ -134,8 +135,7 @@ const LogRecord& LogView::pageRecord(int row) const {
 
 std::string LogView::positionDisplay() const {
     const std::int32_t first = position_.topIndex + 1;
-    const std::int32_t last =
-        position_.recordCount >= pageRowCount ? position_.topIndex + pageRowCount : cachedCount_;
+    const std::int32_t last = position_.recordCount >= pageRowCount ? position_.topIndex + pageRowCount : cachedCount_;
     return positionText(first, last);
 }
 

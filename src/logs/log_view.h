@@ -72,8 +72,7 @@ public:
     // Opens `folder`/NAME.DAT for browsing, NAME being `name` cut to 8
     // characters, at the newest page. A log that is missing, cannot be read
     // or is no plain file gives nothing and `failure`.
-    static std::optional<LogView> openLogView(const std::string& folder, std::string_view name,
-                                              LogFailure& failure);
+    static std::optional<LogView> openLogView(const std::string& folder, std::string_view name, LogFailure& failure);
 
     const std::string& browserName() const { return browserName_; }
     const std::string& folder() const { return folder_; }

@@ -93,8 +93,7 @@ long rightAlignment(std::string_view value) { return 3 - static_cast<long>(value
 
 }  // namespace
 
-Logging::Logging(const config::Settings& settings, const config::MessageTable& messages,
-                 const base::DateTime& clock)
+Logging::Logging(const config::Settings& settings, const config::MessageTable& messages, const base::DateTime& clock)
     : settings_(settings), messages_(messages), clock_(clock) {}
 
 base::StartResult Logging::prepareLogFiles() {

@@ -32,9 +32,7 @@ using base::LogRecord;
 
 enum class LogFile : std::uint8_t { DxInfo, WwvInfo };
 
-constexpr std::string_view logFileName(LogFile file) {
-    return file == LogFile::DxInfo ? "DXINFO.DAT" : "WWVINFO.DAT";
-}
+constexpr std::string_view logFileName(LogFile file) { return file == LogFile::DxInfo ? "DXINFO.DAT" : "WWVINFO.DAT"; }
 
 // What the operator is told, once, when appends to a log start failing.
 struct AppendFailure {

@@ -18,45 +18,45 @@ struct Segment {
     bool cw;
 };
 constexpr std::array<Segment, 20> segments{{
-    {18000, 18400, 2, true},      {18400, 20000, 1, false},     // 160 m
-    {35000, 35600, 4, true},      {36000, 38000, 3, false},     // 80 m
-    {70000, 70400, 8, true},      {70740, 70760, 4, false},     // 40 m (FT8 at 7074)
-    {101000, 101500, 5, true},                                  // 30 m
-    {140000, 140700, 14, true},   {140740, 140760, 6, false},   // 20 m
-    {141500, 143500, 10, false},                                //
-    {180680, 181100, 4, true},    {181100, 181680, 3, false},   // 17 m
-    {210000, 210700, 8, true},    {212000, 214500, 6, false},   // 15 m
-    {248900, 249300, 3, true},                                  // 12 m
-    {280000, 280700, 5, true},    {283000, 290000, 4, false},   // 10 m
-    {500000, 503000, 3, false},                                 // 6 m
-    {1440500, 1443500, 2, false},                               // 2 m
-    {4321000, 4322000, 1, false},                               // 70 cm
+    {18000, 18400, 2, true},      {18400, 20000, 1, false},    // 160 m
+    {35000, 35600, 4, true},      {36000, 38000, 3, false},    // 80 m
+    {70000, 70400, 8, true},      {70740, 70760, 4, false},    // 40 m (FT8 at 7074)
+    {101000, 101500, 5, true},                                 // 30 m
+    {140000, 140700, 14, true},   {140740, 140760, 6, false},  // 20 m
+    {141500, 143500, 10, false},                               //
+    {180680, 181100, 4, true},    {181100, 181680, 3, false},  // 17 m
+    {210000, 210700, 8, true},    {212000, 214500, 6, false},  // 15 m
+    {248900, 249300, 3, true},                                 // 12 m
+    {280000, 280700, 5, true},    {283000, 290000, 4, false},  // 10 m
+    {500000, 503000, 3, false},                                // 6 m
+    {1440500, 1443500, 2, false},                              // 2 m
+    {4321000, 4322000, 1, false},                              // 70 cm
 }};
 constexpr std::array<std::string_view, 14> cwRemarks{
-    "CW",         "cw 599",       "up 1",     "UP 2",          "tnx QSO", "5NN TU",  "loud",
-    "CQ CQ",      "weak but ok",  "QSX up 5", "CW 24 dB 28 WPM", "",     "pse QRZ", "big pileup"};
-constexpr std::array<std::string_view, 12> phoneRemarks{
-    "SSB",         "FT8 -12 dB",  "FT8 +03dB",  "59 in EU",    "up 5-10", "tnx QSO",
-    "listening up", "loud signal", "FT4",       "RTTY",        "",        "QSX 14.210"};
-constexpr std::array<std::string_view, 10> announcements{
-    "Contest this weekend, please keep the cluster clean",
-    "Good conditions to JA on 20m right now",
-    "New node software installed, report problems to sysop",
-    "DXpedition QSL cards are on the way",
-    "10m open to South America",
-    "Please use sh/dx before spotting",
-    "Local club meeting Thursday 19:30",
-    "Aurora alert, watch 6m",
-    "Beacon test on 50.080 tonight",
-    "Sporadic E on 6m towards southern Europe"};
+    "CW",       "cw 599",          "up 1", "UP 2",    "tnx QSO",   "5NN TU", "loud", "CQ CQ", "weak but ok",
+    "QSX up 5", "CW 24 dB 28 WPM", "",     "pse QRZ", "big pileup"};
+constexpr std::array<std::string_view, 12> phoneRemarks{"SSB",     "FT8 -12 dB",   "FT8 +03dB",   "59 in EU", "up 5-10",
+                                                        "tnx QSO", "listening up", "loud signal", "FT4",      "RTTY",
+                                                        "",        "QSX 14.210"};
+constexpr std::array<std::string_view, 10> announcements{"Contest this weekend, please keep the cluster clean",
+                                                         "Good conditions to JA on 20m right now",
+                                                         "New node software installed, report problems to sysop",
+                                                         "DXpedition QSL cards are on the way",
+                                                         "10m open to South America",
+                                                         "Please use sh/dx before spotting",
+                                                         "Local club meeting Thursday 19:30",
+                                                         "Aurora alert, watch 6m",
+                                                         "Beacon test on 50.080 tonight",
+                                                         "Sporadic E on 6m towards southern Europe"};
 constexpr std::array<std::string_view, 8> talks{
-    "hi, are you QRV tonight?", "tnx for the spot", "gm, did you work the DXpedition?", "73 and good DX",
-    "can you hear him on 40m?", "the pileup is huge", "qsl via bureau ok",  "see you in the contest"};
-constexpr std::array<std::string_view, 6> wwvRemarks{
-    "No Storms -> No Storms", "Minor -> No Storms", "No Storms -> Minor", "Quiet -> Quiet",
-    "Active -> Unsettled",    "Strong -> Minor"};
-constexpr std::array<std::string_view, 12> builtInCalls{
-    "DL1ABC", "G4XYZ", "JA1AAA", "K1AR", "W6XX", "VK2DEF", "ZS6BK", "PY2ABC", "UA9XYZ", "EA5GHI", "OH2AB", "LU1XY"};
+    "hi, are you QRV tonight?", "tnx for the spot",         "gm, did you work the DXpedition?",
+    "73 and good DX",           "can you hear him on 40m?", "the pileup is huge",
+    "qsl via bureau ok",        "see you in the contest"};
+constexpr std::array<std::string_view, 6> wwvRemarks{"No Storms -> No Storms", "Minor -> No Storms",
+                                                     "No Storms -> Minor",     "Quiet -> Quiet",
+                                                     "Active -> Unsettled",    "Strong -> Minor"};
+constexpr std::array<std::string_view, 12> builtInCalls{"DL1ABC", "G4XYZ",  "JA1AAA", "K1AR",   "W6XX",  "VK2DEF",
+                                                        "ZS6BK",  "PY2ABC", "UA9XYZ", "EA5GHI", "OH2AB", "LU1XY"};
 
 std::string padRight(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
@@ -101,8 +101,9 @@ std::vector<std::string> DemoNode::loadCalls(const std::string& path) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (line.empty() || line[0] == '#' || line.size() > 10) continue;
         bool plain = true;
-        for (char c : line) plain = plain && (std::isupper(static_cast<unsigned char>(c)) ||
-                                              std::isdigit(static_cast<unsigned char>(c)) || c == '/');
+        for (char c : line)
+            plain = plain && (std::isupper(static_cast<unsigned char>(c)) ||
+                              std::isdigit(static_cast<unsigned char>(c)) || c == '/');
         if (plain) calls.push_back(line);
     }
     return calls;
@@ -125,7 +126,9 @@ std::string DemoNode::takeOutput() {
     return out;
 }
 
-std::string DemoNode::pick(const std::vector<std::string>& list) { return list[random_(static_cast<std::uint32_t>(list.size()))]; }
+std::string DemoNode::pick(const std::vector<std::string>& list) {
+    return list[random_(static_cast<std::uint32_t>(list.size()))];
+}
 
 std::string DemoNode::pick(std::initializer_list<std::string_view> list) {
     return std::string(list.begin()[random_(static_cast<std::uint32_t>(list.size()))]);
@@ -202,9 +205,9 @@ DemoNode::Wwv DemoNode::makeWwv(const DateTime& utc) {
 std::string DemoNode::wwvLine(const Wwv& wwv, bool bellFirst) const {
     char hour[4];
     std::snprintf(hour, sizeof hour, "%02d", wwv.time.hour % 24);
-    return std::string(bellFirst && beep_ ? "\a" : "") + "WWV de " + wwv.call + " <" + hour + ">:   SFI=" +
-           std::to_string(wwv.sfi) + ", A=" + std::to_string(wwv.a) + ", K=" + std::to_string(wwv.k) + ", " +
-           wwv.remark + bells();
+    return std::string(bellFirst && beep_ ? "\a" : "") + "WWV de " + wwv.call + " <" + hour +
+           ">:   SFI=" + std::to_string(wwv.sfi) + ", A=" + std::to_string(wwv.a) + ", K=" + std::to_string(wwv.k) +
+           ", " + wwv.remark + bells();
 }
 
 std::string DemoNode::wwvFrame(const Wwv& wwv, bool relayed) const {

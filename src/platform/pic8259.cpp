@@ -78,8 +78,7 @@ void Pic8259::writeCommand(Chip& chip, std::uint8_t value) {
         chip.isr = static_cast<std::uint8_t>(chip.isr & ~(1u << line));
         chip.lowest = line;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -89,15 +88,9 @@ void Pic8259::writeData(Chip& chip, std::uint8_t value) {
         chip.vectorBase = value & 0xF8;
         chip.initStep = 3;
         break;
-    case 3:
-        chip.initStep = chip.expectIcw4 ? 4 : 0;
-        break;
-    case 4:
-        chip.initStep = 0;
-        break;
-    default:
-        chip.imr = value;
-        break;
+    case 3: chip.initStep = chip.expectIcw4 ? 4 : 0; break;
+    case 4: chip.initStep = 0; break;
+    default: chip.imr = value; break;
     }
 }
 

@@ -49,9 +49,9 @@ private:
         std::uint8_t isr = 0;  // in-service register
         std::uint8_t imr = 0;  // mask register
         std::uint8_t vectorBase = 0;
-        int lowest = 7;         // the line with the lowest priority
-        bool readIsr = false;   // OCW3 selection for command-port reads
-        int initStep = 0;       // next ICW expected on the data port (0: none)
+        int lowest = 7;        // the line with the lowest priority
+        bool readIsr = false;  // OCW3 selection for command-port reads
+        int initStep = 0;      // next ICW expected on the data port (0: none)
         bool expectIcw4 = false;
     };
 

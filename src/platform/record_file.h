@@ -40,10 +40,10 @@ struct FileIdentity {
 class RecordFile {
 public:
     enum class Mode : std::uint8_t {
-        read,           // an existing file, read only
-        readWrite,      // an existing file, read and write
-        createNew,      // a new file, read and write; fails when the name exists
-        appendOnly,     // an existing file, every write goes to its end
+        read,        // an existing file, read only
+        readWrite,   // an existing file, read and write
+        createNew,   // a new file, read and write; fails when the name exists
+        appendOnly,  // an existing file, every write goes to its end
     };
 
     RecordFile() = default;

@@ -54,26 +54,13 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     case IER:  // DLM with DLAB
         value = dlab ? dlm_ : ier_;
         break;
-    case IIR:
-        value = interruptIdentification();
-        break;
-    case LCR:
-        value = lcr_;
-        break;
-    case MCR:
-        value = mcr_;
-        break;
-    case LSR:
-        value = lineStatus();
-        break;
-    case MSR:
-        value = modemStatusValue();
-        break;
-    case SCR:
-        value = scr_;
-        break;
-    default:
-        break;
+    case IIR: value = interruptIdentification(); break;
+    case LCR: value = lcr_; break;
+    case MCR: value = mcr_; break;
+    case LSR: value = lineStatus(); break;
+    case MSR: value = modemStatusValue(); break;
+    case SCR: value = scr_; break;
+    default: break;
     }
     updateInterrupt();
     return value;
@@ -97,19 +84,13 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
             writeInterruptEnable(value);
         }
         break;
-    case FCR:
-        writeFifoControl(value);
-        break;
+    case FCR: writeFifoControl(value); break;
     case LCR:
         lcr_ = value;
         if (!(lcr_ & LCR_DLAB)) applyLineFormatIfChanged();
         break;
-    case MCR:
-        writeModemControl(value);
-        break;
-    case SCR:
-        scr_ = value;
-        break;
+    case MCR: writeModemControl(value); break;
+    case SCR: scr_ = value; break;
     default:  // LSR and MSR are not written
         break;
     }

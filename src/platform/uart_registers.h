@@ -37,10 +37,10 @@ inline constexpr std::uint8_t IIR_RDI = 0x04;          // IIR: received data at 
 inline constexpr std::uint8_t IIR_CTI = 0x0C;          // IIR: character timeout (FIFO below the trigger)
 inline constexpr std::uint8_t IIR_FIFO_ON = 0xC0;      // IIR: FIFOs enabled
 
-inline constexpr std::uint8_t FCR_ENABLE = 0x01;              // FCR: FIFOs on
-inline constexpr std::uint8_t FCR_CLEAR_RECEIVE = 0x02;       // FCR: empty the receive FIFO
-inline constexpr std::uint8_t FCR_CLEAR_TRANSMIT = 0x04;      // FCR: empty the transmit FIFO
-inline constexpr std::uint8_t FCR_FIFO_TRIGGER8 = 0x81;       // FCR: FIFOs on, receive trigger 8 bytes
+inline constexpr std::uint8_t FCR_ENABLE = 0x01;          // FCR: FIFOs on
+inline constexpr std::uint8_t FCR_CLEAR_RECEIVE = 0x02;   // FCR: empty the receive FIFO
+inline constexpr std::uint8_t FCR_CLEAR_TRANSMIT = 0x04;  // FCR: empty the transmit FIFO
+inline constexpr std::uint8_t FCR_FIFO_TRIGGER8 = 0x81;   // FCR: FIFOs on, receive trigger 8 bytes
 
 inline constexpr std::uint8_t LCR_STB = 0x04;   // LCR: two stop bits
 inline constexpr std::uint8_t LCR_PEN = 0x08;   // LCR: parity enable
@@ -57,15 +57,15 @@ inline constexpr std::uint8_t LSR_DR = 0x01;    // LSR: received data ready
 inline constexpr std::uint8_t LSR_THRE = 0x20;  // LSR: transmit holding register empty
 inline constexpr std::uint8_t LSR_TEMT = 0x40;  // LSR: transmitter empty
 
-inline constexpr std::uint8_t MSR_DDCD = 0x08; // MSR: data carrier detect changed since MSR was last read
-inline constexpr std::uint8_t MSR_CTS = 0x10;  // MSR: clear to send
-inline constexpr std::uint8_t MSR_DSR = 0x20;  // MSR: data set ready
-inline constexpr std::uint8_t MSR_RI = 0x40;   // MSR: ring indicator
-inline constexpr std::uint8_t MSR_DCD = 0x80;  // MSR: data carrier detect
+inline constexpr std::uint8_t MSR_DDCD = 0x08;  // MSR: data carrier detect changed since MSR was last read
+inline constexpr std::uint8_t MSR_CTS = 0x10;   // MSR: clear to send
+inline constexpr std::uint8_t MSR_DSR = 0x20;   // MSR: data set ready
+inline constexpr std::uint8_t MSR_RI = 0x40;    // MSR: ring indicator
+inline constexpr std::uint8_t MSR_DCD = 0x80;   // MSR: data carrier detect
 
 // --- 8259 interrupt controllers ---
-inline constexpr std::uint16_t PIC1_COMMAND = 0x20;  // master: ICW1, OCW2, OCW3; +1 ICW2..4 and the mask
-inline constexpr std::uint16_t PIC2_COMMAND = 0xA0;  // slave, cascaded on the master's line 2
+inline constexpr std::uint16_t PIC1_COMMAND = 0x20;          // master: ICW1, OCW2, OCW3; +1 ICW2..4 and the mask
+inline constexpr std::uint16_t PIC2_COMMAND = 0xA0;          // slave, cascaded on the master's line 2
 inline constexpr std::uint8_t PIC_SPECIFIC_EOI = 0x60;       // OCW2: + line
 inline constexpr std::uint8_t PIC_PRIORITY_AT_OPEN = 0xC1;   // OCW2: IRQ 1 lowest
 inline constexpr std::uint8_t PIC_PRIORITY_AT_CLOSE = 0xC7;  // OCW2: IRQ 7 lowest

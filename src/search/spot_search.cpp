@@ -44,9 +44,7 @@ bool beginsInColumns(std::string_view record, std::string_view pattern, std::siz
 // Mode 3: the remark's columns are read in upper case, later columns as
 // they stand, so a pattern that begins in the remark may run on past it.
 bool remarkHolds(std::string_view record, std::string_view pattern) {
-    const auto charAt = [&](std::size_t i) {
-        return i < remarkLastColumn ? config::upperAscii(record[i]) : record[i];
-    };
+    const auto charAt = [&](std::size_t i) { return i < remarkLastColumn ? config::upperAscii(record[i]) : record[i]; };
     for (std::size_t at = remarkFirstColumn - 1; at < remarkLastColumn && at + pattern.size() <= record.size(); ++at) {
         std::size_t k = 0;
         while (k < pattern.size() && charAt(at + k) == pattern[k]) ++k;
@@ -112,9 +110,7 @@ bool recordMatches(const SearchQuery& query, std::string_view record) {
     return false;
 }
 
-std::string SearchFailure::noticeText() const {
-    return std::string(fileNameOf(path)) + " cannot be read: " + reason;
-}
+std::string SearchFailure::noticeText() const { return std::string(fileNameOf(path)) + " cannot be read: " + reason; }
 
 std::string_view ResultPage::line(std::size_t row) const {
     assert(row >= 1 && row <= count_);

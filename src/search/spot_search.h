@@ -47,9 +47,9 @@ enum class SearchMode : std::uint8_t {
 // columns 1-4 of a spot record (the frequency's thousands of kHz,
 // right-aligned) then hold. Row n of the table is band index n + 1.
 inline constexpr std::size_t bandCount = 27;
-inline constexpr std::array<double, bandCount> bandValues = {
-    1.8, 3.5, 7,   10,  14,  18,  21,  24,  28,  29,  50,  51,  52,  53,
-    144, 145, 430, 431, 432, 433, 434, 435, 436, 437, 438, 439, 1296};
+inline constexpr std::array<double, bandCount> bandValues = {1.8, 3.5, 7,   10,  14,  18,  21,  24,  28,
+                                                             29,  50,  51,  52,  53,  144, 145, 430, 431,
+                                                             432, 433, 434, 435, 436, 437, 438, 439, 1296};
 inline constexpr std::array<std::string_view, bandCount> bandLabels = {
     "   1", "   3", "   7", "  10", "  14", "  18", "  21", "  24", "  28", "  29", "  50", "  51", "  52", "  53",
     " 144", " 145", " 430", " 431", " 432", " 433", " 434", " 435", " 436", " 437", " 438", " 439", "1296"};
@@ -64,9 +64,9 @@ struct SearchQuery {
     static constexpr std::size_t patternCapacity = 13;
 
     SearchMode mode = SearchMode::callSign;
-    std::string searchPattern;    // upper case in modes 1, 3 and 4
-    bool wildcard = false;        // mode 1: a "*" was typed before or after the pattern
-    std::uint8_t bandIndex = 0;   // mode 2: 1 to 27; 0 matches nothing
+    std::string searchPattern;   // upper case in modes 1, 3 and 4
+    bool wildcard = false;       // mode 1: a "*" was typed before or after the pattern
+    std::uint8_t bandIndex = 0;  // mode 2: 1 to 27; 0 matches nothing
 };
 
 // The query for the text the operator typed: in mode 1 one "*" at the

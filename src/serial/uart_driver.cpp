@@ -14,7 +14,9 @@ constexpr int transmitterWaitMs = 1000;
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-std::uint16_t advance(std::uint16_t index) { return index == ringBufferSize ? 1 : static_cast<std::uint16_t>(index + 1); }
+std::uint16_t advance(std::uint16_t index) {
+    return index == ringBufferSize ? 1 : static_cast<std::uint16_t>(index + 1);
+}
 }  // namespace
 
 std::uint16_t divisorFor(double speed) {
@@ -48,7 +50,8 @@ SerialPort::~SerialPort() {
 
 base::StartResult SerialPort::openConfiguredPort() {
     if (!probePort(settings_.port)) {
-        return base::FatalLine{"*** COM" + std::to_string(settings_.port) + " " + messages_.entry(config::Message::portSilent) + " !"};
+        return base::FatalLine{"*** COM" + std::to_string(settings_.port) + " " +
+                               messages_.entry(config::Message::portSilent) + " !"};
     }
     openPort(settings_.port, static_cast<double>(settings_.speed), settings_.dataBits, settings_.parity,
              settings_.stopBits, settings_.handshake);
@@ -142,11 +145,11 @@ void SerialPort::flushUart() {
     std::uint8_t ier = in(IER);
     out(IER, 0x00);
     for (int pass = 0; pass < flushInterruptPasses && in(IIR) == 0x00; ++pass) {
-        if ((in(IIR) & IIR_LINE_STATUS) == IIR_LINE_STATUS) {
+        if ((in(IIR)&IIR_LINE_STATUS) == IIR_LINE_STATUS) {
             in(LSR);
             endOfInterrupt();
         }
-        if ((in(IIR) & IIR_RECEIVED) != 0) {
+        if ((in(IIR)&IIR_RECEIVED) != 0) {
             in(RBR);
             endOfInterrupt();
         }
@@ -184,14 +187,14 @@ void SerialPort::clearRts() { out(MCR, in(MCR) & static_cast<std::uint8_t>(~MCR_
 
 void SerialPort::plainReceiveHandler() {
     in(LSR);  // clears latched line errors; the value is not used
-    while (in(LSR) & LSR_DR) putIntoRing(in(RBR));
+    while (in(LSR)&LSR_DR) putIntoRing(in(RBR));
     endOfInterrupt();
     platform_.enableInterrupts();
 }
 
 void SerialPort::flowReceiveHandler() {
     in(LSR);
-    while (in(LSR) & LSR_DR) {
+    while (in(LSR)&LSR_DR) {
         std::uint8_t b = in(RBR);
         if (softwareHandshake_ && b == XOFF) {
             sendAllowed_ = false;
@@ -245,11 +248,11 @@ bool SerialPort::takeCarrierLoss() {
 
 bool SerialPort::waitForTransmitter() {
     for (int spins = 0; spins < transmitterSpins; ++spins) {
-        if (in(LSR) & LSR_TEMT) return true;
+        if (in(LSR)&LSR_TEMT) return true;
     }
     for (int waited = 0; waited < transmitterWaitMs; ++waited) {
         platform_.delay(1);
-        if (in(LSR) & LSR_TEMT) return true;
+        if (in(LSR)&LSR_TEMT) return true;
     }
     return false;
 }

@@ -19,9 +19,9 @@
 // cut before they arrive.
 #pragma once
 
+#include "base/start_result.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
-#include "base/start_result.h"
 #include "platform/platform.h"
 #include "platform/uart_registers.h"
 

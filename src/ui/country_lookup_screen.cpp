@@ -37,9 +37,7 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
     const country::CountrySearch search = country::searchCountryFile(countryPath, *prefix);
     restoreMainScreen();
     switch (search.status) {
-    case country::CountrySearch::Status::found:
-        showResult(*prefix, search.entry);
-        break;
+    case country::CountrySearch::Status::found: showResult(*prefix, search.entry); break;
     case country::CountrySearch::Status::notFound: {
         const config::ColourPair colours = settings_.pair(config::ColourRole::titleStatus);
         screen_.drawNotice(messages_.entry(config::Message::prefixNotFound), colours.foreground, colours.background);
@@ -81,8 +79,7 @@ std::optional<std::string> CountryLookupScreen::readPrefix() {
 
 Reaction CountryLookupScreen::promptKey(country::PrefixPrompt& prompt, int row, platform::KeyCode key, bool& search) {
     switch (country::takePromptKey(prompt, key)) {
-    case PromptStep::ignored:
-        return Reaction::none;
+    case PromptStep::ignored: return Reaction::none;
     case PromptStep::added:
         screen_.writeChar(static_cast<std::uint8_t>(prompt.prefix.back()));
         if (prompt.full()) screen_.hideCursor();
@@ -95,11 +92,8 @@ Reaction CountryLookupScreen::promptKey(country::PrefixPrompt& prompt, int row, 
         screen_.showCursor();
         return Reaction::handled;
     }
-    case PromptStep::search:
-        search = true;
-        return Reaction::leave;
-    case PromptStep::cancel:
-        return Reaction::leave;
+    case PromptStep::search: search = true; return Reaction::leave;
+    case PromptStep::cancel: return Reaction::leave;
     }
     return Reaction::none;
 }

@@ -41,9 +41,9 @@ void drawHelpPage(Screen& screen, const config::MessageTable& messages) {
     const auto captionLength = static_cast<int>(messages.helpCaption.size());
     writeAt(screen, 40 - captionLength / 2, boxTop, messages.helpCaption);
     writeAt(screen, nameColumn, 3, "MOLVEN  V " + std::string(versionText) + "  (12/1993)");
-    writeAt(screen, boxLeft, 4,
-            glyph(dividerLeft) + std::string(boxRight - boxLeft - 1, static_cast<char>(dividerLine)) +
-                glyph(dividerRight));
+    writeAt(
+        screen, boxLeft, 4,
+        glyph(dividerLeft) + std::string(boxRight - boxLeft - 1, static_cast<char>(dividerLine)) + glyph(dividerRight));
     for (const HelpLine& line : helpLines(messages)) writeAt(screen, listColumn, line.row, line.text);
     const std::string& closing = messages.entry(Message::helpClosing);
     writeAt(screen, closingEnd + 1 - static_cast<int>(closing.size()), 20, closing);
@@ -82,10 +82,11 @@ void showHelp(Screen& screen, const config::MessageTable& messages) {
     // Everything but Esc and a right press is taken and dropped.
     screen.runModal({
         .onKey = [](platform::KeyCode key) { return key == escKey ? Reaction::leave : Reaction::handled; },
-        .onMouse = [](const platform::MouseEvent& event) {
-            const bool close = event.kind == platform::MouseEvent::press && event.buttons == rightButton;
-            return close ? Reaction::leave : Reaction::handled;
-        },
+        .onMouse =
+            [](const platform::MouseEvent& event) {
+                const bool close = event.kind == platform::MouseEvent::press && event.buttons == rightButton;
+                return close ? Reaction::leave : Reaction::handled;
+            },
     });
     screen.restoreScreen(1);
     screen.selectColors(config::ColourRole::spotWindow);

@@ -213,30 +213,18 @@ BrowserAction LogBrowser::statusRowAction(int column) const {
 Reaction LogBrowser::act(BrowserAction action) {
     const bool records = view_->recordCount() > 0;
     switch (action) {
-    case BrowserAction::leave:
-        return Reaction::leave;
-    case BrowserAction::edit:
-        return records ? editRecord() : Reaction::none;
-    case BrowserAction::mark:
-        return records ? markRecord() : Reaction::none;
-    case BrowserAction::purge:
-        return records ? purgeLog() : Reaction::none;
-    case BrowserAction::trim:
-        return records ? trimLog() : Reaction::none;
-    case BrowserAction::up:
-        return afterMove(view_->moveUp());
-    case BrowserAction::down:
-        return afterMove(view_->moveDown());
-    case BrowserAction::pageUp:
-        return afterMove(view_->movePgUp());
-    case BrowserAction::pageDown:
-        return afterMove(view_->movePgDn());
-    case BrowserAction::home:
-        return afterMove(view_->moveHome());
-    case BrowserAction::end:
-        return afterMove(view_->moveEnd());
-    case BrowserAction::none:
-        break;
+    case BrowserAction::leave: return Reaction::leave;
+    case BrowserAction::edit: return records ? editRecord() : Reaction::none;
+    case BrowserAction::mark: return records ? markRecord() : Reaction::none;
+    case BrowserAction::purge: return records ? purgeLog() : Reaction::none;
+    case BrowserAction::trim: return records ? trimLog() : Reaction::none;
+    case BrowserAction::up: return afterMove(view_->moveUp());
+    case BrowserAction::down: return afterMove(view_->moveDown());
+    case BrowserAction::pageUp: return afterMove(view_->movePgUp());
+    case BrowserAction::pageDown: return afterMove(view_->movePgDn());
+    case BrowserAction::home: return afterMove(view_->moveHome());
+    case BrowserAction::end: return afterMove(view_->moveEnd());
+    case BrowserAction::none: break;
     }
     return Reaction::none;
 }

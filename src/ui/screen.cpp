@@ -70,12 +70,8 @@ void Screen::writeText(std::string_view text) {
 
 void Screen::writeChar(std::uint8_t c) {
     switch (c) {
-    case '\r':
-        column_ = 1;
-        break;
-    case '\n':
-        nextRow();
-        break;
+    case '\r': column_ = 1; break;
+    case '\n': nextRow(); break;
     case '\b':
         if (column_ > 1) --column_;
         break;
@@ -209,8 +205,8 @@ void Screen::showMouse() {
 
 // --- boxes and waits ---
 
-void Screen::drawBox(int left, int top, int right, int bottom, FrameStyle style, bool shadow,
-                     std::uint8_t foreground, std::uint8_t background) {
+void Screen::drawBox(int left, int top, int right, int bottom, FrameStyle style, bool shadow, std::uint8_t foreground,
+                     std::uint8_t background) {
     hideCursor();
     hideMouse();
     setForeground(foreground);
@@ -269,21 +265,23 @@ bool Screen::waitYesNo(int yesColumn, int noColumn, int row) {
     // Both events of a pass are read, also after a key answered: a later
     // answer in the same pass wins.
     runModal({
-        .onKey = [&](platform::KeyCode key) {
-            const std::uint8_t c = charOf(key);
-            if (c == 0) return Reaction::none;
-            if (c == no || c == no + 32 || c == keyEsc) return answer(false);
-            if (c == yes || c == yes + 32) return answer(true);
-            return Reaction::none;
-        },
-        .onMouse = [&](const platform::MouseEvent& event) {
-            if (event.kind != platform::MouseEvent::press) return Reaction::none;
-            if (event.buttons == 2) return answer(false);
-            if (event.row != row) return Reaction::none;
-            if (event.column == noColumn) return answer(false);
-            if (event.column == yesColumn) return answer(true);
-            return Reaction::none;
-        },
+        .onKey =
+            [&](platform::KeyCode key) {
+                const std::uint8_t c = charOf(key);
+                if (c == 0) return Reaction::none;
+                if (c == no || c == no + 32 || c == keyEsc) return answer(false);
+                if (c == yes || c == yes + 32) return answer(true);
+                return Reaction::none;
+            },
+        .onMouse =
+            [&](const platform::MouseEvent& event) {
+                if (event.kind != platform::MouseEvent::press) return Reaction::none;
+                if (event.buttons == 2) return answer(false);
+                if (event.row != row) return Reaction::none;
+                if (event.column == noColumn) return answer(false);
+                if (event.column == yesColumn) return answer(true);
+                return Reaction::none;
+            },
         .endPass = [&] { return answered ? Reaction::leave : Reaction::none; },
     });
     return answerYes_;
@@ -292,9 +290,10 @@ bool Screen::waitYesNo(int yesColumn, int noColumn, int row) {
 void Screen::waitAnyInput() {
     runModal({
         .onKey = [](platform::KeyCode) { return Reaction::leave; },
-        .onMouse = [](const platform::MouseEvent& event) {
-            return event.kind == platform::MouseEvent::press ? Reaction::leave : Reaction::none;
-        },
+        .onMouse =
+            [](const platform::MouseEvent& event) {
+                return event.kind == platform::MouseEvent::press ? Reaction::leave : Reaction::none;
+            },
     });
 }
 

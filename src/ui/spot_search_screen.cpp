@@ -118,11 +118,8 @@ Reaction SpotSearchScreen::promptKey(search::PromptField& field, const PromptBox
                                      std::optional<search::SearchQuery>& query) {
     const search::PromptAnswer answer = field.typeKey(key);
     switch (answer.step) {
-    case PromptStep::ignored:
-        return Reaction::none;
-    case PromptStep::added:
-        screen_.writeChar(static_cast<std::uint8_t>(answer.echo));
-        break;
+    case PromptStep::ignored: return Reaction::none;
+    case PromptStep::added: screen_.writeChar(static_cast<std::uint8_t>(answer.echo)); break;
     case PromptStep::erased: {
         const int column = screen_.cursorColumn() - 1;
         screen_.moveCursor(column, box.fieldRow);
@@ -130,14 +127,9 @@ Reaction SpotSearchScreen::promptKey(search::PromptField& field, const PromptBox
         screen_.moveCursor(column, box.fieldRow);
         break;
     }
-    case PromptStep::rejected:
-        blankField(box, field.mode());
-        break;
-    case PromptStep::entered:
-        query = field.query();
-        return Reaction::leave;
-    case PromptStep::escaped:
-        return Reaction::leave;
+    case PromptStep::rejected: blankField(box, field.mode()); break;
+    case PromptStep::entered: query = field.query(); return Reaction::leave;
+    case PromptStep::escaped: return Reaction::leave;
     }
     if (answer.cursorShown) {
         screen_.showCursor();

@@ -49,7 +49,8 @@ std::uint8_t SpotList::pairAttribute(config::ColourRole role) const {
 }
 
 void SpotList::appendSpotLine(std::string_view currentRecord, base::RecordKind kind) {
-    appendSpotLine(currentRecord, base::isNodeFrame(kind) ? config::ColourRole::nodeFrame : config::ColourRole::userLine);
+    appendSpotLine(currentRecord,
+                   base::isNodeFrame(kind) ? config::ColourRole::nodeFrame : config::ColourRole::userLine);
 }
 
 void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
@@ -81,7 +82,7 @@ void SpotList::releaseLines() {
 namespace {
 
 constexpr int windowLines = spotWindowBottom - spotWindowTop;  // the cursor waits on the last row
-constexpr int pageLines = statusRow - 1;                        // the view covers every row above the status row
+constexpr int pageLines = statusRow - 1;                       // the view covers every row above the status row
 constexpr platform::KeyCode keyEsc = 0x011B;
 constexpr platform::KeyCode keyHome = 0x4700;
 constexpr platform::KeyCode keyUp = 0x4800;
@@ -143,20 +144,13 @@ void SpotWindow::showPage(int viewTop) {
 SpotWindow::Move SpotWindow::moveForKey(platform::KeyCode key) const {
     switch (key) {
     case keyEsc:
-    case keyEnd:
-        return Move::leave;
-    case keyHome:
-        return Move::home;
-    case keyUp:
-        return Move::up;
-    case keyPageUp:
-        return Move::pageUp;
-    case keyDown:
-        return Move::down;
-    case keyPageDown:
-        return Move::pageDown;
-    default:
-        return Move::none;
+    case keyEnd: return Move::leave;
+    case keyHome: return Move::home;
+    case keyUp: return Move::up;
+    case keyPageUp: return Move::pageUp;
+    case keyDown: return Move::down;
+    case keyPageDown: return Move::pageDown;
+    default: return Move::none;
     }
 }
 
@@ -174,13 +168,13 @@ SpotWindow::Move SpotWindow::moveForMouse(const platform::MouseEvent& event) con
     };
     const int leaveWord = static_cast<int>(messages_.entry(config::Message::leaveWord).size());
     const Mark marks[] = {
-        {61, 65, Move::leave},               // "End"
-        {76 - leaveWord, 79, Move::leave},   // the leave word and ":Esc"
-        {32, 34, Move::up},                  // up arrow
-        {36, 38, Move::down},                // down arrow
-        {40, 45, Move::pageUp},              // "PgUp"
-        {47, 52, Move::pageDown},            // "PgDn"
-        {54, 59, Move::home},                // "Home"
+        {61, 65, Move::leave},              // "End"
+        {76 - leaveWord, 79, Move::leave},  // the leave word and ":Esc"
+        {32, 34, Move::up},                 // up arrow
+        {36, 38, Move::down},               // down arrow
+        {40, 45, Move::pageUp},             // "PgUp"
+        {47, 52, Move::pageDown},           // "PgDn"
+        {54, 59, Move::home},               // "Home"
     };
     const int column = event.column + 1;
     for (const Mark& mark : marks) {
@@ -194,21 +188,17 @@ int SpotWindow::movedTop(Move move, int viewTop) const {
     const bool canGoUp = viewTop > 1;
     const bool canGoDown = viewTop + pageLines - 1 < count;
     switch (move) {
-    case Move::home:
-        return canGoUp ? 1 : viewTop;
-    case Move::up:
-        return canGoUp ? viewTop - 1 : viewTop;
+    case Move::home: return canGoUp ? 1 : viewTop;
+    case Move::up: return canGoUp ? viewTop - 1 : viewTop;
     case Move::pageUp:
         if (!canGoUp) return viewTop;
         return viewTop > pageLines ? viewTop - pageLines : 1;
-    case Move::down:
-        return canGoDown ? viewTop + 1 : viewTop;
+    case Move::down: return canGoDown ? viewTop + 1 : viewTop;
     case Move::pageDown:
         if (!canGoDown) return viewTop;
         return viewTop < count - 2 * pageLines + 1 ? viewTop + pageLines : count - pageLines + 1;
     case Move::none:
-    case Move::leave:
-        break;
+    case Move::leave: break;
     }
     return viewTop;
 }

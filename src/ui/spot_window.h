@@ -13,9 +13,9 @@
 // record (a change of the link's state) is given its colour role itself.
 #pragma once
 
+#include "base/records.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
-#include "base/records.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"

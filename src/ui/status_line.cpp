@@ -45,7 +45,8 @@ std::string searchForm(const config::MessageTable& m) {
     std::string text = head() + "SHOW/DX  " + m.searchResultLabel + " ";
     text += enterHook;
     text += enterCorner;
-    return text + " = " + m.entry(config::Message::moreWord) + m.searchKeysFill + m.entry(config::Message::leaveWord) + ":Esc";
+    return text + " = " + m.entry(config::Message::moreWord) + m.searchKeysFill + m.entry(config::Message::leaveWord) +
+           ":Esc";
 }
 
 }  // namespace
@@ -57,8 +58,8 @@ std::string twoDigits(unsigned value) {
 
 std::string dateTimeText(const base::DateTime& clock, const config::MessageTable& messages) {
     const std::string& day = messages.dayNames[clock.dayOfWeek % 7];
-    return day + " " + twoDigits(clock.day) + "." + twoDigits(clock.month) + "." + std::to_string(clock.year) +
-           "   " + twoDigits(clock.hour) + ":" + twoDigits(clock.minute);
+    return day + " " + twoDigits(clock.day) + "." + twoDigits(clock.month) + "." + std::to_string(clock.year) + "   " +
+           twoDigits(clock.hour) + ":" + twoDigits(clock.minute);
 }
 
 std::string scrollStatusText(const config::MessageTable& m) {
@@ -74,7 +75,11 @@ std::string scrollStatusText(const config::MessageTable& m) {
 
 StatusLine::StatusLine(platform::Platform& platform, Screen& screen, const config::MessageTable& messages,
                        const config::Settings& settings, const TerminalMode& terminal, const Toggles& toggles)
-    : platform_(platform), screen_(screen), messages_(messages), settings_(settings), terminal_(terminal),
+    : platform_(platform),
+      screen_(screen),
+      messages_(messages),
+      settings_(settings),
+      terminal_(terminal),
       toggles_(toggles) {}
 
 void StatusLine::writeTitleLine(std::string_view text, bool clearFirst) {
@@ -92,13 +97,11 @@ std::string StatusLine::statusText(StatusMode mode) const {
     const auto sound = static_cast<char>(settings_.soundGlyph);
     switch (mode) {
     case StatusMode::normal:
-        return normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(toggles_.printerGlyph()), sound);
-    case StatusMode::terminal:
-        return terminalForm(dateTimeText(clock_, messages_), messages_, sound);
-    case StatusMode::browser:
-        return browserForm(messages_);
-    case StatusMode::search:
-        return searchForm(messages_);
+        return normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(toggles_.printerGlyph()),
+                          sound);
+    case StatusMode::terminal: return terminalForm(dateTimeText(clock_, messages_), messages_, sound);
+    case StatusMode::browser: return browserForm(messages_);
+    case StatusMode::search: return searchForm(messages_);
     }
     return {};
 }

@@ -56,18 +56,10 @@ void TerminalMode::typeKey(const Parts& parts, std::uint8_t key) {
     parts.sendToNode(key);
     screen.hideMouse();
     switch (key) {
-    case backspace:
-        screen.writeText("\b \b");
-        break;
-    case carriageReturn:
-        screen.writeText("\r\n");
-        break;
-    case escape:
-        leaveTerminalMode(parts);
-        break;
-    default:
-        screen.writeChar(key);
-        break;
+    case backspace: screen.writeText("\b \b"); break;
+    case carriageReturn: screen.writeText("\r\n"); break;
+    case escape: leaveTerminalMode(parts); break;
+    default: screen.writeChar(key); break;
     }
     screen.showMouse();
 }
@@ -78,16 +70,12 @@ void TerminalMode::echoReceivedByte(const Parts& parts, std::uint8_t b) {
     // Waking puts the terminal's colours back with the screen.
     if (parts.saver.saverActive()) parts.saver.wakeScreen(screen, true);
     switch (b) {
-    case bell:
-        screen.writeChar(bellGlyph);
-        break;
+    case bell: screen.writeChar(bellGlyph); break;
     case carriageReturn:
         screen.writeChar(b);
         parts.saver.noteActivity();
         break;
-    default:
-        screen.writeChar(b);
-        break;
+    default: screen.writeChar(b); break;
     }
     screen.showMouse();
 }

@@ -119,7 +119,7 @@ TEST(MessageTable, EntriesAreCutToTheirMaximumLengths) {
     Loaded result = load(messagesFile(overrides));
     ASSERT_FALSE(result.fatal.has_value());
     const std::pair<int, std::size_t> expected[] = {
-        {1, 21}, {2, 1}, {3, 1}, {7, 6}, {17, 40}, {18, 75}, {19, 74}, {23, 5},
+        {1, 21},  {2, 1},   {3, 1},   {7, 6},   {17, 40}, {18, 75}, {19, 74}, {23, 5},
         {36, 51}, {40, 80}, {42, 80}, {45, 60}, {48, 31}, {68, 25}, {78, 30},
     };
     for (auto [n, length] : expected) {

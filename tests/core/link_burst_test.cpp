@@ -104,7 +104,8 @@ private:
     void waitOnLinks() {
         std::vector<pollfd> fds;
         for (const platform::WaitHandle& handle : fake.machine().waitHandles()) {
-            fds.push_back({handle.fd, static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0)), 0});
+            fds.push_back(
+                {handle.fd, static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0)), 0});
         }
         poll(fds.data(), fds.size(), 5);
     }
@@ -142,7 +143,9 @@ public:
 
     platform::Uart16550::LinkFactory link() const {
         if (kind_ == Kind::pty) {
-            return [path = path_]() -> std::unique_ptr<platform::HostLink> { return platform::SerialDeviceLink::open(path); };
+            return [path = path_]() -> std::unique_ptr<platform::HostLink> {
+                return platform::SerialDeviceLink::open(path);
+            };
         }
         return [port = port_]() -> std::unique_ptr<platform::HostLink> {
             return std::make_unique<platform::TelnetLink>(platform::TelnetLink::Options{"127.0.0.1", port, {}});
@@ -203,7 +206,8 @@ struct Burst {
 
 std::string burstName(const ::testing::TestParamInfo<Burst>& info) {
     const Burst& b = info.param;
-    const std::string size = b.bytes >= 1000000 ? std::to_string(b.bytes / 1000000) + "MB" : std::to_string(b.bytes / 1024) + "kB";
+    const std::string size =
+        b.bytes >= 1000000 ? std::to_string(b.bytes / 1000000) + "MB" : std::to_string(b.bytes / 1024) + "kB";
     return std::string(b.kind == Node::Kind::pty ? "Pty" : "Tcp") + "_" + b.handshake + "_" + size;
 }
 
@@ -253,7 +257,8 @@ TEST(LinkLoss, NodeThatClosesInTheMiddleOfASpotLeavesNoJoinedRecord) {
     Node node(Node::Kind::tcp);
     LiveProgram live(node.link(), 'H');
     ASSERT_TRUE(live.start());
-    node.send({spotLine(1) + "DX de K1AAA:      7010.1  K1AAA        test 1", "Welcome\r\n" + spotLine(2) + spotLine(3)});
+    node.send(
+        {spotLine(1) + "DX de K1AAA:      7010.1  K1AAA        test 1", "Welcome\r\n" + spotLine(2) + spotLine(3)});
     EXPECT_TRUE(live.runUntilLogged(3, 10.0));
     EXPECT_EQ(loggedSpotNumbers(live.folder), (std::vector<long>{1, 2, 3}));
     // The operator saw the link go and come back, between the spots.

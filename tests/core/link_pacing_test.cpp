@@ -161,7 +161,8 @@ TEST(LinkPacing, LinkStatesAreSpotWindowLinesAndNoRecords) {
     }
     EXPECT_EQ(p.program->spotList().spotLineCount(), 2);
     EXPECT_EQ(p.program->recordPath().acceptedCount(), 0u);
-    EXPECT_FALSE(p.program->recordPath().recentRecords().contains(std::string(lost) + std::string(80 - lost.size(), ' ')));
+    EXPECT_FALSE(
+        p.program->recordPath().recentRecords().contains(std::string(lost) + std::string(80 - lost.size(), ' ')));
     EXPECT_EQ(p.folder.read("DXINFO.DAT"), "");
     // A spot after them takes the next row, in its own colours.
     p.node.feed(spotLine(7));

@@ -191,7 +191,8 @@ long residentKilobytesOf(const std::string& binary, const std::string& argument)
         const std::string command = procFile(folder + "/cmdline");
         if (!command.starts_with(binary + '\0') || command.find('\0' + argument + '\0') == std::string::npos) continue;
         const std::string status = procFile(folder + "/status");
-        if (const auto at = status.find("VmRSS:"); at != std::string::npos) kilobytes = std::atol(status.c_str() + at + 6);
+        if (const auto at = status.find("VmRSS:"); at != std::string::npos)
+            kilobytes = std::atol(status.c_str() + at + 6);
     }
     if (proc) closedir(proc);
     return kilobytes;

@@ -140,7 +140,8 @@ TEST_F(ProgramTest, KeysOfTheMainScreen) {
         SCOPED_TRACE(c.name);
         Molven& molven = start();
         molven.runPass();  // the first pass draws the status line
-        if (c.terminalMode) molven.terminal().enter(); else molven.terminal().leave();
+        if (c.terminalMode) molven.terminal().enter();
+        else molven.terminal().leave();
         const bool soundBefore = molven.settings().soundOn;
         GoldenScreen before(molven.screen().screenCells());
         fake.pushKey(c.key);
@@ -184,7 +185,8 @@ TEST_F(ProgramTest, ClicksOfTheMainScreen) {
         SCOPED_TRACE(c.name);
         Molven& molven = start();
         molven.runPass();
-        if (c.terminalMode) molven.terminal().enter(); else molven.terminal().leave();
+        if (c.terminalMode) molven.terminal().enter();
+        else molven.terminal().leave();
         const bool soundBefore = molven.settings().soundOn;
         GoldenScreen before(molven.screen().screenCells());
         fake.pushMouse(c.event);
@@ -405,8 +407,9 @@ TEST_F(ProgramTest, YesPutsEverythingBackAndEndsWithStatusZero) {
     EXPECT_TRUE(fake.scriptDone());
 
     // The node is told the operator has gone, and the port is put back.
-    EXPECT_EQ(std::vector<std::uint8_t>(node.sent.begin() + static_cast<std::ptrdiff_t>(sentBeforeExit), node.sent.end()),
-              (std::vector<std::uint8_t>{3, 13}));
+    EXPECT_EQ(
+        std::vector<std::uint8_t>(node.sent.begin() + static_cast<std::ptrdiff_t>(sentBeforeExit), node.sent.end()),
+        (std::vector<std::uint8_t>{3, 13}));
     EXPECT_FALSE(molven.serialPort().portOpen());
 
     // The whole screen blank, white on black, cursor shown at the top left.

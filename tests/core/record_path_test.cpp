@@ -66,7 +66,8 @@ TEST(RecordPath, AFrameIsLoggedWithTheRecordItsParserMade) {
     rig.records.dispatchRecord(RecordKind::DxFrame, display, recordOf("   7005.0  the frame's own log record"));
     std::string wwv = "WWV de VE7CC <18> :   SFI= 70";
     rig.records.dispatchRecord(RecordKind::WwvFrame, wwv, recordOf("a report"));
-    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo), std::vector<std::string>{"   7005.0  the frame's own log record"});
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo),
+              std::vector<std::string>{"   7005.0  the frame's own log record"});
     EXPECT_EQ(rig.loggedTexts(logs::LogFile::WwvInfo), std::vector<std::string>{"a report"});
 }
 
@@ -77,16 +78,21 @@ TEST(RecordPath, AFrameFromALongSpotterKeepsItsBand) {
     const struct {
         const char* spotter;
         const char* frequency;
-    } cases[] = {{"K2INJ", "7005.0"}, {"VE3/G4ABC", "7005.0"}, {"DL1ABC-123", "7005.0"},
-                 {"VE3/G4ABC/P", "7005.0"}, {"DL1ABC-123", "14025.00"}};
+    } cases[] = {{"K2INJ", "7005.0"},
+                 {"VE3/G4ABC", "7005.0"},
+                 {"DL1ABC-123", "7005.0"},
+                 {"VE3/G4ABC/P", "7005.0"},
+                 {"DL1ABC-123", "14025.00"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spotter);
         DecodeRig rig;
         ASSERT_FALSE(rig.prepare());
-        rig.feed(std::string("PC11^") + c.frequency + "^K1ABC^21-Dec-2026^2323Z^test^" + c.spotter + "^GB7TST^H28^~\r\n");
+        rig.feed(std::string("PC11^") + c.frequency + "^K1ABC^21-Dec-2026^2323Z^test^" + c.spotter +
+                 "^GB7TST^H28^~\r\n");
         EXPECT_EQ(rig.spots.spotLineCount(), 1);
         ASSERT_EQ(rig.loggedTexts(logs::LogFile::DxInfo).size(), 1u);
-        EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo)[0].substr(0, 11).find(c.frequency) + 1, 8 - std::string_view(c.frequency).find('.'));
+        EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo)[0].substr(0, 11).find(c.frequency) + 1,
+                  8 - std::string_view(c.frequency).find('.'));
     }
 }
 

@@ -118,7 +118,9 @@ TEST_F(SaverHelpShellTest, OnTheBlankedScreenTheClockStandsAndAKeyOnlyWakesIt) {
     fake.atIdle([&] {
         EXPECT_FALSE(helpShown());
         EXPECT_EQ(rowText(screen.screenCells(), 25, 51, 55), "09:06");
-        EXPECT_TRUE(sameScreen(screen.screenCells(), GoldenScreen(before).text(51, 25, "09:06", molven::testing::attributeAt(before.cells, 51, 25)).cells));
+        EXPECT_TRUE(sameScreen(
+            screen.screenCells(),
+            GoldenScreen(before).text(51, 25, "09:06", molven::testing::attributeAt(before.cells, 51, 25)).cells));
         fake.pushKey(keyF1);
     });
     fake.atIdle([&] {

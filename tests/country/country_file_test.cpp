@@ -93,8 +93,11 @@ TEST_F(CountryFileTest, TakesLineEndsOfLfAloneAndAFinalLineWithoutOne) {
 TEST_F(CountryFileTest, ReadsOnlyTheFirst80CharactersOfALine) {
     const std::string filler(76, 'A');
     const std::string russia = "UA Russia 29 16 -3 55.75 37.625";
-    const std::string content = "#" + filler + "#DL#\r\n"  // DL in columns 79 and 80, its "#" in 81
-                                "#" + filler + "#F#\r\n"    // F in column 79, its "#" in 80
+    const std::string content = "#" + filler +
+                                "#DL#\r\n"  // DL in columns 79 and 80, its "#" in 81
+                                "#" +
+                                filler +
+                                "#F#\r\n"  // F in column 79, its "#" in 80
                                 "F France 27 14 -1 46.0 2.0\r\n"
                                 "#UA#\r\n" +
                                 russia + std::string(80 - russia.size(), ' ') + "past column 80\r\n";

@@ -20,9 +20,9 @@ TEST(PrefixCharacter, TakesStarAndSlashToZInUpperCase) {
         int code;
         char taken;
     } cases[] = {
-        {'*', '*'}, {'+', 0},   {'.', 0},   {'/', '/'}, {'0', '0'}, {'9', '9'}, {':', ':'}, {'@', '@'},
-        {'A', 'A'}, {'Z', 'Z'}, {'[', 0},   {'a', 'A'}, {'z', 'Z'}, {'{', 0},   {' ', 0},   {'#', 0},
-        {')', 0},   {'`', 0},   {0x81, 0},  {0xE0, 0},  {0xFF, 0},
+        {'*', '*'}, {'+', 0},   {'.', 0},   {'/', '/'}, {'0', '0'}, {'9', '9'}, {':', ':'},
+        {'@', '@'}, {'A', 'A'}, {'Z', 'Z'}, {'[', 0},   {'a', 'A'}, {'z', 'Z'}, {'{', 0},
+        {' ', 0},   {'#', 0},   {')', 0},   {'`', 0},   {0x81, 0},  {0xE0, 0},  {0xFF, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -52,14 +52,20 @@ TEST(TakePromptKey, FollowsTheFieldsRules) {
          {key('v'), key('p'), key('2'), key('e'), backspaceKey, key('m')},
          {S::added, S::added, S::added, S::added, S::erased, S::added},
          "VP2M"},
-        {"characters the field does not take are ignored", {key('d'), key('-'), key(' '), key('l')},
-         {S::added, S::ignored, S::ignored, S::added}, "DL"},
+        {"characters the field does not take are ignored",
+         {key('d'), key('-'), key(' '), key('l')},
+         {S::added, S::ignored, S::ignored, S::added},
+         "DL"},
         {"Esc leaves, typed or not", {key('d'), escKey}, {S::added, S::cancel}, "D"},
         {"an extended key with scan code 27 leaves", {extended(27)}, {S::cancel}, ""},
-        {"an extended key with scan code 13 is Enter", {key('d'), extended(13), key('l'), extended(13)},
-         {S::added, S::ignored, S::added, S::search}, "DL"},
-        {"other extended keys are ignored (F1, Left, scan 8)", {extended(0x3B), extended(0x4B), extended(8)},
-         {S::ignored, S::ignored, S::ignored}, ""},
+        {"an extended key with scan code 13 is Enter",
+         {key('d'), extended(13), key('l'), extended(13)},
+         {S::added, S::ignored, S::added, S::search},
+         "DL"},
+        {"other extended keys are ignored (F1, Left, scan 8)",
+         {extended(0x3B), extended(0x4B), extended(8)},
+         {S::ignored, S::ignored, S::ignored},
+         ""},
         {"the key's character counts, not its scan code", {0x1C2A, 0x0C2F}, {S::added, S::added}, "*/"},
     };
     for (const auto& c : cases) {
@@ -90,7 +96,7 @@ TEST(PromptLayout, CentresTheBoxAroundThePromptAndTheField) {
     EXPECT_EQ(layout.top, 10);
     EXPECT_EQ(layout.bottom, 14);
     EXPECT_EQ(layout.textColumn, 28);
-    EXPECT_EQ(layout.fieldColumn, 49);  // after the text and its blank
+    EXPECT_EQ(layout.fieldColumn, 49);     // after the text and its blank
     EXPECT_EQ(promptLayout(21).left, 25);  // 26 div 2 + 2 = 15
 }
 
@@ -124,14 +130,29 @@ TEST(ResultLines, FormatTheNumbers) {
         const char* position;
         const char* distanceAndCourse;
     } cases[] = {
-        {"small values get their blanks and zeros", {0.4, 0.49}, {0, 5}, 5, -0.04,
-         "WAZ = 14    ITU = 27    QTR = 00:05", "Latitude =   5.0     Longitude =  -0.0",
+        {"small values get their blanks and zeros",
+         {0.4, 0.49},
+         {0, 5},
+         5,
+         -0.04,
+         "WAZ = 14    ITU = 27    QTR = 00:05",
+         "Latitude =   5.0     Longitude =  -0.0",
          "QRB :     0 km       QTF :   0 \xF8"},
-        {"half a km and half a degree round up", {6386.5, 295.5}, {23, 59}, -33.95, -151.26,
-         "WAZ = 14    ITU = 27    QTR = 23:59", "Latitude = -34.0     Longitude = -151.3",
+        {"half a km and half a degree round up",
+         {6386.5, 295.5},
+         {23, 59},
+         -33.95,
+         -151.26,
+         "WAZ = 14    ITU = 27    QTR = 23:59",
+         "Latitude = -34.0     Longitude = -151.3",
          "QRB :  6387 km       QTF : 296 \xF8"},
-        {"a course of 359.5 or more shows as 360", {20015.1, 359.5}, {12, 0}, -90, 180,
-         "WAZ = 14    ITU = 27    QTR = 12:00", "Latitude = -90.0     Longitude = 180.0",
+        {"a course of 359.5 or more shows as 360",
+         {20015.1, 359.5},
+         {12, 0},
+         -90,
+         180,
+         "WAZ = 14    ITU = 27    QTR = 12:00",
+         "Latitude = -90.0     Longitude = 180.0",
          "QRB : 20015 km       QTF : 360 \xF8"},
     };
     for (const auto& c : cases) {

@@ -302,9 +302,16 @@ TEST(ShippedCountryFile, IsReadableByTheLookupThroughout) {
         const char* prefix;
         const char* name;
     } cases[] = {
-        {"DL", "Fed._Rep._of_Germany"}, {"G4", "England"},  {"F5", "France"},      {"UA", "European_Russia"},
-        {"W6", "United_States_of_America"}, {"VK", "Australia"}, {"JA", "Japan"}, {"CE9", "South_Shetland_Islands"},
-        {"ZL7", "Chatham_Islands"},     {"VP6D", "Ducie_Island"},
+        {"DL", "Fed._Rep._of_Germany"},
+        {"G4", "England"},
+        {"F5", "France"},
+        {"UA", "European_Russia"},
+        {"W6", "United_States_of_America"},
+        {"VK", "Australia"},
+        {"JA", "Japan"},
+        {"CE9", "South_Shetland_Islands"},
+        {"ZL7", "Chatham_Islands"},
+        {"VP6D", "Ducie_Island"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefix);

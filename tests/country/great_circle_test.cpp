@@ -19,14 +19,15 @@ struct CourseCase {
     double ownLongitude;
     double targetLatitude;
     double targetLongitude;
-    double distance;  // km
-    double bearing;   // degrees
+    double distance;   // km
+    double bearing;    // degrees
     double tolerance;  // km and degrees
 };
 
 void expectCourse(const CourseCase& c) {
     SCOPED_TRACE(c.name);
-    const Course course = greatCircle(radians(c.ownLatitude), radians(c.ownLongitude), c.targetLatitude, c.targetLongitude);
+    const Course course =
+        greatCircle(radians(c.ownLatitude), radians(c.ownLongitude), c.targetLatitude, c.targetLongitude);
     ASSERT_TRUE(std::isfinite(course.distance));
     ASSERT_TRUE(std::isfinite(course.bearing));
     EXPECT_NEAR(course.distance, c.distance, c.tolerance);

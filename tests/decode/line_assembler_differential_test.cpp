@@ -100,21 +100,11 @@ private:
         std::string f(marker);
         for (int i = 0; i < fields; ++i) {
             switch (pick(5)) {
-            case 0:
-                f += frequency();
-                break;
-            case 1:
-                f += call();
-                break;
-            case 2:
-                f += pick(2) ? "21-Dec-2026" : "1-Jan-2027";
-                break;
-            case 3:
-                f += pick(2) ? " " : hour();
-                break;
-            default:
-                f += text(20);
-                break;
+            case 0: f += frequency(); break;
+            case 1: f += call(); break;
+            case 2: f += pick(2) ? "21-Dec-2026" : "1-Jan-2027"; break;
+            case 3: f += pick(2) ? " " : hour(); break;
+            default: f += text(20); break;
             }
             f += '^';
         }
@@ -136,24 +126,15 @@ private:
             " de ",   "\a"};
         switch (pick(14)) {
         case 0:
-        case 1:
-            return spotLine();
-        case 2:
-            return frame("PC11^", 8);
-        case 3:
-            return frame("PC23^", 9);
-        case 4:
-            return frame("PC12^", 6);
-        case 5:
-            return wwvLine();
-        case 6:
-            return announcement();
-        case 7:
-            return std::string(1, static_cast<char>(pick(256)));
-        case 8:
-            return text(150);
-        default:
-            return std::string(pieces[pick(std::size(pieces))]);
+        case 1: return spotLine();
+        case 2: return frame("PC11^", 8);
+        case 3: return frame("PC23^", 9);
+        case 4: return frame("PC12^", 6);
+        case 5: return wwvLine();
+        case 6: return announcement();
+        case 7: return std::string(1, static_cast<char>(pick(256)));
+        case 8: return text(150);
+        default: return std::string(pieces[pick(std::size(pieces))]);
         }
     }
 

@@ -13,8 +13,7 @@ using testing::columns;
 using testing::DecodeRig;
 using Lines = std::vector<std::string>;
 
-const std::string spotLine =
-    "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n";
+const std::string spotLine = "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n";
 const std::string spotShown =
     columns({{1, "DX de K2INJ:"}, {18, "14025.0"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}});
 const std::string spotLogged =
@@ -24,17 +23,18 @@ const std::string originatedSpotFrame = "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^te
 
 const std::string bellWwvLine = "\aWWV de VE7CC <1800Z>:   SFI=70, A=5, K= 2, No Storms -> No Storms\r\n";
 const std::string bellWwvShown = columns({{1, "WWV de VE7CC <18Z>:   SFI=70, A=5, K= 2, No Storms -> No Storms"}});
-const std::string bellWwvLogged =
-    columns({{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "No Storms -> No Storms"},
-             {72, "<VE7CC>"}}, 78);
+const std::string bellWwvLogged = columns(
+    {{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "No Storms -> No Storms"}, {72, "<VE7CC>"}},
+    78);
 const std::string wwvLine = "WWV de VE7CC <10>:   SFI=170, A=12, K= 3, quiet\a\r\n";
 const std::string wwvShown = columns({{1, "WWV de VE7CC <09>:   SFI=170, A=12, K= 3, quiet"}});
 const std::string wwvLogged =
     columns({{2, "21-Dec-2026"}, {15, "09"}, {20, "170"}, {25, "12"}, {30, "3"}, {33, "quiet"}, {72, "<VE7CC>"}}, 78);
 const std::string wwvFrame = "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27^~\r\n";
 const std::string wwvFrameShown = columns({{1, "WWV de VE7CC <18> :   SFI= 70, A=  5, K=2, No Storms -> No Storms"}});
-const std::string wwvFrameLogged = columns({{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {29, "2"},
-                                            {32, "No Storms -> No Storms"}, {71, "<VE7CC>"}}, 77);
+const std::string wwvFrameLogged = columns(
+    {{2, "21-Dec-2026"}, {15, "18"}, {21, "70"}, {26, "5"}, {29, "2"}, {32, "No Storms -> No Storms"}, {71, "<VE7CC>"}},
+    77);
 const std::string allLine = "To ALL de K1ABC <2323Z> : contest this weekend\a\r\n";
 const std::string allShown = columns({{1, "To ALL de K1ABC : contest this weekend"}});
 const std::string localLine = "To LOCAL de K1ABC <2323Z> : meeting at 8\a\r\n";
@@ -44,8 +44,12 @@ const std::string annShown = columns({{1, "To ALL de K3XYZ : QSL via bureau"}});
 
 // A spot line for `call` on `frequency`, in the node's user format.
 std::string spotFor(std::string_view call, std::string_view frequency = "14025.0") {
-    std::string line = columns({{1, "DX de K2INJ:"}, {static_cast<int>(25 - frequency.size()), frequency},
-                                {27, call}, {40, "test"}, {71, "2323Z"}}, 75);
+    std::string line = columns({{1, "DX de K2INJ:"},
+                                {static_cast<int>(25 - frequency.size()), frequency},
+                                {27, call},
+                                {40, "test"},
+                                {71, "2323Z"}},
+                               75);
     return line + "\a\a\r\n";
 }
 
@@ -59,13 +63,18 @@ struct StreamCase {
 
 TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
     const StreamCase cases[] = {
-        {"user-format spot, with prompt and chat around it", "K2INJ de GB7TST 21-Dec 2323Z >\r\n" + spotLine +
-                                                                 "chat: hello DX de nobody\r\n",
-         {spotShown}, {spotLogged}, {}},
+        {"user-format spot, with prompt and chat around it",
+         "K2INJ de GB7TST 21-Dec 2323Z >\r\n" + spotLine + "chat: hello DX de nobody\r\n",
+         {spotShown},
+         {spotLogged},
+         {}},
         {"relayed frame ending in ~", relayedSpotFrame, {spotShown}, {spotLogged}, {}},
         {"originated frame ending in CR", originatedSpotFrame, {spotShown}, {spotLogged}, {}},
-        {"the same spot as a line and as a frame is shown once", spotLine + relayedSpotFrame, {spotShown},
-         {spotLogged}, {}},
+        {"the same spot as a line and as a frame is shown once",
+         spotLine + relayedSpotFrame,
+         {spotShown},
+         {spotLogged},
+         {}},
         {"text before the frame's marker", "GB7TST>" + relayedSpotFrame, {spotShown}, {spotLogged}, {}},
         {"spot line with one bell is never shown", "DX de K2INJ:     14025.0  K1ABC   test   2323Z\a\r\n", {}, {}, {}},
         {"bell WWV line completes at the CR after the third comma", bellWwvLine, {bellWwvShown}, {}, {bellWwvLogged}},
@@ -73,31 +82,53 @@ TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
         {"WWV frame", wwvFrame, {wwvFrameShown}, {}, {wwvFrameLogged}},
         {"WWV line with a one-digit hour, as nodes write it before 10:00",
          "WWV de G0TST <6>:   SFI=70, A=5, K= 2, quiet\a\r\n",
-         {columns({{1, "WWV de G0TST <06>:   SFI=70, A=5, K= 2, quiet"}})}, {},
+         {columns({{1, "WWV de G0TST <06>:   SFI=70, A=5, K= 2, quiet"}})},
+         {},
          {columns({{2, "21-Dec-2026"}, {15, "06"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "quiet"}, {72, "<G0TST>"}},
                   78)}},
         {"bell WWV line with a one-digit hour, rounded down",
          "\aWWV de G0TST <7>:   SFI=70, A=5, K= 2, quiet\r\n",
-         {columns({{1, "WWV de G0TST <06>:   SFI=70, A=5, K= 2, quiet"}})}, {},
+         {columns({{1, "WWV de G0TST <06>:   SFI=70, A=5, K= 2, quiet"}})},
+         {},
          {columns({{2, "21-Dec-2026"}, {15, "06"}, {21, "70"}, {26, "5"}, {30, "2"}, {33, "quiet"}, {72, "<G0TST>"}},
                   78)}},
-        {"originated WWV frame ending in CR", "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27\r\n",
-         {wwvFrameShown}, {}, {wwvFrameLogged}},
-        {"originated announcement frame ending in CR", "PC12^K3XYZ^*^QSL via bureau^ ^GB7TST^0^H29\r\n", {annShown},
-         {}, {}},
-        {"announcements are shown, never logged", allLine + localLine + annFrame, {allShown, localShown, annShown},
-         {}, {}},
-        {"announcement frame whose field 5 is not one blank", "PC12^K3XYZ^*^QSL via bureau^*^GB7TST^0^H29^~\r\n",
-         {}, {}, {}},
-        {"announcement naming a spot: cut before its DX de", "To ALL de K1ABC <2323Z> : see DX de K2XX\a\r\n",
-         {columns({{1, "To ALL de K1ABC : see "}})}, {}, {}},
+        {"originated WWV frame ending in CR",
+         "PC23^21-Dec-2026^18^70^5^2^No Storms -> No Storms^VE7CC^GB7TST^H27\r\n",
+         {wwvFrameShown},
+         {},
+         {wwvFrameLogged}},
+        {"originated announcement frame ending in CR",
+         "PC12^K3XYZ^*^QSL via bureau^ ^GB7TST^0^H29\r\n",
+         {annShown},
+         {},
+         {}},
+        {"announcements are shown, never logged",
+         allLine + localLine + annFrame,
+         {allShown, localShown, annShown},
+         {},
+         {}},
+        {"announcement frame whose field 5 is not one blank",
+         "PC12^K3XYZ^*^QSL via bureau^*^GB7TST^0^H29^~\r\n",
+         {},
+         {},
+         {}},
+        {"announcement naming a spot: cut before its DX de",
+         "To ALL de K1ABC <2323Z> : see DX de K2XX\a\r\n",
+         {columns({{1, "To ALL de K1ABC : see "}})},
+         {},
+         {}},
         {"announcement frame text cut at column 80",
          "PC12^K3XYZ^*^" + std::string(70, 'q') + "^ ^GB7TST^0^H29^~\r\n",
-         {"To ALL de K3XYZ : " + std::string(62, 'q')}, {}, {}},
+         {"To ALL de K3XYZ : " + std::string(62, 'q')},
+         {},
+         {}},
         {"spot on a frequency in no band", spotFor("K1ABC", "5357.0"), {}, {}, {}},
         {"spot whose frequency is not a number", spotFor("K1ABC", "14O25.0"), {}, {}, {}},
         {"an escape between the Z and the bells: never complete",
-         "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\x1b[0m\a\a\r\n", {}, {}, {}},
+         "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\x1b[0m\a\a\r\n",
+         {},
+         {},
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,8 +163,9 @@ TEST(LineAssembler, EscapeBeforeTheEndIsRemovedFromTheRecord) {
 TEST(LineAssembler, OriginatedFramesAreNotGluedToTheNext) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
-    rig.feed("PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H30\r\n"
-             "PC11^7005.0^JA1XX^21-Dec-2026^2324Z^cq^DL1AA^DB0XX^H29^~\r\n");
+    rig.feed(
+        "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H30\r\n"
+        "PC11^7005.0^JA1XX^21-Dec-2026^2324Z^cq^DL1AA^DB0XX^H29^~\r\n");
     ASSERT_EQ(rig.shownLines().size(), 2u);
     EXPECT_EQ(rig.shownLines()[0], spotShown);
     EXPECT_EQ(rig.shownLines()[1],
@@ -251,10 +283,10 @@ TEST(LineAssembler, BandFilter) {
 // after it as many places further right: the line is shown as received,
 // band-checked and logged from its fields where they stand.
 TEST(LineAssembler, LongSpottersMoveTheFieldsRight) {
-    const std::string nineLine = columns({{1, "DX de VE3/G4ABC:"}, {20, "7005.0"}, {28, "K5XYZ"}, {41, "cq contest"},
-                                          {72, "0759Z"}}, 76);
-    const std::string twelveLine = columns({{1, "DX de VE7ABC/VE3XX:"}, {22, "14025.0"}, {31, "JA1XX"}, {44, "up 2"},
-                                            {75, "0001Z"}}, 79);
+    const std::string nineLine =
+        columns({{1, "DX de VE3/G4ABC:"}, {20, "7005.0"}, {28, "K5XYZ"}, {41, "cq contest"}, {72, "0759Z"}}, 76);
+    const std::string twelveLine =
+        columns({{1, "DX de VE7ABC/VE3XX:"}, {22, "14025.0"}, {31, "JA1XX"}, {44, "up 2"}, {75, "0001Z"}}, 79);
     const struct {
         const char* name;
         std::string stream;
@@ -262,18 +294,29 @@ TEST(LineAssembler, LongSpottersMoveTheFieldsRight) {
         Lines shown;
         Lines dxLog;
     } cases[] = {
-        {"9-character spotter", nineLine + "\a\a\r\n", 0, {columns({{1, nineLine}})},
-         {columns({{4, "7005.0"}, {12, "K5XYZ"}, {24, "21-Dec-26"}, {34, "0759Z"}, {40, "cq contest"},
-                   {69, "<VE3/G4ABC>"}}, 79)}},
-        {"12-character spotter", twelveLine + "\a\a\r\n", 0, {columns({{1, twelveLine}})},
-         {columns({{3, "14025.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "up 2"},
-                   {66, "<VE7ABC/VE3XX>"}}, 79)}},
+        {"9-character spotter",
+         nineLine + "\a\a\r\n",
+         0,
+         {columns({{1, nineLine}})},
+         {columns(
+             {{4, "7005.0"}, {12, "K5XYZ"}, {24, "21-Dec-26"}, {34, "0759Z"}, {40, "cq contest"}, {69, "<VE3/G4ABC>"}},
+             79)}},
+        {"12-character spotter",
+         twelveLine + "\a\a\r\n",
+         0,
+         {columns({{1, twelveLine}})},
+         {columns(
+             {{3, "14025.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "up 2"}, {66, "<VE7ABC/VE3XX>"}},
+             79)}},
         {"9-character spotter on a rejected band", nineLine + "\a\a\r\n", 3, {}, {}},
         {"9-character spotter on a frequency in no band",
-         columns({{1, "DX de VE3/G4ABC:"}, {20, "5357.0"}, {28, "K5XYZ"}, {72, "0759Z"}}, 76) + "\a\a\r\n", 0, {},
+         columns({{1, "DX de VE3/G4ABC:"}, {20, "5357.0"}, {28, "K5XYZ"}, {72, "0759Z"}}, 76) + "\a\a\r\n",
+         0,
+         {},
          {}},
         {"a frame from a 9-character spotter passes the band check too",
-         "PC11^7005.0^JA1XX^21-Dec-2026^0001Z^abc^DL9XYZ-12^GB7TST^H28^~\r\n", 0,
+         "PC11^7005.0^JA1XX^21-Dec-2026^0001Z^abc^DL9XYZ-12^GB7TST^H28^~\r\n",
+         0,
          {columns({{1, "DX de DL9XYZ-12:"}, {19, "7005.0"}, {27, "JA1XX"}, {40, "abc"}, {71, "0001Z"}})},
          {columns({{4, "7005.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "abc"}, {69, "<DL9XYZ-12>"}},
                   79)}},
@@ -329,8 +372,9 @@ TEST(LineAssembler, TerminalModeSkipsOnlyTheRedraw) {
 // The marker search looks only at the end of the buffer; it must find what
 // a search of the whole buffer in table order finds, after every byte.
 TEST(LineAssembler, MarkerSearchAgreesWithASearchOfTheWholeBuffer) {
-    const std::string_view pieces[] = {"DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ",
-                                       "WWV de ", "DX d", "PC1", "\a", "\r", "\n", "~", ",", "Z\a\a\r", "x", " ", "^"};
+    const std::string_view pieces[] = {"DX de ",  "PC11^",   "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ",
+                                       "WWV de ", "DX d",    "PC1",      "\a",    "\r",         "\n",    "~",
+                                       ",",       "Z\a\a\r", "x",        " ",     "^"};
     std::mt19937 random(7);
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());

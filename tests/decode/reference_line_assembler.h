@@ -206,14 +206,11 @@ private:
         switch (kind_) {
         case RecordKind::WwvBellLine:
         case RecordKind::WwvFrame:
-        case RecordKind::WwvLine:
-            return !settings_.wwvOn;
+        case RecordKind::WwvLine: return !settings_.wwvOn;
         case RecordKind::AllLine:
         case RecordKind::AnnFrame:
-        case RecordKind::LocalLine:
-            return !settings_.annOn;
-        default:
-            return false;
+        case RecordKind::LocalLine: return !settings_.annOn;
+        default: return false;
         }
     }
 
@@ -250,8 +247,7 @@ private:
             if (b != cr || !endsWith("\a\r")) return;
             cutRecord(markerPos_, last - 2);
             break;
-        case RecordKind::None:
-            return;
+        case RecordKind::None: return;
         }
         completeRecord();
     }
@@ -261,24 +257,13 @@ private:
         if (!base::isNodeFrame(kind_)) decode::stripEscapes(currentRecord_);
         switch (kind_) {
         case RecordKind::AllLine:
-        case RecordKind::LocalLine:
-            decode::stripAnnouncementTime(currentRecord_);
-            break;
+        case RecordKind::LocalLine: decode::stripAnnouncementTime(currentRecord_); break;
         case RecordKind::WwvBellLine:
-        case RecordKind::WwvLine:
-            decode::normaliseWwvHour(currentRecord_);
-            break;
-        case RecordKind::DxFrame:
-            referenceParseSpotFrame(currentRecord_, frameLogRecord_);
-            break;
-        case RecordKind::WwvFrame:
-            referenceParseWwvFrame(currentRecord_, frameLogRecord_);
-            break;
-        case RecordKind::AnnFrame:
-            referenceParseAnnouncementFrame(currentRecord_);
-            break;
-        default:
-            break;
+        case RecordKind::WwvLine: decode::normaliseWwvHour(currentRecord_); break;
+        case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frameLogRecord_); break;
+        case RecordKind::WwvFrame: referenceParseWwvFrame(currentRecord_, frameLogRecord_); break;
+        case RecordKind::AnnFrame: referenceParseAnnouncementFrame(currentRecord_); break;
+        default: break;
         }
         if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) {
             sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);

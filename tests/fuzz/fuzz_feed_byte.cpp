@@ -13,8 +13,8 @@
 
 namespace {
 
-using molven::decode::markerTable;
 using molven::base::RecordKind;
+using molven::decode::markerTable;
 using molven::fuzz::check;
 
 void checkLog(const std::string& path) {

@@ -39,28 +39,17 @@ std::optional<NamedKey> letterKey(char introducer, char final) {
     if (final == 'M') return introducer == 'O' ? std::optional(NamedKey::KeypadEnter) : std::nullopt;
     if (final == 'Z') return introducer == '[' ? std::optional(NamedKey::BackTab) : std::nullopt;
     switch (final) {
-    case 'A':
-        return NamedKey::Up;
-    case 'B':
-        return NamedKey::Down;
-    case 'C':
-        return NamedKey::Right;
-    case 'D':
-        return NamedKey::Left;
-    case 'H':
-        return NamedKey::Home;
-    case 'F':
-        return NamedKey::End;
-    case 'P':
-        return NamedKey::F1;
-    case 'Q':
-        return NamedKey::F2;
-    case 'R':
-        return NamedKey::F3;
-    case 'S':
-        return NamedKey::F4;
-    default:
-        return std::nullopt;
+    case 'A': return NamedKey::Up;
+    case 'B': return NamedKey::Down;
+    case 'C': return NamedKey::Right;
+    case 'D': return NamedKey::Left;
+    case 'H': return NamedKey::Home;
+    case 'F': return NamedKey::End;
+    case 'P': return NamedKey::F1;
+    case 'Q': return NamedKey::F2;
+    case 'R': return NamedKey::F3;
+    case 'S': return NamedKey::F4;
+    default: return std::nullopt;
     }
 }
 

@@ -52,7 +52,10 @@ void checkAnswerKeys(const MessageTable& t) {
 
 void checkPieceWidths(const MessageTable& t) {
     check(t.entry(molven::config::Message::leaveWord).size() + t.exitLabelFill.size() <= 7);
-    check(t.entry(molven::config::Message::leaveWord).size() + t.entry(molven::config::Message::moreWord).size() + t.searchKeysFill.size() >= 15 || t.searchKeysFill.empty());
+    check(t.entry(molven::config::Message::leaveWord).size() + t.entry(molven::config::Message::moreWord).size() +
+                  t.searchKeysFill.size() >=
+              15 ||
+          t.searchKeysFill.empty());
     check(t.searchKeysFill.size() <= 15);
     check(t.browserLabel.size() == 6);
     check(t.dxLogHeader.size() == 79 && t.wwvLogHeader.size() == 79);

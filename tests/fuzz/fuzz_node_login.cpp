@@ -116,9 +116,7 @@ public:
 private:
     void play(const Piece& piece) {
         switch (piece.event) {
-        case Event::text:
-            chunk_ += piece.text;
-            break;
+        case Event::text: chunk_ += piece.text; break;
         case Event::echo:
             endRead();
             chunk_ += echo();
@@ -127,14 +125,9 @@ private:
             endRead();
             tick(piece.waitMs);
             break;
-        case Event::endRead:
-            endRead();
-            break;
-        case Event::reconnect:
-            reconnect();
-            break;
-        case Event::literal:
-            break;
+        case Event::endRead: endRead(); break;
+        case Event::reconnect: reconnect(); break;
+        case Event::literal: break;
         }
     }
 

@@ -14,7 +14,7 @@ struct MoveCase {
     std::int32_t count;
     std::int32_t top;
     int row;
-    Move move;       // or, when null, a click on page row `click`
+    Move move;  // or, when null, a click on page row `click`
     int click;
     std::int32_t expectedTop;
     int expectedRow;

@@ -171,9 +171,10 @@ int main(int argc, char** argv) {
         ++seen[static_cast<int>(moment)];
         run.reset();
     }
-    std::printf("log_purge_crash: %d records, PURGE %.1f ms, %d kills; found before the backup %d, "
-                "during the rewrite %d, done %d (seed %u)\n",
-                records, static_cast<double>(full.count()) / 1000.0, killed, seen[0], seen[1], seen[2], seed);
+    std::printf(
+        "log_purge_crash: %d records, PURGE %.1f ms, %d kills; found before the backup %d, "
+        "during the rewrite %d, done %d (seed %u)\n",
+        records, static_cast<double>(full.count()) / 1000.0, killed, seen[0], seen[1], seen[2], seed);
     if (killed < kills) {
         std::fprintf(stderr, "log_purge_crash: only %d of %d children were killed\n", killed, kills);
         return 1;

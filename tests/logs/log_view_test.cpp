@@ -54,8 +54,8 @@ TEST_F(LogViewTest, OpensAtTheNewestPage) {
         const char* display;
     };
     const Case cases[] = {
-        {5, 0, 5, "    1 -     5"},     {23, 0, 13, "    1 -    23"},   {24, 1, 13, "    2 -    24"},
-        {46, 23, 13, "   24 -    46"},  {1000, 977, 13, "  978 -  1000"},
+        {5, 0, 5, "    1 -     5"},    {23, 0, 13, "    1 -    23"},     {24, 1, 13, "    2 -    24"},
+        {46, 23, 13, "   24 -    46"}, {1000, 977, 13, "  978 -  1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
@@ -120,13 +120,13 @@ TEST_F(LogViewTest, EveryPageShowsTheLogAndStaysInsideTheCache) {
         for (int step = 0; step < 2000; ++step) {
             const std::int32_t cacheStart = view.cacheStart();
             switch (random() % 7) {
-                case 0: view.moveUp(); break;
-                case 1: view.moveDown(); break;
-                case 2: view.movePgUp(); break;
-                case 3: view.movePgDn(); break;
-                case 4: view.moveHome(); break;
-                case 5: view.moveEnd(); break;
-                default: view.clickPageRow(1 + static_cast<int>(random() % 23)); break;
+            case 0: view.moveUp(); break;
+            case 1: view.moveDown(); break;
+            case 2: view.movePgUp(); break;
+            case 3: view.movePgDn(); break;
+            case 4: view.moveHome(); break;
+            case 5: view.moveEnd(); break;
+            default: view.clickPageRow(1 + static_cast<int>(random() % 23)); break;
             }
             const bool fits = view.topIndex() >= cacheStart && view.topIndex() + 22 <= cacheStart + 114;
             ASSERT_FALSE(view.preparePage());

@@ -1,5 +1,5 @@
-#include "logs/logging.h"
 #include "logs/log_test_files.h"
+#include "logs/logging.h"
 #include "support/decode_rig.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +15,7 @@ using testing::columns;
 using testing::DecodeRig;
 using Lines = std::vector<std::string>;
 
-const std::string spotLine =
-    "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n";
+const std::string spotLine = "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n";
 const std::string allLine = "To ALL de K1ABC <2323Z> : contest this weekend\a\r\n";
 const std::string wwvLine = "WWV de VE7CC <10>:   SFI=170, A=12, K= 3, quiet\a\r\n";
 
@@ -163,17 +162,27 @@ TEST(BuildSpotLogRecord, LaysTheLineOutInTheSpotColumns) {
         {"point in the 9th place moves one left, a blank fills the end",
          columns({{1, "DX de K2INJ:"}, {17, "1296200.0"}, {27, "K1ABC"}, {40, "eme"}, {71, "0101Z"}}),
          {2007, 1, 5, 5, 0, 0},
-         columns({{1, "1296200.0"}, {12, "K1ABC"}, {24, " 5-Jan-07"}, {34, "0101Z"}, {40, "eme"}, {73, "<K2INJ>"}}, 79)},
+         columns({{1, "1296200.0"}, {12, "K1ABC"}, {24, " 5-Jan-07"}, {34, "0101Z"}, {40, "eme"}, {73, "<K2INJ>"}},
+                 79)},
         {"a 12-character spotter: the fields stand 4 places right, the spotter covers the end of the remark",
-         columns({{1, "DX de VE7ABC/VE3XX:"}, {23, "7005.0"}, {31, "JA1XX"},
-                  {44, "abcdefghijklmnopqrstuvwxyz01234"}, {75, "0001Z"}}),
+         columns({{1, "DX de VE7ABC/VE3XX:"},
+                  {23, "7005.0"},
+                  {31, "JA1XX"},
+                  {44, "abcdefghijklmnopqrstuvwxyz01234"},
+                  {75, "0001Z"}}),
          {2026, 12, 21, 1, 0, 0},
-         columns({{4, "7005.0"}, {12, "JA1XX"}, {24, "21-Dec-26"}, {34, "0001Z"}, {40, "abcdefghijklmnopqrstuvwxyz0"},
-                  {66, "<VE7ABC/VE3XX>"}}, 79)},
+         columns({{4, "7005.0"},
+                  {12, "JA1XX"},
+                  {24, "21-Dec-26"},
+                  {34, "0001Z"},
+                  {40, "abcdefghijklmnopqrstuvwxyz0"},
+                  {66, "<VE7ABC/VE3XX>"}},
+                 79)},
         {"a 9-character spotter: the fields stand 1 place right",
          columns({{1, "DX de VE3/G4ABC:"}, {20, "7005.0"}, {28, "K5XYZ"}, {41, "cq"}, {72, "0759Z"}}),
          {2026, 12, 21, 1, 0, 0},
-         columns({{4, "7005.0"}, {12, "K5XYZ"}, {24, "21-Dec-26"}, {34, "0759Z"}, {40, "cq"}, {69, "<VE3/G4ABC>"}}, 79)},
+         columns({{4, "7005.0"}, {12, "K5XYZ"}, {24, "21-Dec-26"}, {34, "0759Z"}, {40, "cq"}, {69, "<VE3/G4ABC>"}},
+                 79)},
         {"a 9-character spotter and a point in the 9th place",
          columns({{1, "DX de DL1ABC-12:"}, {18, "1296200.0"}, {28, "K1ABC"}, {41, "eme"}, {72, "0101Z"}}),
          {2026, 12, 21, 1, 0, 0},
@@ -183,7 +192,8 @@ TEST(BuildSpotLogRecord, LaysTheLineOutInTheSpotColumns) {
          columns({{1, "DX de DL1ABC-1:"}, {19, "7005.0"}, {27, "K5XYZ"}, {40, "cq"}, {71, "0759Z"}}),
          {2026, 12, 21, 1, 0, 0},
          columns({{4, "7005.0"}, {12, "K5XYZ"}, {24, "21-Dec-26"}, {34, "0759Z"}, {40, "cq"}, {70, "<DL1ABC-1>"}}, 79)},
-        {"no colon: empty spotter", columns({{1, "DX de K2INJ"}, {18, "14025.0"}, {27, "K1ABC"}, {71, "2323Z"}}),
+        {"no colon: empty spotter",
+         columns({{1, "DX de K2INJ"}, {18, "14025.0"}, {27, "K1ABC"}, {71, "2323Z"}}),
          {2026, 12, 21, 1, 0, 0},
          columns({{3, "14025.0"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {78, "<>"}}, 79)},
     };
@@ -208,11 +218,15 @@ TEST(BuildWwvLogRecord, LaysTheLineOutInTheWwvColumns) {
                  78)},
         {"values right after the = signs, as today's nodes write them",
          columns({{1, "WWV de VE7CC <09>:   SFI=70, A=5, K=3, Active -> Unsettled"}}),
-         columns({{2, " 5-Jan-2007"}, {15, "09"}, {21, "70"}, {26, "5"}, {30, "3"}, {33, "Active -> Unsettled"},
+         columns({{2, " 5-Jan-2007"},
+                  {15, "09"},
+                  {21, "70"},
+                  {26, "5"},
+                  {30, "3"},
+                  {33, "Active -> Unsettled"},
                   {72, "<VE7CC>"}},
                  78)},
-        {"empty remark gives blanks then the reporter",
-         columns({{1, "WWV de W1AW <21>:   SFI=70, A=5, K= 2"}}),
+        {"empty remark gives blanks then the reporter", columns({{1, "WWV de W1AW <21>:   SFI=70, A=5, K= 2"}}),
          columns({{2, " 5-Jan-2007"}, {15, "21"}, {21, "70"}, {26, "5"}, {30, "2"}, {73, "<W1AW>"}}, 78)},
         {"no K index", columns({{1, "WWV de W1AW <21>:   SFI=70, A=5"}}),
          columns({{2, " 5-Jan-2007"}, {15, "21"}, {21, "70"}, {26, "5"}, {73, "<W1AW>"}}, 78)},

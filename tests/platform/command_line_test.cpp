@@ -63,13 +63,27 @@ TEST(CommandLine, OptionsWithValues) {
 
 TEST(CommandLine, WrongOptionsGiveOneLine) {
     const std::vector<std::vector<std::string_view>> cases = {
-        {"--bogus"},           {"--com5", "demo"},          {"--com1"},
-        {"--com1", "ttyS0"},   {"--com1", "host:99999"},    {"--com1", "host:"},
-        {"--com1", ":7300"},   {"--com1", "ho st:7300"},    {"--call"},
-        {"--call", "N0\rX"},   {"--call", "AB"},            {"--after-login", "a\rb"},
-        {"demo"},              {"--com1", "host:73a"},      {"--password-env", ""},
-        {"--printer"},         {"--printer", ""},           {"--printer", "|"},
-        {"--printer", "|  "},  {"--printer", "|lp -t 'x"},  {"--printer", "|\"\" -d desk"},
+        {"--bogus"},
+        {"--com5", "demo"},
+        {"--com1"},
+        {"--com1", "ttyS0"},
+        {"--com1", "host:99999"},
+        {"--com1", "host:"},
+        {"--com1", ":7300"},
+        {"--com1", "ho st:7300"},
+        {"--call"},
+        {"--call", "N0\rX"},
+        {"--call", "AB"},
+        {"--after-login", "a\rb"},
+        {"demo"},
+        {"--com1", "host:73a"},
+        {"--password-env", ""},
+        {"--printer"},
+        {"--printer", ""},
+        {"--printer", "|"},
+        {"--printer", "|  "},
+        {"--printer", "|lp -t 'x"},
+        {"--printer", "|\"\" -d desk"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(std::string(arguments[0]) + (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));

@@ -34,7 +34,11 @@ TEST(ForegroundProgram, ErrorCodesOfAStartThatFails) {
         int code;
     };
     const Case cases[] = {
-        {0, 0},        {ENOENT, 2},  {EACCES, 13}, {ENOMEM, 8}, {EAGAIN, 8},
+        {0, 0},
+        {ENOENT, 2},
+        {EACCES, 13},
+        {ENOMEM, 8},
+        {EAGAIN, 8},
         {ENOEXEC, 11},  // 8 on Linux, which would read as a lack of memory
         {ENOTDIR, ENOTDIR},
     };
@@ -56,10 +60,7 @@ TEST(ForegroundProgram, StartsTheNamedProgramOrTellsWhyNot) {
     };
     const Case cases[] = {
         {folder.file("ran.sh"), 0},  // its own exit status is not the start's
-        {folder.file("missing"), 2},
-        {"", 2},
-        {folder.file("plain.sh"), 13},
-        {folder.file("no-format"), 11},
+        {folder.file("missing"), 2}, {"", 2}, {folder.file("plain.sh"), 13}, {folder.file("no-format"), 11},
         {folder.path(), 13},
     };
     for (const Case& c : cases) {
@@ -84,11 +85,13 @@ TEST(ForegroundProgram, TheProgramGetsDefaultSignalsWhileThisProcessIgnoresTheKe
                 "grep SigIgn /proc/$PPID/status | cut -f2 > parent.txt\n");
     // Started from a shell that ignored SIGQUIT and SIGPIPE: the program
     // gets them back at their defaults all the same.
-    struct sigaction ignore {}, oldQuit {}, oldPipe {};
+    struct sigaction ignore {
+    }, oldQuit{}, oldPipe{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGQUIT, &ignore, &oldQuit);
     sigaction(SIGPIPE, &ignore, &oldPipe);
-    struct sigaction beforeInt {}, beforeTstp {};
+    struct sigaction beforeInt {
+    }, beforeTstp{};
     sigaction(SIGINT, nullptr, &beforeInt);
     sigaction(SIGTSTP, nullptr, &beforeTstp);
     {
@@ -100,7 +103,8 @@ TEST(ForegroundProgram, TheProgramGetsDefaultSignalsWhileThisProcessIgnoresTheKe
     const unsigned long long parent = std::stoull(folder.read("parent.txt"), nullptr, 16);
     for (int s : {SIGINT, SIGQUIT, SIGTSTP, SIGTTOU}) EXPECT_NE(parent & bit(s), 0u) << "signal " << s;
     // Afterwards the dispositions are as they were.
-    struct sigaction afterInt {}, afterTstp {};
+    struct sigaction afterInt {
+    }, afterTstp{};
     sigaction(SIGINT, nullptr, &afterInt);
     sigaction(SIGTSTP, nullptr, &afterTstp);
     EXPECT_EQ(afterInt.sa_handler, beforeInt.sa_handler);

@@ -10,8 +10,8 @@ LoginOptions options(std::string call = "N0CALL", std::string password = "") {
 }
 
 TEST(NodeLogin, AnswersTheCallQuestionsOfRealNodes) {
-    const std::string_view questions[] = {"login: ", "Please enter your call: ", "login:", "\r\nLOGIN: ",
-                                          "Your callsign: "};
+    const std::string_view questions[] = {
+        "login: ", "Please enter your call: ", "login:", "\r\nLOGIN: ", "Your callsign: "};
     for (std::string_view question : questions) {
         SCOPED_TRACE(question);
         NodeLogin login(options());
@@ -85,8 +85,7 @@ TEST(NodeLogin, PasswordIsSentOnceAndNeverPassedOn) {
     late.receive("login: ", 0);
     late.receive("N0CALL de GB7XX 22-Dec-2026 0339Z dxspider >\r\n", 10);
     late.takeAnswer();
-    EXPECT_EQ(late.receive("N0CALL de G4XYZ: what is your password: ", 20),
-              "N0CALL de G4XYZ: what is your password: ");
+    EXPECT_EQ(late.receive("N0CALL de G4XYZ: what is your password: ", 20), "N0CALL de G4XYZ: what is your password: ");
     EXPECT_EQ(late.takeAnswer(), "");
     // No password given: none is sent.
     NodeLogin none(options());

@@ -16,9 +16,7 @@ constexpr std::uint16_t masterCommand = 0x20;
 constexpr std::uint16_t slaveCommand = 0xA0;
 constexpr std::uint8_t nonSpecificEoi = 0x20;
 
-std::uint8_t vectorOf(int irq) {
-    return static_cast<std::uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8);
-}
+std::uint8_t vectorOf(int irq) { return static_cast<std::uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8); }
 
 // Both controllers with every line unmasked and a handler on every vector
 // that notes its line; `endEach` makes the handlers send a specific end of
@@ -77,38 +75,74 @@ TEST(Pic8259, NonSpecificEoiEndsTheHighestPriorityLineInService) {
         std::vector<int> served;
     };
     const Case cases[] = {
-        {"IRQ 1 over IRQ 4, IRQ 7 lowest", 0xC7, {4, 1}, 0x0012,
-         {{masterCommand, nonSpecificEoi, 0x0010}, {masterCommand, nonSpecificEoi, 0x0000}}, {4, 1}},
-        {"IRQ 4 over IRQ 1, IRQ 1 lowest", 0xC1, {1, 4}, 0x0012,
-         {{masterCommand, nonSpecificEoi, 0x0002}, {masterCommand, nonSpecificEoi, 0x0000}}, {1, 4}},
-        {"IRQ 1 lowest waits for IRQ 4 to end", 0xC1, {4, 1}, 0x0010,
-         {{masterCommand, nonSpecificEoi, 0x0002}, {masterCommand, nonSpecificEoi, 0x0000}}, {4, 1}},
-        {"IRQ 7 over IRQ 0, IRQ 3 lowest", 0xC3, {0, 7}, 0x0081,
-         {{masterCommand, nonSpecificEoi, 0x0001}, {masterCommand, nonSpecificEoi, 0x0000}}, {0, 7}},
-        {"three nested, IRQ 5 lowest", 0xC5, {5, 1, 7}, 0x00A2,
+        {"IRQ 1 over IRQ 4, IRQ 7 lowest",
+         0xC7,
+         {4, 1},
+         0x0012,
+         {{masterCommand, nonSpecificEoi, 0x0010}, {masterCommand, nonSpecificEoi, 0x0000}},
+         {4, 1}},
+        {"IRQ 4 over IRQ 1, IRQ 1 lowest",
+         0xC1,
+         {1, 4},
+         0x0012,
+         {{masterCommand, nonSpecificEoi, 0x0002}, {masterCommand, nonSpecificEoi, 0x0000}},
+         {1, 4}},
+        {"IRQ 1 lowest waits for IRQ 4 to end",
+         0xC1,
+         {4, 1},
+         0x0010,
+         {{masterCommand, nonSpecificEoi, 0x0002}, {masterCommand, nonSpecificEoi, 0x0000}},
+         {4, 1}},
+        {"IRQ 7 over IRQ 0, IRQ 3 lowest",
+         0xC3,
+         {0, 7},
+         0x0081,
+         {{masterCommand, nonSpecificEoi, 0x0001}, {masterCommand, nonSpecificEoi, 0x0000}},
+         {0, 7}},
+        {"three nested, IRQ 5 lowest",
+         0xC5,
+         {5, 1, 7},
+         0x00A2,
          {{masterCommand, nonSpecificEoi, 0x0022},
           {masterCommand, nonSpecificEoi, 0x0020},
           {masterCommand, nonSpecificEoi, 0x0000}},
          {5, 1, 7}},
-        {"three nested, IRQ 0 lowest", 0xC0, {0, 7, 3}, 0x0089,
+        {"three nested, IRQ 0 lowest",
+         0xC0,
+         {0, 7, 3},
+         0x0089,
          {{masterCommand, nonSpecificEoi, 0x0081},
           {masterCommand, nonSpecificEoi, 0x0001},
           {masterCommand, nonSpecificEoi, 0x0000}},
          {0, 7, 3}},
-        {"a request below the line in service waits", 0xC7, {1, 4}, 0x0002,
-         {{masterCommand, nonSpecificEoi, 0x0010}, {masterCommand, nonSpecificEoi, 0x0000}}, {1, 4}},
-        {"a specific EOI of the lower line leaves the higher one", 0xC7, {4, 1}, 0x0012,
-         {{masterCommand, 0x64, 0x0002}, {masterCommand, nonSpecificEoi, 0x0000}}, {4, 1}},
+        {"a request below the line in service waits",
+         0xC7,
+         {1, 4},
+         0x0002,
+         {{masterCommand, nonSpecificEoi, 0x0010}, {masterCommand, nonSpecificEoi, 0x0000}},
+         {1, 4}},
+        {"a specific EOI of the lower line leaves the higher one",
+         0xC7,
+         {4, 1},
+         0x0012,
+         {{masterCommand, 0x64, 0x0002}, {masterCommand, nonSpecificEoi, 0x0000}},
+         {4, 1}},
         // The cascade line in service holds every further slave request
         // back until the master's end of interrupt (no special fully
         // nested mode on the PC).
-        {"two slave lines", 0xC7, {12, 9}, 0x1004,
+        {"two slave lines",
+         0xC7,
+         {12, 9},
+         0x1004,
          {{slaveCommand, nonSpecificEoi, 0x0004},
           {masterCommand, nonSpecificEoi, 0x0204},
           {slaveCommand, nonSpecificEoi, 0x0004},
           {masterCommand, nonSpecificEoi, 0x0000}},
          {12, 9}},
-        {"a master line over a slave line", 0xC7, {12, 1}, 0x1006,
+        {"a master line over a slave line",
+         0xC7,
+         {12, 1},
+         0x1006,
          {{masterCommand, nonSpecificEoi, 0x1004},
           {slaveCommand, nonSpecificEoi, 0x0004},
           {masterCommand, nonSpecificEoi, 0x0000}},
@@ -161,7 +195,8 @@ TEST(Pic8259, PriorityCommandAndCascade) {
     machine.attach(pic);
     std::vector<int> order;
     for (int irq : {1, 3, 11}) {
-        std::uint8_t vector = irq < 8 ? static_cast<std::uint8_t>(0x08 + irq) : static_cast<std::uint8_t>(0x70 + irq - 8);
+        std::uint8_t vector =
+            irq < 8 ? static_cast<std::uint8_t>(0x08 + irq) : static_cast<std::uint8_t>(0x70 + irq - 8);
         machine.setInterruptVector(vector, [&, irq] {
             order.push_back(irq);
             if (irq >= 8) machine.outByte(0xA0, static_cast<std::uint8_t>(0x60 + (irq & 7)));

@@ -56,7 +56,8 @@ long timeRendering(LinuxPlatform& platform, VideoMemory& video, int frames, int 
     auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
         for (int i = 0; i < cellsPerFrame; ++i)
-            put(video, 1 + i % 80, 1 + i / 80, static_cast<std::uint8_t>('a' + f % 26), static_cast<std::uint8_t>(f % 128));
+            put(video, 1 + i % 80, 1 + i / 80, static_cast<std::uint8_t>('a' + f % 26),
+                static_cast<std::uint8_t>(f % 128));
         platform.takeKey();
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
@@ -98,7 +99,8 @@ int main(int argc, char** argv) {
         while (auto key = platform.takeKey()) {
             log.line("key " + hex4(*key));
             std::string text = hex4(*key);
-            for (int i = 0; i < 4; ++i) put(video, 1 + i, 25, static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), 0x70);
+            for (int i = 0; i < 4; ++i)
+                put(video, 1 + i, 25, static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), 0x70);
             if (*key == 0x1071) running = false;
             if (*key == 0x2368) video.cursorStart |= 0x20;
             if (*key == 0x1372) {
@@ -109,7 +111,8 @@ int main(int argc, char** argv) {
             if (*key == 0x1474) {
                 auto start = std::chrono::steady_clock::now();
                 platform.tone(1000, 100);
-                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+                auto ms =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
                 log.line("tone " + std::to_string(ms.count()));
             }
         }

@@ -53,7 +53,8 @@ protected:
     // while after the probe ends so that its state can be read.
     void startProbe(const std::string& term, int width = 80, int height = 25, bool mouse = false,
                     const std::string& environment = "") {
-        std::string probe = std::string(MOLVEN_TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + (mouse ? " --mouse" : "");
+        std::string probe =
+            std::string(MOLVEN_TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + (mouse ? " --mouse" : "");
         std::string command =
             "env -u LANG -u LC_CTYPE TERM=" + term + " LC_ALL= " + environment + " " + probe + "; sleep 30";
         pane_.start(command, width, height);
@@ -188,12 +189,12 @@ TEST_F(TerminalInTmux, KeysArriveAsPcCodes) {
         const char* code;
     };
     const Case cases[] = {
-        {"F1", "3B00"},    {"F2", "3C00"},    {"F10", "4400"},   {"Home", "4700"},  {"Up", "4800"},
-        {"PPage", "4900"}, {"Left", "4B00"},  {"Right", "4D00"}, {"End", "4F00"},   {"Down", "5000"},
-        {"NPage", "5100"}, {"IC", "5200"},    {"DC", "5300"},    {"Escape", "011B"}, {"M-x", "2D00"},
-        {"M-g", "2200"},   {"M-m", "3200"},   {"M-p", "1900"},   {"M-1", "7800"},   {"a", "1E61"},
-        {"A", "1E41"},     {"Enter", "1C0D"}, {"BSpace", "0E08"}, {"Tab", "0F09"},  {"C-c", "2E03"},
-        {"C-\\", "2B1C"}, {"S-F1", "5400"},  {"C-Left", "7300"}, {"BTab", "0F00"},
+        {"F1", "3B00"},    {"F2", "3C00"},    {"F10", "4400"},    {"Home", "4700"},   {"Up", "4800"},
+        {"PPage", "4900"}, {"Left", "4B00"},  {"Right", "4D00"},  {"End", "4F00"},    {"Down", "5000"},
+        {"NPage", "5100"}, {"IC", "5200"},    {"DC", "5300"},     {"Escape", "011B"}, {"M-x", "2D00"},
+        {"M-g", "2200"},   {"M-m", "3200"},   {"M-p", "1900"},    {"M-1", "7800"},    {"a", "1E61"},
+        {"A", "1E41"},     {"Enter", "1C0D"}, {"BSpace", "0E08"}, {"Tab", "0F09"},    {"C-c", "2E03"},
+        {"C-\\", "2B1C"},  {"S-F1", "5400"},  {"C-Left", "7300"}, {"BTab", "0F00"},
     };
     for (const char* term : {"tmux-256color", "xterm-256color"}) {
         SCOPED_TRACE(term);

@@ -29,7 +29,7 @@ TEST(Uart16550, DivisorLatchAndLineFormatReachTheLink) {
     m.outByte(base + 3, 0x80);
     m.outByte(base + 0, 0x60);
     m.outByte(base + 1, 0x00);
-    EXPECT_EQ(m.inByte(base + 0), 0x60);  // DLL, not RBR, behind DLAB
+    EXPECT_EQ(m.inByte(base + 0), 0x60);    // DLL, not RBR, behind DLAB
     EXPECT_EQ(link.lineFormatsApplied, 0);  // nothing applied while DLAB is on
     m.outByte(base + 3, 0x1A);
     EXPECT_EQ(link.divisor, 0x60);
@@ -103,8 +103,7 @@ TEST_F(ReceiveInterrupt, NeedsEveryCondition) {
         {"IER bit 0", [&] { m.outByte(base + 1, 0x00); }, [&] { m.outByte(base + 1, 0x01); }},
         {"OUT2", [&] { m.outByte(base + 4, 0x03); }, [&] { m.outByte(base + 4, 0x0B); }},
         {"mask", [&] { m.outByte(0x21, 0xB8); }, [&] { m.outByte(0x21, 0xA8); }},
-        {"vector", [&] { m.setInterruptVector(0x0C, {}); },
-         [&] { m.setInterruptVector(0x0C, [this] { handler(); }); }},
+        {"vector", [&] { m.setInterruptVector(0x0C, {}); }, [&] { m.setInterruptVector(0x0C, [this] { handler(); }); }},
         {"interrupt flag", [&] { m.disableInterrupts(); }, [&] { m.enableInterrupts(); }},
     };
     for (const Case& c : cases) {
@@ -231,7 +230,7 @@ TEST(Uart16550, LoopbackReturnsWhatIsWrittenAndRaisesNoInterrupt) {
     link.feed("node");
     for (char c : std::string("looped")) m.outByte(base + 0, static_cast<std::uint8_t>(c));
     rig.deliver();
-    EXPECT_EQ(m.inByte(base + 2), 0xCC);  // six bytes, below the trigger level
+    EXPECT_EQ(m.inByte(base + 2), 0xCC);        // six bytes, below the trigger level
     EXPECT_EQ(rig.pic->requests(0) & 0x10, 0);  // OUT2 does not reach the bus
     std::string got;
     while (m.inByte(base + 5) & 0x01) got.push_back(static_cast<char>(m.inByte(base + 0)));

@@ -64,9 +64,7 @@ protected:
         }
         writeLog(texts);
     }
-    void open() {
-        ASSERT_EQ(cursor.openLog(path()), std::nullopt);
-    }
+    void open() { ASSERT_EQ(cursor.openLog(path()), std::nullopt); }
     void begin(std::string_view typed, SearchMode mode = SearchMode::callSign) {
         open();
         ASSERT_EQ(cursor.beginSearch(makeQuery(mode, typed)), std::nullopt);
@@ -77,7 +75,8 @@ protected:
     }
     Lines lines() const {
         Lines out;
-        for (std::size_t row = 1; row <= cursor.resultPage().size(); ++row) out.emplace_back(cursor.resultPage().line(row));
+        for (std::size_t row = 1; row <= cursor.resultPage().size(); ++row)
+            out.emplace_back(cursor.resultPage().line(row));
         return out;
     }
     // The record indices named by the remarks of the page's lines.
@@ -240,7 +239,7 @@ TEST(SearchQuery, TheStarRuleTakesOneStarFromTheStartOrElseTheEnd) {
         bool wildcard;
     };
     const Case cases[] = {
-        {"K1ABC", "K1ABC", false}, {"*K1", "K1", true}, {"K1*", "K1", true},   {"*", "", true},
+        {"K1ABC", "K1ABC", false}, {"*K1", "K1", true},   {"K1*", "K1", true},     {"*", "", true},
         {"*K1*", "K1*", true},     {"K*1", "K*1", false}, {"K*1*", "K*1*", false}, {"k1*", "K1", true},
     };
     for (const auto& c : cases) {
@@ -257,10 +256,28 @@ TEST(SearchQuery, TheTypedBandValueChoosesTheBand) {
         std::optional<std::uint8_t> bandIndex;
     };
     const Case cases[] = {
-        {"14", 5},    {"14.0", 5},  {"014", 5},   {"14.", std::nullopt},   {"15", std::nullopt}, {"1.8", 1},
-        {"1.80", 1},  {"3.5", 2},   {"7", 3},     {"10", 4},    {"29", 10},           {"53", 14},
-        {"145", 16},  {"430", 17},  {"439", 26},  {"1296", 27}, {"0", std::nullopt},  {".", std::nullopt},
-        {"", std::nullopt},          {"1..8", std::nullopt},    {"1.9", std::nullopt},  {"440", std::nullopt},
+        {"14", 5},
+        {"14.0", 5},
+        {"014", 5},
+        {"14.", std::nullopt},
+        {"15", std::nullopt},
+        {"1.8", 1},
+        {"1.80", 1},
+        {"3.5", 2},
+        {"7", 3},
+        {"10", 4},
+        {"29", 10},
+        {"53", 14},
+        {"145", 16},
+        {"430", 17},
+        {"439", 26},
+        {"1296", 27},
+        {"0", std::nullopt},
+        {".", std::nullopt},
+        {"", std::nullopt},
+        {"1..8", std::nullopt},
+        {"1.9", std::nullopt},
+        {"440", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -275,11 +292,10 @@ TEST(SearchQuery, ABandMatchesColumnsOneToFourExactly) {
         bool matches;
     };
     const Case cases[] = {
-        {"14025.0", "14", true},    {"14350.0", "14.0", true},  {"1402.0", "14", false},
-        {"21014.0", "14", false},   {"1825.0", "1.8", true},    {"1999.9", "1.8", true},
-        {"1000.0", "1.8", true},    {"3505.0", "1.8", false},   {"3505.0", "3.5", true},
-        {"144300.0", "144", true},  {"14430.0", "144", false},  {"1296000.0", "1296", true},
-        {"50110.0", "50", true},    {"50110.0", "15", false},
+        {"14025.0", "14", true}, {"14350.0", "14.0", true}, {"1402.0", "14", false},   {"21014.0", "14", false},
+        {"1825.0", "1.8", true}, {"1999.9", "1.8", true},   {"1000.0", "1.8", true},   {"3505.0", "1.8", false},
+        {"3505.0", "3.5", true}, {"144300.0", "144", true}, {"14430.0", "144", false}, {"1296000.0", "1296", true},
+        {"50110.0", "50", true}, {"50110.0", "15", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.frequency) + " for " + c.typed);
@@ -305,12 +321,12 @@ TEST(SearchQuery, ARemarkMatchesInAnyCaseWithinItsColumns) {
         // stands, in its own case.
         {"a word running past column 70 in lower case",
          spotText("14025.0", "K1ABC", std::string(29, ' ') + "qrz", "K2I"), "qrz", false},
-        {"the same word there in upper case",
-         spotText("14025.0", "K1ABC", std::string(29, ' ') + "QRZ", "K2I"), "qrz", true},
-        {"a word that begins in column 70", spotText("14025.0", "K1ABC", std::string(30, ' ') + "QRZ", "K2I"),
-         "QRZ", true},
-        {"a word that begins in column 71", spotText("14025.0", "K1ABC", std::string(31, ' ') + "QRZ", "K2I"),
-         "QRZ", false},
+        {"the same word there in upper case", spotText("14025.0", "K1ABC", std::string(29, ' ') + "QRZ", "K2I"), "qrz",
+         true},
+        {"a word that begins in column 70", spotText("14025.0", "K1ABC", std::string(30, ' ') + "QRZ", "K2I"), "QRZ",
+         true},
+        {"a word that begins in column 71", spotText("14025.0", "K1ABC", std::string(31, ' ') + "QRZ", "K2I"), "QRZ",
+         false},
         // The frequency holds the same digits, earlier in the record.
         {"digits that also stand in the frequency", spot("K1ABC", "QSX 14025"), "14025", true},
     };
@@ -344,10 +360,10 @@ TEST(SearchQuery, ASpotterMatchesFromColumn70) {
 }
 
 TEST_F(SearchLog, ModesOverALogListTheRecordsUnchanged) {
-    const Lines log = {
-        spotText("14025.0", "K1ABC", "Big DXpedition", "W9XYZ"), spotText("1825.0", "3Y0J", "cq", "K2INJ"),
-        spotText("14350.0", "PJ2/K1ABC", "dxpedition QSL", "K2INJ"), spotText("1999.9", "K1XYZ", "up", "W9XYZ"),
-        spotText("3505.0", "VK0EK", "", "DL1ABC")};
+    const Lines log = {spotText("14025.0", "K1ABC", "Big DXpedition", "W9XYZ"),
+                       spotText("1825.0", "3Y0J", "cq", "K2INJ"),
+                       spotText("14350.0", "PJ2/K1ABC", "dxpedition QSL", "K2INJ"),
+                       spotText("1999.9", "K1XYZ", "up", "W9XYZ"), spotText("3505.0", "VK0EK", "", "DL1ABC")};
     writeLog(log);
     struct Case {
         SearchMode mode;
@@ -355,14 +371,10 @@ TEST_F(SearchLog, ModesOverALogListTheRecordsUnchanged) {
         Lines listed;
     };
     const Case cases[] = {
-        {SearchMode::callSign, "K1", {log[3], log[0]}},
-        {SearchMode::callSign, "*K1", {log[3], log[2], log[0]}},
-        {SearchMode::band, "14", {log[2], log[0]}},
-        {SearchMode::band, "14.0", {log[2], log[0]}},
-        {SearchMode::band, "1.8", {log[3], log[1]}},
-        {SearchMode::remark, "dxpedition", {log[2], log[0]}},
-        {SearchMode::spotter, "W9", {log[3], log[0]}},
-        {SearchMode::callSign, "*", {}},
+        {SearchMode::callSign, "K1", {log[3], log[0]}}, {SearchMode::callSign, "*K1", {log[3], log[2], log[0]}},
+        {SearchMode::band, "14", {log[2], log[0]}},     {SearchMode::band, "14.0", {log[2], log[0]}},
+        {SearchMode::band, "1.8", {log[3], log[1]}},    {SearchMode::remark, "dxpedition", {log[2], log[0]}},
+        {SearchMode::spotter, "W9", {log[3], log[0]}},  {SearchMode::callSign, "*", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

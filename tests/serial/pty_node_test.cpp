@@ -217,9 +217,8 @@ TEST(PtyNodeGone, PtyIsNeverOpenedAgain) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, &raw, nullptr), 0);
     ASSERT_EQ(symlink(ttyname(slave), link.c_str()), 0);
-    testing::LivePort port([link]() -> std::unique_ptr<platform::HostLink> {
-        return platform::SerialDeviceLink::open(link);
-    });
+    testing::LivePort port(
+        [link]() -> std::unique_ptr<platform::HostLink> { return platform::SerialDeviceLink::open(link); });
     port.serial.openPort(1, 9600, 8, 'k', 1, 'K');
     ASSERT_TRUE(port.serial.portOpen());
     close(master);
@@ -241,13 +240,11 @@ TEST(PtyNodeGone, PtyIsNeverOpenedAgain) {
 }
 
 TEST(PtyNodeOpen, PathThatIsNoTerminalIsNoUart) {
-    testing::LivePort port([]() -> std::unique_ptr<platform::HostLink> {
-        return platform::SerialDeviceLink::open("/dev/null");
-    });
+    testing::LivePort port(
+        []() -> std::unique_ptr<platform::HostLink> { return platform::SerialDeviceLink::open("/dev/null"); });
     EXPECT_FALSE(port.serial.probePort(1));
-    testing::LivePort missing([]() -> std::unique_ptr<platform::HostLink> {
-        return platform::SerialDeviceLink::open("/nonexistent/tty");
-    });
+    testing::LivePort missing(
+        []() -> std::unique_ptr<platform::HostLink> { return platform::SerialDeviceLink::open("/nonexistent/tty"); });
     EXPECT_EQ(missing.platform.inByte(0x3FD), 0xFF);
 }
 

@@ -38,7 +38,8 @@ TEST_F(StartUpPort, PortBoundToNothingEndsTheStart) {
     core::Molven program(rig.platform);
     auto fatal = program.startUp();
     ASSERT_TRUE(fatal.has_value());
-    EXPECT_EQ(fatal->text, "*** COM" + std::to_string(program.settings().port) + " " + program.messages().entry(config::Message::portSilent) + " !");
+    EXPECT_EQ(fatal->text, "*** COM" + std::to_string(program.settings().port) + " " +
+                               program.messages().entry(config::Message::portSilent) + " !");
 }
 
 }  // namespace

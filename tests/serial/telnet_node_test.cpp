@@ -32,7 +32,9 @@ struct Peer {
     int fd = -1;
     std::string received;
 
-    void send(std::string_view bytes) const { ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size())); }
+    void send(std::string_view bytes) const {
+        ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    }
     // Reads until `received` contains `text`; false on timeout or close.
     bool waitFor(std::string_view text, int ms = 5000) {
         for (int waited = 0; received.find(text) == std::string::npos; waited += 10) {
@@ -242,7 +244,8 @@ TEST_F(TelnetNode, RtsOffHoldsTheNodeBackAndNothingIsLost) {
     std::thread writer([&] {
         std::size_t at = 0;
         while (at < burst.size()) {
-            ssize_t put = ::send(node.fd, burst.data() + at, std::min<std::size_t>(4096, burst.size() - at), MSG_NOSIGNAL);
+            ssize_t put =
+                ::send(node.fd, burst.data() + at, std::min<std::size_t>(4096, burst.size() - at), MSG_NOSIGNAL);
             if (put <= 0) break;
             at += static_cast<std::size_t>(put);
         }
@@ -375,7 +378,8 @@ TEST(TelnetNodeNeverReading, SendingNeverWaitsAndTheNodeIsCutOff) {
     Listener listener(4096);
     platform::TelnetLink* telnet = nullptr;
     testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
-        auto link = std::make_unique<platform::TelnetLink>(platform::TelnetLink::Options{"127.0.0.1", listener.port(), {}});
+        auto link =
+            std::make_unique<platform::TelnetLink>(platform::TelnetLink::Options{"127.0.0.1", listener.port(), {}});
         telnet = link.get();
         return link;
     });

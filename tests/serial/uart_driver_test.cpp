@@ -140,8 +140,8 @@ TEST_F(SerialPortTest, PortThatDoesNotAnswerGivesTheFatalLine) {
 }
 
 TEST_F(SerialPortTest, DivisorsOfTheTenSpeeds) {
-    const std::pair<int, int> cases[] = {{110, 1047}, {150, 768}, {300, 384},  {600, 192},  {1200, 96},
-                                         {2400, 48},  {4800, 24}, {9600, 12},  {19200, 6},  {38400, 3}};
+    const std::pair<int, int> cases[] = {{110, 1047}, {150, 768}, {300, 384}, {600, 192}, {1200, 96},
+                                         {2400, 48},  {4800, 24}, {9600, 12}, {19200, 6}, {38400, 3}};
     for (auto [speed, divisor] : cases) {
         SCOPED_TRACE(speed);
         EXPECT_EQ(divisorFor(speed), divisor);
@@ -169,9 +169,9 @@ TEST_F(SerialPortTest, LineFormats) {
         std::uint8_t lcr;
     };
     const Case cases[] = {
-        {8, 1, 'k', 0x03}, {7, 1, 'k', 0x02}, {8, 2, 'K', 0x07}, {7, 1, 'u', 0x0A}, {7, 1, 'U', 0x0A},
-        {8, 1, 'g', 0x1B}, {7, 2, 'G', 0x1E}, {8, 0, 'x', 0x03}, {8, 1, 0, 0x03},
-        {0, 1, 'k', 0x03},  // no DATABITS line: the DLAB bit is never set by the format
+        {8, 1, 'k', 0x03}, {7, 1, 'k', 0x02}, {8, 2, 'K', 0x07}, {7, 1, 'u', 0x0A},
+        {7, 1, 'U', 0x0A}, {8, 1, 'g', 0x1B}, {7, 2, 'G', 0x1E}, {8, 0, 'x', 0x03},
+        {8, 1, 0, 0x03},   {0, 1, 'k', 0x03},  // no DATABITS line: the DLAB bit is never set by the format
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dataBits) + "/" + std::to_string(c.stopBits) + "/" + c.parity);
@@ -179,7 +179,8 @@ TEST_F(SerialPortTest, LineFormats) {
                   c.lcr);
         UartRig one;
         SerialPort port(one.platform, settings, messages);
-        port.openPort(1, 2400, static_cast<std::uint8_t>(c.dataBits), c.parity, static_cast<std::uint8_t>(c.stopBits), 'K');
+        port.openPort(1, 2400, static_cast<std::uint8_t>(c.dataBits), c.parity, static_cast<std::uint8_t>(c.stopBits),
+                      'K');
         EXPECT_EQ(one.links[1]->lineControl, c.lcr);
     }
 }
@@ -226,8 +227,8 @@ TEST_F(SerialPortTest, ClosePutsEverythingBack) {
                                             "in 3F9=00", "out 3F9=00", "in 3FA=C1", "out 3F9=00"};
     std::vector<std::string> expected = {"out 3F9=00", "out 3FC=00"};
     expected.insert(expected.end(), flush.begin(), flush.end());
-    const std::vector<std::string> restore = {"out 21=B8",  "out 20=C7",  "in 3FB=03",  "out 3FB=83", "out 3F8=30",
-                                              "out 3F9=00", "out 3FB=07", "out 3F9=00"};
+    const std::vector<std::string> restore = {"out 21=B8",  "out 20=C7",  "in 3FB=03",  "out 3FB=83",
+                                              "out 3F8=30", "out 3F9=00", "out 3FB=07", "out 3F9=00"};
     expected.insert(expected.end(), restore.begin(), restore.end());
     expected.insert(expected.end(), flush.begin(), flush.end());
     expected.push_back("out 3FC=01");
@@ -273,12 +274,16 @@ TEST_F(SerialPortTest, SoftwareHandshake) {
     open('S');
     link().sent.clear();
     // XON and XOFF from the node are never stored and only switch sending.
-    link().feed("a\x13" "b");
+    link().feed(
+        "a\x13"
+        "b");
     deliverAll();
     EXPECT_FALSE(serial.sendAllowed());
     serial.sendByte('x');
     EXPECT_TRUE(link().sent.empty());
-    link().feed("\x11" "c");
+    link().feed(
+        "\x11"
+        "c");
     deliverAll();
     EXPECT_TRUE(serial.sendAllowed());
     serial.sendByte('y');
@@ -398,7 +403,7 @@ TEST_F(SerialPortTest, ByteTheLinkCannotTakeIsGivenUpAfterASecond) {
     EXPECT_LE(waited, 1100u);
     EXPECT_TRUE(link().sent.empty());
     link().acceptSends = true;
-    serial.sendByte('y');  // the link takes bytes again: the program goes on
+    serial.sendByte('y');                                    // the link takes bytes again: the program goes on
     EXPECT_EQ(link().sent, std::vector<std::uint8_t>{'y'});  // the byte given up never follows
 }
 

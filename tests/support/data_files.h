@@ -27,7 +27,8 @@ inline void installDataFiles(const TempFolder& folder, const std::string& extraS
 inline config::MessageTable shippedMessageTable(const std::string& from = "", const std::string& to = "") {
     std::string text = shippedFile("MESSAGES.TXT");
     if (!from.empty()) {
-        for (auto at = text.find("\n" + from + "\r\n"); at != std::string::npos; at = text.find("\n" + from + "\r\n", at + 1)) {
+        for (auto at = text.find("\n" + from + "\r\n"); at != std::string::npos;
+             at = text.find("\n" + from + "\r\n", at + 1)) {
             text.replace(at + 1, from.size(), to);
         }
     }

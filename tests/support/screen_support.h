@@ -73,7 +73,8 @@ inline config::Settings testSettings() {
 inline std::string rowText(std::span<const std::uint8_t, ui::screenBytes> cells, int row, int first = 1,
                            int last = ui::screenColumns) {
     std::string text;
-    for (int c = first; c <= last; ++c) text += static_cast<char>(cells[static_cast<std::size_t>(ui::cellOffset(c, row))]);
+    for (int c = first; c <= last; ++c)
+        text += static_cast<char>(cells[static_cast<std::size_t>(ui::cellOffset(c, row))]);
     return text;
 }
 

@@ -126,9 +126,10 @@ struct UartRig {
         for (int port : ports) {
             auto state = std::make_shared<LinkState>();
             links[port] = state;
-            recorder->add(std::make_shared<platform::Uart16550>(
-                platform::uart::portTable[static_cast<std::size_t>(port)].base,
-                platform::uart::portTable[static_cast<std::size_t>(port)].irq, pic, [state] { return std::make_unique<ScriptedLink>(state); }));
+            recorder->add(
+                std::make_shared<platform::Uart16550>(platform::uart::portTable[static_cast<std::size_t>(port)].base,
+                                                      platform::uart::portTable[static_cast<std::size_t>(port)].irq,
+                                                      pic, [state] { return std::make_unique<ScriptedLink>(state); }));
         }
         platform.machine().attach(recorder);
     }

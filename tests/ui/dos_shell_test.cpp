@@ -43,10 +43,11 @@ protected:
         const ShellSurroundings around{
             .giveBackInterrupts = [this] { calls.push_back("give back"); },
             .takeOverInterrupts = [this] { calls.push_back("take over"); },
-            .prepareLogFiles = [this, logResult] {
-                calls.push_back("prepare logs");
-                return logResult;
-            },
+            .prepareLogFiles =
+                [this, logResult] {
+                    calls.push_back("prepare logs");
+                    return logResult;
+                },
         };
         return shell.dosShell(around);
     }

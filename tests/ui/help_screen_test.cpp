@@ -115,9 +115,7 @@ TEST_F(HelpScreenTest, TheCaptionIsTheLetterSpacedHelpWordCentredInTheTopFrame) 
         int column;
     };
     const Case cases[] = {
-        {"Help", " H e l p ", 36},
-        {"H", " H ", 39},
-        {"Hilfe", " H i l f e", 35},  // cut at 10 characters
+        {"Help", " H e l p ", 36}, {"H", " H ", 39}, {"Hilfe", " H i l f e", 35},  // cut at 10 characters
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);

@@ -26,22 +26,26 @@ struct Journal {
     std::vector<std::string> seen;
     ModalScreen screen() {
         return {
-            .startPass = [this] {
-                seen.emplace_back("start");
-                return Reaction::none;
-            },
-            .onKey = [this](KeyCode key) {
-                seen.emplace_back(key == keyQ ? "key q" : "key");
-                return key == keyQ ? Reaction::leave : Reaction::redraw;
-            },
-            .onMouse = [this](const MouseEvent& event) {
-                seen.emplace_back(event.buttons == 2 ? "right" : "left");
-                return event.buttons == 2 ? Reaction::leave : Reaction::handled;
-            },
-            .endPass = [this] {
-                seen.emplace_back("end");
-                return Reaction::none;
-            },
+            .startPass =
+                [this] {
+                    seen.emplace_back("start");
+                    return Reaction::none;
+                },
+            .onKey =
+                [this](KeyCode key) {
+                    seen.emplace_back(key == keyQ ? "key q" : "key");
+                    return key == keyQ ? Reaction::leave : Reaction::redraw;
+                },
+            .onMouse =
+                [this](const MouseEvent& event) {
+                    seen.emplace_back(event.buttons == 2 ? "right" : "left");
+                    return event.buttons == 2 ? Reaction::leave : Reaction::handled;
+                },
+            .endPass =
+                [this] {
+                    seen.emplace_back("end");
+                    return Reaction::none;
+                },
             .redraw = [this] { seen.emplace_back("redraw"); },
         };
     }
@@ -85,20 +89,23 @@ TEST(ModalLoop, AKeyThatOpensAScreenLeavesTheFollowingEventsToIt) {
     int innerClicks = 0;
     int outerClicks = 0;
     const ModalScreen inner{
-        .onMouse = [&](const MouseEvent&) {
-            ++innerClicks;
-            return Reaction::leave;
-        },
+        .onMouse =
+            [&](const MouseEvent&) {
+                ++innerClicks;
+                return Reaction::leave;
+            },
     };
     const ModalScreen outer{
-        .onKey = [&](KeyCode) {
-            runModal(fake, inner);
-            return Reaction::handled;
-        },
-        .onMouse = [&](const MouseEvent&) {
-            ++outerClicks;
-            return Reaction::handled;
-        },
+        .onKey =
+            [&](KeyCode) {
+                runModal(fake, inner);
+                return Reaction::handled;
+            },
+        .onMouse =
+            [&](const MouseEvent&) {
+                ++outerClicks;
+                return Reaction::handled;
+            },
     };
     runPass(fake, outer);
     EXPECT_EQ(innerClicks, 1);
@@ -117,12 +124,13 @@ TEST(ModalLoop, WaitsOnlyWhenAPassFoundNothing) {
     bool busy = true;
     runModal(fake, {
                        .onKey = [](KeyCode) { return Reaction::leave; },
-                       .endPass = [&] {
-                           ++passes;
-                           const bool wasBusy = busy;
-                           busy = false;
-                           return wasBusy ? Reaction::handled : Reaction::none;
-                       },
+                       .endPass =
+                           [&] {
+                               ++passes;
+                               const bool wasBusy = busy;
+                               busy = false;
+                               return wasBusy ? Reaction::handled : Reaction::none;
+                           },
                    });
     EXPECT_EQ(passes, 4);  // the busy pass, then one pass after each empty wait
     EXPECT_TRUE(fake.scriptDone());

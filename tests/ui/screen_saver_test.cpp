@@ -66,8 +66,8 @@ TEST_F(ScreenSaverTest, BlanksAtTheFirstStepOfThirtyTicksPastTheIdleLimit) {
         int ticksUntilBlank;  // the tick that finds the idle count at the first multiple of 30 above the limit
     };
     const Case cases[] = {
-        {1, 18, 31},      // idle count 30
-        {60, 1092, 1111}, // idle count 1110, about 61 s
+        {1, 18, 31},       // idle count 30
+        {60, 1092, 1111},  // idle count 1110, about 61 s
         {3600, 65520, 65551},
     };
     for (const Case& c : cases) {
@@ -158,8 +158,14 @@ TEST_F(ScreenSaverTest, TheMouseWakesTheScreen) {
          },
          true, false},
         {"a press, before it is handled",
-         [](platform::FakePlatform& f) { f.pushMouse({MouseEvent::press, 2, 0, 0}); }, true, true},
-        {"auto-repeat of a held button", [](platform::FakePlatform& f) { f.pushMouse({MouseEvent::autoRepeat, 1, 0, 0}); },
+         [](platform::FakePlatform& f) {
+             f.pushMouse({MouseEvent::press, 2, 0, 0});
+         },
+         true, true},
+        {"auto-repeat of a held button",
+         [](platform::FakePlatform& f) {
+             f.pushMouse({MouseEvent::autoRepeat, 1, 0, 0});
+         },
          false, false},
         {"nothing, for a tick", [](platform::FakePlatform& f) { f.delay(55); }, false, false},
     };

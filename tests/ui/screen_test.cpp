@@ -57,7 +57,9 @@ TEST_F(ScreenTest, WriteTextWrapsAndScrollsInsideTheWindow) {
         screen.setForeground(14);
         screen.setBackground(1);
         screen.writeText(c.text);
-        for (int r = 0; r < 3; ++r) EXPECT_EQ(rowText(screen.screenCells(), r + 2, 3, 6), c.rows[static_cast<std::size_t>(r)]) << "row " << r + 2;
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(rowText(screen.screenCells(), r + 2, 3, 6), c.rows[static_cast<std::size_t>(r)])
+                << "row " << r + 2;
         // Nothing outside the window is touched.
         EXPECT_EQ(rowText(screen.screenCells(), 2, 1, 2), "  ");
         EXPECT_EQ(rowText(screen.screenCells(), 5, 3, 6), "    ");
@@ -262,9 +264,9 @@ TEST_F(ScreenTest, SingleFrameNoticeIsCentredOnItsText) {
     fillPattern(screen);
     screen.drawNotice("Printer not ready", 15, 4);  // 17 characters: left 30, right 50
     const std::uint8_t box = attributeOf(15, 4);
-    EXPECT_EQ(rowText(screen.screenCells(), 12), rowText(screen.screenCells(), 12, 1, 28) +
-                                                      " \xDA" + std::string(19, '\xC4') + "\xBF " +
-                                                      rowText(screen.screenCells(), 12, 52, 80));
+    EXPECT_EQ(rowText(screen.screenCells(), 12), rowText(screen.screenCells(), 12, 1, 28) + " \xDA" +
+                                                     std::string(19, '\xC4') + "\xBF " +
+                                                     rowText(screen.screenCells(), 12, 52, 80));
     EXPECT_EQ(rowText(screen.screenCells(), 13, 29, 51), " \xB3 Printer not ready \xB3 ");
     EXPECT_EQ(rowText(screen.screenCells(), 14, 29, 51), " \xC0" + std::string(19, '\xC4') + "\xD9 ");
     EXPECT_EQ(attributeAt(screen.screenCells(), 32, 13), box);

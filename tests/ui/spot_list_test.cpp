@@ -1,5 +1,5 @@
-#include "ui/spot_window.h"
 #include "support/decode_rig.h"
+#include "ui/spot_window.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +27,9 @@ TEST(SpotList, ColoursEachLineByTheKindOfItsRecord) {
         RecordKind kind;
         std::uint8_t attribute;
     } cases[] = {
-        {RecordKind::DxLine, 0x32},      {RecordKind::DxFrame, 0x54},   {RecordKind::WwvBellLine, 0x32},
-        {RecordKind::WwvFrame, 0x54},    {RecordKind::AllLine, 0x32},   {RecordKind::AnnFrame, 0x54},
-        {RecordKind::LocalLine, 0x32},   {RecordKind::WwvLine, 0x32},
+        {RecordKind::DxLine, 0x32},    {RecordKind::DxFrame, 0x54}, {RecordKind::WwvBellLine, 0x32},
+        {RecordKind::WwvFrame, 0x54},  {RecordKind::AllLine, 0x32}, {RecordKind::AnnFrame, 0x54},
+        {RecordKind::LocalLine, 0x32}, {RecordKind::WwvLine, 0x32},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -55,7 +55,8 @@ TEST(SpotList, LinkStateLines) {
         {{1, State::up, 0, "dxc.example.net:7300"}, "*** Link COM1 dxc.example.net:7300 up"},
         {{2, State::refused, 4, "127.0.0.1:7300"}, "*** Link COM2 127.0.0.1:7300 refused, next try in 4 s"},
         {{3, State::notReached, 60, "[::1]:23"}, "*** Link COM3 [::1]:23 not reached, next try in 60 s"},
-        {{4, State::nameUnknown, 1, "nosuch.invalid:23"}, "*** Link COM4 nosuch.invalid:23 unknown name, next try in 1 s"},
+        {{4, State::nameUnknown, 1, "nosuch.invalid:23"},
+         "*** Link COM4 nosuch.invalid:23 unknown name, next try in 1 s"},
         {{1, State::flooded, 8, "x:1"}, "*** Link COM1 x:1 closed: node overran the link, next try in 8 s"},
         {{1, State::lost, 0, "/dev/pts/3"}, "*** Link COM1 /dev/pts/3 lost"},
         {{1, State::up, 0, "/dev/ttyUSB0"}, "*** Link COM1 /dev/ttyUSB0 up"},

@@ -229,15 +229,9 @@ TEST(SpotSearchAnswers, ByKeyAndClick) {
         });
         rig.search(SearchMode::callSign);
         switch (c.then) {
-        case Then::nextPage:
-            EXPECT_EQ(firstLine, numberedSpot(6, true));
-            break;
-        case Then::nothing:
-            EXPECT_EQ(firstLine, numberedSpot(29, true));
-            break;
-        case Then::leave:
-            EXPECT_FALSE(firstLine);
-            break;
+        case Then::nextPage: EXPECT_EQ(firstLine, numberedSpot(6, true)); break;
+        case Then::nothing: EXPECT_EQ(firstLine, numberedSpot(29, true)); break;
+        case Then::leave: EXPECT_FALSE(firstLine); break;
         }
         EXPECT_TRUE(sameScreen(rig.screen.screenCells(), rig.mainScreen.cells));
         EXPECT_TRUE(rig.screen.cursorVisible());
@@ -284,14 +278,10 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
     };
     auto placeOf = [](SearchMode mode) {
         switch (mode) {
-        case SearchMode::callSign:
-            return Place{17, 12, 33, 14};
-        case SearchMode::band:
-            return Place{13, 13, 63, 13};
-        case SearchMode::remark:
-            return Place{23, 12, 33, 14};
-        case SearchMode::spotter:
-            return Place{24, 12, 35, 14};
+        case SearchMode::callSign: return Place{17, 12, 33, 14};
+        case SearchMode::band: return Place{13, 13, 63, 13};
+        case SearchMode::remark: return Place{23, 12, 33, 14};
+        case SearchMode::spotter: return Place{24, 12, 35, 14};
         }
         return Place{};
     };

@@ -20,8 +20,7 @@ using molven::testing::sameScreen;
 using platform::KeyCode;
 using platform::MouseEvent;
 
-constexpr KeyCode esc = 0x011B, home = 0x4700, up = 0x4800, pgUp = 0x4900, end = 0x4F00, down = 0x5000,
-                  pgDn = 0x5100;
+constexpr KeyCode esc = 0x011B, home = 0x4700, up = 0x4800, pgUp = 0x4900, end = 0x4F00, down = 0x5000, pgDn = 0x5100;
 constexpr std::uint8_t openHome = 71, openUp = 72, openPgUp = 73;
 
 // Record n as an 80-character display line that starts "L" and its number.
@@ -41,7 +40,8 @@ struct Input {
 Input key(KeyCode k) { return {k, std::nullopt}; }
 // Left button on row 25 at column c (from 1), pressed or held.
 Input click(int column, std::uint8_t kind = MouseEvent::press, std::uint8_t buttons = 1, int row = 25) {
-    return {std::nullopt, MouseEvent{kind, buttons, static_cast<std::uint8_t>(column - 1), static_cast<std::uint8_t>(row - 1)}};
+    return {std::nullopt,
+            MouseEvent{kind, buttons, static_cast<std::uint8_t>(column - 1), static_cast<std::uint8_t>(row - 1)}};
 }
 Input held(int column) { return click(column, MouseEvent::autoRepeat); }
 
@@ -62,7 +62,8 @@ protected:
         screen.clearWindow();
         const std::string scroll = scrollStatusText(messages);
         for (int c = 1; c <= 80; ++c) {
-            screen.scrollBackImage()[static_cast<std::size_t>(cellOffset(c, 25))] = static_cast<std::uint8_t>(scroll[static_cast<std::size_t>(c - 1)]);
+            screen.scrollBackImage()[static_cast<std::size_t>(cellOffset(c, 25))] =
+                static_cast<std::uint8_t>(scroll[static_cast<std::size_t>(c - 1)]);
             screen.scrollBackImage()[static_cast<std::size_t>(cellOffset(c, 25)) + 1] = 0x70;
         }
     }
@@ -116,8 +117,8 @@ protected:
     ScreenSaver saver;
     TerminalMode terminal;
     SpotWindow window{screen, spots, saver, terminal, messages};
-    const std::uint8_t blank = 0x17;      // pair 1/2
-    const std::uint8_t userLine = 0x2E;   // pair 3/4
+    const std::uint8_t blank = 0x17;     // pair 1/2
+    const std::uint8_t userLine = 0x2E;  // pair 3/4
 };
 
 TEST_F(SpotWindowTest, RedrawShowsTheNewestLinesAndParksTheCursorBelowThem) {
@@ -128,11 +129,7 @@ TEST_F(SpotWindowTest, RedrawShowsTheNewestLinesAndParksTheCursorBelowThem) {
         int cursorRow;   // screen row of the cursor
     };
     const Case cases[] = {
-        {0, 0, 1, 2},
-        {5, 1, 6, 7},
-        {22, 1, 23, 24},
-        {23, 2, 23, 24},
-        {400, 379, 23, 24},
+        {0, 0, 1, 2}, {5, 1, 6, 7}, {22, 1, 23, 24}, {23, 2, 23, 24}, {400, 379, 23, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);
@@ -186,10 +183,15 @@ TEST_F(SpotWindowTest, ScrollBackMovesByKey) {
         {"PgUp with fewer than 47 lines opens at line 1", 40, openPgUp, {}, {1}},
         {"Home opens at line 1", 50, openHome, {}, {1}},
         {"fewer than 24 lines: every opening at line 1", 5, openUp, {}, {1}},
-        {"Down at the newest page, then Up and Home", 30, openUp, {key(down), key(up), key(up), key(home), key(up)},
+        {"Down at the newest page, then Up and Home",
+         30,
+         openUp,
+         {key(down), key(up), key(up), key(home), key(up)},
          {7, 7, 6, 5, 1, 1}},
         {"PgDn from line 1 with 30 lines goes to the newest page", 30, openHome, {key(pgDn), key(pgDn)}, {1, 7, 7}},
-        {"PgUp and PgDn by pages", 100, openPgUp,
+        {"PgUp and PgDn by pages",
+         100,
+         openPgUp,
          {key(pgUp), key(pgUp), key(pgUp), key(pgDn), key(pgDn), key(pgDn), key(pgDn), key(down)},
          {54, 30, 6, 1, 25, 49, 73, 77, 77}},
         {"PgDn never goes past the newest page", 60, openUp, {key(pgUp), key(down), key(pgDn)}, {37, 13, 14, 37}},
@@ -239,7 +241,10 @@ TEST_F(SpotWindowTest, PgDnNearTheEndOfTheList) {
         {"49 lines from the PgUp page", 49, openPgUp, {pgDn}, {3, 26}},
         {"400 lines, one page from the end", 400, openUp, {up, pgDn, pgDn}, {377, 376, 377, 377}},
         {"400 lines, two pages from the end", 400, openUp, {pgUp, pgDn, pgDn}, {377, 353, 377, 377}},
-        {"400 lines, just over two pages from the end", 400, openPgUp, {up, up, pgDn, pgDn, pgDn},
+        {"400 lines, just over two pages from the end",
+         400,
+         openPgUp,
+         {up, up, pgDn, pgDn, pgDn},
          {354, 353, 352, 376, 377, 377}},
         {"400 lines, three pages from the end", 400, openPgUp, {pgUp, pgDn, pgDn, pgDn}, {354, 330, 354, 377, 377}},
         {"a full list that slid", 450, openPgUp, {up, up, pgDn, pgDn}, {404, 403, 402, 426, 427}},
@@ -293,10 +298,12 @@ TEST_F(SpotWindowTest, ScrollBackMovesByClickOnRowTwentyFive) {
         {"up arrow from two columns before it", {click(32), click(34), click(31), click(35)}, {37, 36, 35, 35, 35}},
         {"holding the left button on the up arrow repeats", {held(34), held(34), held(33)}, {37, 36, 35, 34}},
         {"down arrow", {click(36), click(38), click(35)}, {37, 37, 37, 37}},
-        {"PgUp, PgDn and Home", {click(40), click(45), click(47), click(52), click(54), click(59), click(60)},
+        {"PgUp, PgDn and Home",
+         {click(40), click(45), click(47), click(52), click(54), click(59), click(60)},
          {37, 13, 1, 25, 37, 1, 1, 1}},
         {"both buttons, or the right one held, do nothing",
-         {click(34, MouseEvent::press, 3), click(34, MouseEvent::autoRepeat, 2)}, {37, 37, 37}},
+         {click(34, MouseEvent::press, 3), click(34, MouseEvent::autoRepeat, 2)},
+         {37, 37, 37}},
         {"a click outside row 25 does nothing", {click(34, MouseEvent::press, 1, 24)}, {37, 37}},
     };
     for (const Case& c : cases) {

@@ -79,13 +79,19 @@ TEST_F(StatusLineTest, EveryFormColumnByColumnWithAFourCharacterLeaveWord) {
              .at(34, date)
              .at(56, "     R   ")
              .at(65, "\x0E")
-             .at(66, "    ")   // blank, fill 67-69
-             .at(70, "  ")     // 74-L to 75-L
-             .at(72, "Exit")   // 76-L to 75
+             .at(66, "    ")  // blank, fill 67-69
+             .at(70, "  ")    // 74-L to 75-L
+             .at(72, "Exit")  // 76-L to 75
              .at(76, ":Esc")
              .text},
         {"normal while terminal mode is on", StatusMode::normal, true,
-         Row().at(1, head).at(15, "Terminal mode     ").at(33, " ").at(34, date).at(56, "     R   \x0E      Exit:Esc").text},
+         Row()
+             .at(1, head)
+             .at(15, "Terminal mode     ")
+             .at(33, " ")
+             .at(34, date)
+             .at(56, "     R   \x0E      Exit:Esc")
+             .text},
         {"log browser", StatusMode::browser, false,
          Row()
              .at(1, " Log   ")
@@ -109,7 +115,8 @@ TEST_F(StatusLineTest, EveryFormColumnByColumnWithAFourCharacterLeaveWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.terminalMode) terminal.enter(); else terminal.leave();
+        if (c.terminalMode) terminal.enter();
+        else terminal.leave();
         ASSERT_EQ(c.want.find('#'), std::string::npos) << "the expected row leaves a column out";
         EXPECT_EQ(status.statusText(c.mode), c.want);
         // Drawn over a row that is not cleared first; column 80 is never written.
@@ -129,7 +136,8 @@ TEST_F(StatusLineTest, DrawingLeavesTheMainScreensWindowColoursAndCursor) {
     };
     for (const Case& c : {Case{false, 2, 0x17}, Case{true, 1, 0x0A}}) {
         SCOPED_TRACE(c.terminalMode);
-        if (c.terminalMode) terminal.enter(); else terminal.leave();
+        if (c.terminalMode) terminal.enter();
+        else terminal.leave();
         screen.setWindow(1, c.top, 80, 24);
         screen.moveCursor(12, 7);
         screen.hideMouse();
@@ -221,7 +229,7 @@ TEST(StatusLineFolder, ReadLogFolderDropsOnlyATrailingSlash) {
         {"/home/op/ham", "/home/op/ham"},
         {"/", ""},
         {"/srv/logs/", "/srv/logs"},
-        {"/a/very/long/folder/name/that/goes/on/and/on/well/past/sixty/seven/characters/in/all", 
+        {"/a/very/long/folder/name/that/goes/on/and/on/well/past/sixty/seven/characters/in/all",
          "/a/very/long/folder/name/that/goes/on/and/on/well/past/sixty/seven/characters/in/all"},
     };
     for (const Case& c : cases) {

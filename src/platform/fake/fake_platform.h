@@ -52,7 +52,10 @@ public:
     void setMouseButtons(std::uint8_t buttons) { mouseButtons_ = buttons; }
     // Runs at the next idle wait (one action per wait).
     void atIdle(std::function<void()> action) { idleActions_.push_back(std::move(action)); }
-    void setNow(DateTime time) { now_ = time; elapsedMs_ = 0; }
+    void setNow(DateTime time) {
+        now_ = time;
+        elapsedMs_ = 0;
+    }
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
     // The answer to a printed character while the status is ready

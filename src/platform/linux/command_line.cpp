@@ -12,9 +12,7 @@ namespace molven::platform {
 
 namespace {
 
-bool isHostCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_';
-}
+bool isHostCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_'; }
 
 // A call sign: letters, digits, "/" and "-", 3 to 12 characters.
 std::optional<std::string> parseCall(std::string_view text) {
@@ -182,7 +180,8 @@ std::optional<std::string> readCom(std::string_view name, OptionReader& reader, 
     auto text = reader.value();
     if (!text) return "option " + option + " needs a device path, host:port or demo";
     auto binding = parseBinding(*text);
-    if (!binding) return "option " + option + ": '" + std::string(*text) + "' is not a device path (/...), a host:port or demo";
+    if (!binding)
+        return "option " + option + ": '" + std::string(*text) + "' is not a device path (/...), a host:port or demo";
     state.options.com[static_cast<std::size_t>(name[5] - '0')] = *binding;
     return std::nullopt;
 }
@@ -207,7 +206,8 @@ std::optional<std::string> readAfterLogin(std::string_view, OptionReader& reader
 }
 
 std::optional<std::string> readNoAfterLogin(std::string_view, OptionReader& reader, ParseState& state) {
-    if (reader.hasInlineValue()) return "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)";
+    if (reader.hasInlineValue())
+        return "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)";
     state.options.afterLogin.clear();
     state.afterLoginGiven = true;
     return std::nullopt;
@@ -254,7 +254,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
         const auto rule = std::find_if(optionRules.begin(), optionRules.end(),
                                        [&](const auto& entry) { return entry.first == option; });
         if (rule == optionRules.end()) {
-            return {std::nullopt, "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)"};
+            return {std::nullopt,
+                    "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)"};
         }
         if (auto error = rule->second(option, reader, state)) return {std::nullopt, std::move(*error)};
     }

@@ -37,9 +37,9 @@ namespace molven::platform {
 struct PortBinding {
     enum class Kind { device, node, demo };
     Kind kind = Kind::device;
-    std::string path;       // device
-    std::string host;       // node
-    std::uint16_t port = 0; // node
+    std::string path;        // device
+    std::string host;        // node
+    std::uint16_t port = 0;  // node
 };
 
 struct PrinterBinding {

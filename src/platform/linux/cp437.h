@@ -13,6 +13,8 @@
 
 namespace molven::platform {
 
+// Sixteen glyphs a row, as the code page is laid out.
+// clang-format off
 inline constexpr std::array<char32_t, 256> cp437Glyphs = {
     // 0x00-0x0F: blank, faces, card suits, bullet, circles, male, female, notes, sun
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -56,6 +58,7 @@ inline constexpr std::array<char32_t, 256> cp437Glyphs = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 static_assert(cp437Glyphs.size() == 256);
 
 // The CP437 byte for a typed character: ASCII as itself, the characters of

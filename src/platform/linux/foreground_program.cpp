@@ -55,15 +55,11 @@ int readStartError(int errorPipe) {
 
 int startErrorCode(int error) {
     switch (error) {
-    case 0:
-        return 0;
+    case 0: return 0;
     case ENOMEM:
-    case EAGAIN:
-        return notEnoughMemoryCode;
-    case ENOEXEC:
-        return dosInvalidFormat;
-    default:
-        return error;
+    case EAGAIN: return notEnoughMemoryCode;
+    case ENOEXEC: return dosInvalidFormat;
+    default: return error;
     }
 }
 

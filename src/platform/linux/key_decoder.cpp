@@ -63,9 +63,7 @@ constexpr std::array<NamedCodes, namedKeyCount> namedCodes = {{
     {0x1C0D, 0, 0, 0x1C},        // keypad Enter
 }};
 
-KeyCode code(std::uint8_t scan, std::uint8_t character) {
-    return static_cast<KeyCode>(scan << 8 | character);
-}
+KeyCode code(std::uint8_t scan, std::uint8_t character) { return static_cast<KeyCode>(scan << 8 | character); }
 
 std::optional<KeyCode> namedKeyCode(NamedKey key, std::uint8_t mods) {
     const NamedCodes& c = namedCodes[static_cast<std::size_t>(key)];
@@ -77,17 +75,17 @@ std::optional<KeyCode> namedKeyCode(NamedKey key, std::uint8_t mods) {
 // Control characters: Esc, Enter, Tab, Backspace and the Ctrl-keys.
 std::optional<KeyCode> controlKeyCode(std::uint8_t c, bool alt) {
     switch (c) {
-        case 27: return alt ? code(0x01, 0) : code(0x01, 27);
-        case 13: return alt ? code(0x1C, 0) : code(0x1C, 13);
-        case 10: return code(0x1C, 10);  // Ctrl-Enter
-        case 9: return alt ? code(0xA5, 0) : code(0x0F, 9);
-        case 8: return alt ? code(0x0E, 0) : code(0x0E, 8);
-        case 0: return code(0x03, 0);  // Ctrl-@ (Ctrl-2)
-        case 28: return code(0x2B, 28);  // Ctrl-backslash
-        case 29: return code(0x1B, 29);  // Ctrl-]
-        case 30: return code(0x07, 30);  // Ctrl-^ (Ctrl-6)
-        case 31: return code(0x0C, 31);  // Ctrl-_ (Ctrl-minus)
-        default: break;
+    case 27: return alt ? code(0x01, 0) : code(0x01, 27);
+    case 13: return alt ? code(0x1C, 0) : code(0x1C, 13);
+    case 10: return code(0x1C, 10);  // Ctrl-Enter
+    case 9: return alt ? code(0xA5, 0) : code(0x0F, 9);
+    case 8: return alt ? code(0x0E, 0) : code(0x0E, 8);
+    case 0: return code(0x03, 0);    // Ctrl-@ (Ctrl-2)
+    case 28: return code(0x2B, 28);  // Ctrl-backslash
+    case 29: return code(0x1B, 29);  // Ctrl-]
+    case 30: return code(0x07, 30);  // Ctrl-^ (Ctrl-6)
+    case 31: return code(0x0C, 31);  // Ctrl-_ (Ctrl-minus)
+    default: break;
     }
     // Ctrl-A .. Ctrl-Z: the letter's key with the control code.
     return code(asciiScan[static_cast<unsigned char>('a' + c - 1)], c);

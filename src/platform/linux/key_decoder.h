@@ -23,9 +23,31 @@
 namespace molven::platform {
 
 enum class NamedKey : std::uint8_t {
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    Home, Up, PageUp, Left, Right, End, Down, PageDown, Insert, Delete,
-    Backspace, BackTab, KeypadEnter,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
+    Home,
+    Up,
+    PageUp,
+    Left,
+    Right,
+    End,
+    Down,
+    PageDown,
+    Insert,
+    Delete,
+    Backspace,
+    BackTab,
+    KeypadEnter,
 };
 inline constexpr int namedKeyCount = static_cast<int>(NamedKey::KeypadEnter) + 1;
 

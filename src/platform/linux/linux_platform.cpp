@@ -70,7 +70,8 @@ void writeRowsAboveCursor(const VideoMemory& video) {
         std::string line;
         int last = VideoMemory::columns;
         auto at = [&](int column) {
-            return static_cast<std::size_t>(row - 1) * VideoMemory::columns * 2 + static_cast<std::size_t>(column - 1) * 2;
+            return static_cast<std::size_t>(row - 1) * VideoMemory::columns * 2 +
+                   static_cast<std::size_t>(column - 1) * 2;
         };
         while (last > 0 && (video.cells[at(last)] == ' ' || video.cells[at(last)] == 0)) --last;
         for (int column = 1; column <= last; ++column) appendUtf8(line, cp437Glyphs[video.cells[at(column)]]);
@@ -250,7 +251,8 @@ void LinuxPlatform::takeTerminalInput() {
     std::deque<MouseEvent> arrived;
     for (const MouseReport& report : reports) {
         mouse_.report(report, now, arrived);
-        mouseX_ = static_cast<std::uint16_t>(std::clamp(report.column, 0, VideoMemory::columns - 1) * mouseUnitsPerCell);
+        mouseX_ =
+            static_cast<std::uint16_t>(std::clamp(report.column, 0, VideoMemory::columns - 1) * mouseUnitsPerCell);
         mouseY_ = static_cast<std::uint16_t>(std::clamp(report.row, 0, VideoMemory::rows - 1) * mouseUnitsPerCell);
     }
     mouse_.tick(now, arrived);

@@ -82,8 +82,7 @@ std::string TelnetLink::name() const {
 }
 
 std::uint64_t TelnetLink::nowMs() const {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now() - start_).count());
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now() - start_).count());
 }
 
 void TelnetLink::scheduleRetry(LinkEvent::State why) {
@@ -179,12 +178,8 @@ void TelnetLink::completeLoss() {
 void TelnetLink::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
     auto* link = static_cast<TelnetLink*>(self);
     switch (event->type) {
-    case TELNET_EV_DATA:
-        link->onData(event->data.buffer, event->data.size);
-        break;
-    case TELNET_EV_SEND:
-        link->queueOutgoing(event->data.buffer, event->data.size);
-        break;
+    case TELNET_EV_DATA: link->onData(event->data.buffer, event->data.size); break;
+    case TELNET_EV_SEND: link->queueOutgoing(event->data.buffer, event->data.size); break;
     case TELNET_EV_TTYPE:
         if (event->ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet, "DUMB");
         break;
@@ -193,11 +188,8 @@ void TelnetLink::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
         // on; the node that sent it is cut off.
         if (overflowed(event->error)) link->failure_ = Failure::flooded;
         break;
-    case TELNET_EV_ERROR:
-        link->failure_ = Failure::flooded;
-        break;
-    default:
-        break;
+    case TELNET_EV_ERROR: link->failure_ = Failure::flooded; break;
+    default: break;
     }
 }
 
@@ -310,7 +302,8 @@ bool TelnetLink::send(std::uint8_t byte) {
         sendToNode(byte);
         flushOutgoing();
     }
-    if (failure_ != Failure::none) lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
+    if (failure_ != Failure::none)
+        lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
     return true;
 }
 
@@ -374,8 +367,7 @@ void TelnetLink::service() {
             lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
         }
         break;
-    case State::lost:
-        break;
+    case State::lost: break;
     }
 }
 
@@ -391,12 +383,9 @@ void TelnetLink::collectWaitHandles(std::vector<WaitHandle>& out) const {
 // CR that keeps the session and the login's steps.
 std::optional<ServiceClock::time_point> TelnetLink::nextServiceTime() const {
     switch (state_) {
-    case State::waiting:
-        return retryAt_;
-    case State::resolving:
-        return now() + lookupPoll;
-    case State::connecting:
-        return connectDeadline_;
+    case State::waiting: return retryAt_;
+    case State::resolving: return now() + lookupPoll;
+    case State::connecting: return connectDeadline_;
     case State::connected: {
         Clock::time_point due = lastSent_ + options_.keepSessionAfter;
         if (auto step = login_.nextTickMs()) due = std::min(due, start_ + std::chrono::milliseconds(*step));

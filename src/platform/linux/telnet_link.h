@@ -146,8 +146,8 @@ private:
     // Set where the connection cannot be closed at once (inside libtelnet's
     // callbacks); it is closed when safe.
     Failure failure_ = Failure::none;
-    bool inRecv_ = false;        // libtelnet is parsing what the node sent
-    std::size_t answered_ = 0;   // bytes sent in answer to the node on this connection
+    bool inRecv_ = false;       // libtelnet is parsing what the node sent
+    std::size_t answered_ = 0;  // bytes sent in answer to the node on this connection
     LinkEvent::State lossReason_ = LinkEvent::State::lost;
     bool up_ = false;
     std::uint32_t losses_ = 0;

@@ -22,7 +22,7 @@ namespace molven::platform {
 namespace {
 
 // PC colour order (1 blue, 4 red) to curses order (1 red, 4 blue).
-constexpr std::array<short, 8> cursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr std::array<short, 8> cursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 constexpr std::string_view enlargeRequest = "Please enlarge this terminal to 80 x 25.";
@@ -118,20 +118,34 @@ struct CursesKey {
     std::uint8_t modifiers;
 };
 constexpr std::array<CursesKey, 29> cursesKeys = {{
-    {KEY_HOME, NamedKey::Home, modNone},     {KEY_FIND, NamedKey::Home, modNone},
-    {KEY_A1, NamedKey::Home, modNone},       {KEY_END, NamedKey::End, modNone},
-    {KEY_SELECT, NamedKey::End, modNone},    {KEY_C1, NamedKey::End, modNone},
-    {KEY_UP, NamedKey::Up, modNone},         {KEY_DOWN, NamedKey::Down, modNone},
-    {KEY_LEFT, NamedKey::Left, modNone},     {KEY_RIGHT, NamedKey::Right, modNone},
-    {KEY_PPAGE, NamedKey::PageUp, modNone},  {KEY_A3, NamedKey::PageUp, modNone},
-    {KEY_NPAGE, NamedKey::PageDown, modNone}, {KEY_C3, NamedKey::PageDown, modNone},
-    {KEY_IC, NamedKey::Insert, modNone},     {KEY_DC, NamedKey::Delete, modNone},
-    {KEY_BACKSPACE, NamedKey::Backspace, modNone}, {KEY_BTAB, NamedKey::BackTab, modNone},
-    {KEY_ENTER, NamedKey::KeypadEnter, modNone},   {KEY_SHOME, NamedKey::Home, modShift},
-    {KEY_SEND, NamedKey::End, modShift},     {KEY_SLEFT, NamedKey::Left, modShift},
-    {KEY_SRIGHT, NamedKey::Right, modShift}, {KEY_SR, NamedKey::Up, modShift},
-    {KEY_SF, NamedKey::Down, modShift},      {KEY_SPREVIOUS, NamedKey::PageUp, modShift},
-    {KEY_SNEXT, NamedKey::PageDown, modShift}, {KEY_SIC, NamedKey::Insert, modShift},
+    {KEY_HOME, NamedKey::Home, modNone},
+    {KEY_FIND, NamedKey::Home, modNone},
+    {KEY_A1, NamedKey::Home, modNone},
+    {KEY_END, NamedKey::End, modNone},
+    {KEY_SELECT, NamedKey::End, modNone},
+    {KEY_C1, NamedKey::End, modNone},
+    {KEY_UP, NamedKey::Up, modNone},
+    {KEY_DOWN, NamedKey::Down, modNone},
+    {KEY_LEFT, NamedKey::Left, modNone},
+    {KEY_RIGHT, NamedKey::Right, modNone},
+    {KEY_PPAGE, NamedKey::PageUp, modNone},
+    {KEY_A3, NamedKey::PageUp, modNone},
+    {KEY_NPAGE, NamedKey::PageDown, modNone},
+    {KEY_C3, NamedKey::PageDown, modNone},
+    {KEY_IC, NamedKey::Insert, modNone},
+    {KEY_DC, NamedKey::Delete, modNone},
+    {KEY_BACKSPACE, NamedKey::Backspace, modNone},
+    {KEY_BTAB, NamedKey::BackTab, modNone},
+    {KEY_ENTER, NamedKey::KeypadEnter, modNone},
+    {KEY_SHOME, NamedKey::Home, modShift},
+    {KEY_SEND, NamedKey::End, modShift},
+    {KEY_SLEFT, NamedKey::Left, modShift},
+    {KEY_SRIGHT, NamedKey::Right, modShift},
+    {KEY_SR, NamedKey::Up, modShift},
+    {KEY_SF, NamedKey::Down, modShift},
+    {KEY_SPREVIOUS, NamedKey::PageUp, modShift},
+    {KEY_SNEXT, NamedKey::PageDown, modShift},
+    {KEY_SIC, NamedKey::Insert, modShift},
     {KEY_SDC, NamedKey::Delete, modShift},
 }};
 
@@ -142,13 +156,27 @@ struct ExtendedName {
     NamedKey key;
 };
 constexpr std::array<ExtendedName, 10> extendedNames = {{
-    {"kUP", NamedKey::Up},     {"kDN", NamedKey::Down},  {"kLFT", NamedKey::Left}, {"kRIT", NamedKey::Right},
-    {"kHOM", NamedKey::Home},  {"kEND", NamedKey::End},  {"kPRV", NamedKey::PageUp}, {"kNXT", NamedKey::PageDown},
-    {"kIC", NamedKey::Insert}, {"kDC", NamedKey::Delete},
+    {"kUP", NamedKey::Up},
+    {"kDN", NamedKey::Down},
+    {"kLFT", NamedKey::Left},
+    {"kRIT", NamedKey::Right},
+    {"kHOM", NamedKey::Home},
+    {"kEND", NamedKey::End},
+    {"kPRV", NamedKey::PageUp},
+    {"kNXT", NamedKey::PageDown},
+    {"kIC", NamedKey::Insert},
+    {"kDC", NamedKey::Delete},
 }};
 // xterm modifier parameter 2..8 to our modifiers.
-constexpr std::array<std::uint8_t, 9> xtermModifiers = {
-    0, 0, modShift, modAlt, modShift | modAlt, modCtrl, modCtrl | modShift, modCtrl | modAlt, modCtrl | modShift | modAlt};
+constexpr std::array<std::uint8_t, 9> xtermModifiers = {0,
+                                                        0,
+                                                        modShift,
+                                                        modAlt,
+                                                        modShift | modAlt,
+                                                        modCtrl,
+                                                        modCtrl | modShift,
+                                                        modCtrl | modAlt,
+                                                        modCtrl | modShift | modAlt};
 
 std::optional<TerminalKey> fromExtendedName(int code) {
     const char* name = keyname(code);
@@ -284,14 +312,12 @@ Terminal::Style Terminal::styleFor(std::uint8_t attribute) const {
     int bg = (attribute >> 4) & 0x07;
     unsigned blink = (attribute & 0x80) ? A_BLINK : 0;
     switch (mode_) {
-        case ColourMode::sixteen:
-            return {static_cast<short>(1 + bg * 16 + fg), blink};
-        case ColourMode::eight: {
-            int pair = bg * 8 + (fg & 7) + (COLOR_PAIRS > 64 ? 1 : 0);
-            return {static_cast<short>(pair), blink | ((fg & 8) ? A_BOLD : 0u)};
-        }
-        case ColourMode::mono:
-            break;
+    case ColourMode::sixteen: return {static_cast<short>(1 + bg * 16 + fg), blink};
+    case ColourMode::eight: {
+        int pair = bg * 8 + (fg & 7) + (COLOR_PAIRS > 64 ? 1 : 0);
+        return {static_cast<short>(pair), blink | ((fg & 8) ? A_BOLD : 0u)};
+    }
+    case ColourMode::mono: break;
     }
     // As a monochrome display shows it: a light background is reverse
     // video, the intensity bit bold, foreground 1 on black underlined.
