@@ -1,7 +1,7 @@
 // SH/COUNTRY: the rules of the prefix prompt and the texts of the result
 // box, as values that the screen writes.
 //
-// The prompt: a box around message entry 56 and a four-column field in
+// The prompt: a box around the prefix prompt and a four-column field in
 // yellow on black. Keys are taken in upper case; "*" and "/" to "Z"
 // (digits, letters and the signs between them) go into the field, at most
 // four; BS takes the last one back; Enter searches once two or more are
@@ -39,7 +39,7 @@ struct PromptLayout {
     int top = 10;
     int right = 0;
     int bottom = 14;
-    int textColumn = 0;   // message entry 56 and a blank, on row 12
+    int textColumn = 0;   // the prefix prompt and a blank, on row 12
     int fieldColumn = 0;  // the first of the field's four columns
     static constexpr int row = 12;
 };

@@ -160,7 +160,7 @@ TEST_F(DosShellTest, TheLogFilesAreLookedAtAgainOnlyAfterAStartWithDiskOn) {
 }
 
 TEST_F(DosShellTest, AStartThatFailsIsToldWithTheSystemsErrorCode) {
-    // Entry 53 is 45 characters: the box spans columns 16 to 64 of
+    // The shell-failed text is 45 characters: the box spans columns 16 to 64 of
     // spot-window rows 10 to 15 (screen rows 11 to 16).
     struct Case {
         int error;

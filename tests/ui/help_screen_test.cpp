@@ -21,7 +21,7 @@ using platform::MouseEvent;
 
 constexpr platform::KeyCode esc = 0x011B;
 
-// The shipped MESSAGES.TXT with entry 23 (the help word) given.
+// The shipped MESSAGES.TXT with the help word given.
 config::MessageTable shippedMessages(const std::string& helpWord = "Help") {
     return molven::testing::shippedMessageTable("Help", helpWord);
 }

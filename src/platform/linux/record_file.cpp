@@ -32,6 +32,34 @@ int flagsFor(RecordFile::Mode mode) {
 
 FileError lastError() { return FileError{errno == 0 ? EIO : errno}; }
 
+// Where writeBytes writes: at an offset, or at the file's own offset (its
+// end when it is opened for appending).
+struct WritePlace {
+    bool positioned = false;
+    std::uint64_t offset = 0;
+};
+constexpr WritePlace atFileOffset{};
+
+// Writes all of `bytes` at `place` (pwrite(2) or write(2)), retried over
+// short writes and EINTR. `written` counts what reached the file, also
+// when the write fails part way.
+bool writeBytes(int fd, WritePlace place, std::span<const std::uint8_t> bytes, std::size_t& written, FileError& error) {
+    written = 0;
+    while (written < bytes.size()) {
+        const std::uint8_t* from = bytes.data() + written;
+        const std::size_t count = bytes.size() - written;
+        const ssize_t n = place.positioned ? ::pwrite(fd, from, count, static_cast<off_t>(place.offset + written))
+                                           : ::write(fd, from, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n == 0 ? FileError{ENOSPC} : lastError();
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
@@ -119,32 +147,12 @@ bool RecordFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> byt
 
 bool RecordFile::writeAt(std::uint64_t offset, std::span<const std::uint8_t> bytes, std::size_t& written,
                          FileError& error) {
-    written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n =
-            ::pwrite(fd_, bytes.data() + written, bytes.size() - written, static_cast<off_t>(offset + written));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n == 0 ? FileError{ENOSPC} : lastError();
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
+    return writeBytes(fd_, {true, offset}, bytes, written, error);
 }
 
 bool RecordFile::append(std::span<const std::uint8_t> bytes, FileError& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n == 0 ? FileError{ENOSPC} : lastError();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    std::size_t written = 0;
+    return writeBytes(fd_, atFileOffset, bytes, written, error);
 }
 
 bool RecordFile::truncate(std::uint64_t length, FileError& error) {
@@ -169,40 +177,7 @@ bool RecordFile::close(FileError& error) {
     return false;
 }
 
-namespace {
-
-// Writes all of `bytes` with write(2) at the file's offset, retried over
-// short writes and EINTR.
-bool writeAll(int fd, std::span<const std::uint8_t> bytes, FileError& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n == 0 ? FileError{ENOSPC} : lastError();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes all of `bytes` at `offset` with pwrite(2), retried likewise.
-bool writeAllAt(int fd, std::uint64_t offset, std::span<const std::uint8_t> bytes, FileError& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n == 0 ? FileError{ENOSPC} : lastError();
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error) {
     assert(!record.empty());
@@ -224,7 +199,8 @@ bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> re
         const auto size = static_cast<std::uint64_t>(end);
         const std::uint64_t boundary = size - size % record.size();
         // Usually the end is a boundary and the record goes right there.
-        ok = boundary == size ? writeAll(fd, record, error) : writeAllAt(fd, boundary, record, error);
+        std::size_t written = 0;
+        ok = writeBytes(fd, boundary == size ? atFileOffset : WritePlace{true, boundary}, record, written, error);
         if (!ok) {
             // Putting the old size back is best effort: the failure
             // reported is the write's.
