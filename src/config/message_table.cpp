@@ -16,9 +16,9 @@ namespace {
 
 constexpr std::size_t lineChars = 80;
 
-// Maximum length of each entry; entries 2 and 3 keep one character.
+// Maximum length of each entry; the yes and no letters keep one character.
 constexpr std::array<int, messageEntryCount + 1> maxLengths = {
-    0,                                       // (no entry 0)
+    0,                                       // index 0: unused, entries count from 1
     21, 1,  1,  5,  8,  8,  6,  6,  13, 13,  // 1-10
     12, 15, 6,  20, 15, 20, 40, 75, 74, 18,  // 11-20
     18, 18, 5,  30, 30, 30, 25, 25, 25, 25,  // 21-30

@@ -80,7 +80,7 @@ TEST(MessageTable, FatalLinesForMissingUnreadableAndShortFiles) {
 }
 
 // Editors on other systems begin a file with a byte-order mark; without
-// skipping it the first comment became entry 1 and every entry moved.
+// skipping it the first comment was taken for the day names and every text moved one place.
 TEST(MessageTable, AByteOrderMarkIsSkipped) {
     const std::string file = messagesFile({{1, "SunMonTueWedThuFriSat"}, {2, "y"}, {3, "n"}});
     const Loaded plain = load(file);
