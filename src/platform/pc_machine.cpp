@@ -2,20 +2,16 @@
 
 namespace molven::platform {
 
-PortDevice* PcMachine::deviceAt(std::uint16_t port) const {
+void PcMachine::attach(std::shared_ptr<PortDevice> device) {
+    devices_.push_back(std::move(device));
+    for (std::size_t port = 0; port < tabledPorts; ++port) portOwners_[port] = searchDevice(static_cast<std::uint16_t>(port));
+}
+
+PortDevice* PcMachine::searchDevice(std::uint16_t port) const {
     for (const auto& device : devices_) {
         if (device->claims(port)) return device.get();
     }
     return nullptr;
-}
-
-std::uint8_t PcMachine::inByte(std::uint16_t port) {
-    PortDevice* device = deviceAt(port);
-    return device ? device->read(port) : 0xFF;
-}
-
-void PcMachine::outByte(std::uint16_t port, std::uint8_t value) {
-    if (PortDevice* device = deviceAt(port)) device->write(port, value);
 }
 
 void PcMachine::setInterruptVector(std::uint8_t vector, InterruptHandler handler) {

@@ -2,7 +2,11 @@
 // with its devices, the interrupt vector table and the processor's
 // interrupt flag.
 //
-// A port that no device claims reads FFh, as an empty ISA slot does.
+// A port that no device claims reads FFh, as an empty ISA slot does. A
+// device claims the same ports from its attachment on: the owners of the
+// ports below 400h (what the ISA bus's ten address lines reach) are looked
+// up as devices are attached and kept in a table, as every port access of
+// the receive handler (two for each byte) goes through it.
 // Devices raise interrupts by asking the machine to run a vector; the
 // machine runs it at once when interrupts are enabled, else when they are
 // next enabled at a delivery point (`deliverInterrupts`).
@@ -67,8 +71,13 @@ public:
 
 class PcMachine {
 public:
-    std::uint8_t inByte(std::uint16_t port);
-    void outByte(std::uint16_t port, std::uint8_t value);
+    std::uint8_t inByte(std::uint16_t port) {
+        PortDevice* device = deviceAt(port);
+        return device ? device->read(port) : 0xFF;
+    }
+    void outByte(std::uint16_t port, std::uint8_t value) {
+        if (PortDevice* device = deviceAt(port)) device->write(port, value);
+    }
 
     InterruptHandler interruptVector(std::uint8_t vector) const { return vectors_[vector]; }
     void setInterruptVector(std::uint8_t vector, InterruptHandler handler);
@@ -106,13 +115,20 @@ public:
     void postLinkEvent(LinkEvent event);
     std::optional<LinkEvent> takeLinkEvent();
 
-    void attach(std::shared_ptr<PortDevice> device) { devices_.push_back(std::move(device)); }
+    void attach(std::shared_ptr<PortDevice> device);
 
 private:
-    PortDevice* deviceAt(std::uint16_t port) const;
+    static constexpr std::size_t tabledPorts = 0x400;
+
+    PortDevice* deviceAt(std::uint16_t port) const {
+        return port < tabledPorts ? portOwners_[port] : searchDevice(port);
+    }
+    // The first device that claims `port`, or null.
+    PortDevice* searchDevice(std::uint16_t port) const;
 
     std::array<InterruptHandler, 256> vectors_{};
     std::vector<std::shared_ptr<PortDevice>> devices_;
+    std::array<PortDevice*, tabledPorts> portOwners_{};
     bool interruptsEnabled_ = true;
     Poll lastPoll_ = Poll::other;
     std::uint64_t passes_ = 0;

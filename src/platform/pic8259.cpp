@@ -113,6 +113,7 @@ int Pic8259::nextLine(const Chip& chip, bool cascadeRequest) const {
     std::uint8_t requests = chip.irr;
     if (cascadeRequest) requests = static_cast<std::uint8_t>(requests | (1u << cascadeLine));
     requests = static_cast<std::uint8_t>(requests & ~chip.imr);
+    if (requests == 0) return -1;
     // Fully nested: walk from the highest priority down; a line in service
     // blocks itself and every line below it.
     for (int i = 1; i <= 8; ++i) {

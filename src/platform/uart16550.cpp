@@ -31,16 +31,13 @@ Uart16550::~Uart16550() {
     if (pic_) pic_->setLine(irq_, this, false);
 }
 
-bool Uart16550::present() {
-    if (!opened_) {
-        opened_ = true;
-        if (openLink_) link_ = openLink_();
-        if (link_) {
-            lossesSeen_ = link_->losses();
-            dcd_ = link_->carrier();
-        }
+void Uart16550::openLink() {
+    opened_ = true;
+    if (openLink_) link_ = openLink_();
+    if (link_) {
+        lossesSeen_ = link_->losses();
+        dcd_ = link_->carrier();
     }
-    return link_ != nullptr;
 }
 
 std::uint8_t Uart16550::read(std::uint16_t port) {
@@ -100,10 +97,7 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
 // --- the register accesses with more to them than a field ---
 
 std::uint8_t Uart16550::takeReceivedByte() {
-    if (receiveFifo_.empty()) return 0;
-    const std::uint8_t value = receiveFifo_.front();
-    receiveFifo_.pop_front();
-    return value;
+    return receiveFifo_.empty() ? 0 : receiveFifo_.pop();
 }
 
 std::uint8_t Uart16550::interruptIdentification() {
@@ -118,7 +112,7 @@ std::uint8_t Uart16550::interruptIdentification() {
 void Uart16550::transmitByte(std::uint8_t value) {
     thrInterrupt_ = false;
     if (mcr_ & MCR_LOOP) {
-        if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push_back(value);
+        if (receiveFifo_.size() < receiveCapacity()) receiveFifo_.push(value);
     } else if (transmitFifo_.size() < ((fcr_ & FCR_ENABLE) ? transmitCapacity : 1)) {
         transmitFifo_.push_back(value);
         flushTransmitter();
@@ -186,7 +180,9 @@ std::uint8_t Uart16550::pendingInterrupt() const {
 void Uart16550::updateInterrupt() {
     if (!pic_) return;
     // OUT2 gates the UART's interrupt output onto the bus, as on the PC.
-    bool line = pendingInterrupt() != IIR_NO_INT && (mcr_ & MCR_OUT2) && !(mcr_ & MCR_LOOP);
+    const bool line = pendingInterrupt() != IIR_NO_INT && (mcr_ & MCR_OUT2) && !(mcr_ & MCR_LOOP);
+    if (line == lineHigh_) return;
+    lineHigh_ = line;
     pic_->setLine(irq_, this, line);
 }
 
@@ -260,7 +256,7 @@ void Uart16550::receiveFromLink(PcMachine& machine) {
         const std::size_t room = std::min(receiveCapacity() - receiveFifo_.size(), allowance_);
         const std::size_t got = link_->receive(chunk.data(), room);
         if (got == 0) break;
-        receiveFifo_.insert(receiveFifo_.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
+        for (std::size_t i = 0; i < got; ++i) receiveFifo_.push(chunk[i]);
         allowance_ -= got;
         takenSinceGrant_ += got;
         updateInterrupt();

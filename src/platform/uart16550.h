@@ -52,12 +52,38 @@
 #include "platform/pc_machine.h"
 #include "platform/pic8259.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 
 namespace molven::platform {
+
+// The chip's receive FIFO: a ring of 16 bytes, oldest first.
+class ReceiveFifo {
+public:
+    static constexpr std::size_t capacity = 16;
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // The caller keeps to the capacity.
+    void push(std::uint8_t value) {
+        bytes_[(first_ + count_) % capacity] = value;
+        ++count_;
+    }
+    std::uint8_t pop() {
+        const std::uint8_t value = bytes_[first_];
+        first_ = (first_ + 1) % capacity;
+        --count_;
+        return value;
+    }
+    void clear() { first_ = count_ = 0; }
+
+private:
+    std::array<std::uint8_t, capacity> bytes_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+};
 
 class Uart16550 final : public PortDevice {
 public:
@@ -79,7 +105,11 @@ public:
 private:
     enum class LossState : std::uint8_t { none, unread, read };
 
-    bool present();
+    bool present() {
+        if (!opened_) openLink();
+        return link_ != nullptr;
+    }
+    void openLink();
     // The parts of the read and write paths that do more than move a field;
     // the side effects of a read happen only here, reached from `read`.
     std::uint8_t takeReceivedByte();
@@ -106,7 +136,7 @@ private:
     std::uint8_t modemStatusValue();
     bool mayReceive() const;
 
-    static constexpr std::size_t fifoSize = 16;
+    static constexpr std::size_t fifoSize = ReceiveFifo::capacity;
 
     std::uint16_t base_;
     int irq_;
@@ -127,7 +157,10 @@ private:
     std::uint16_t divisorApplied_ = 0;
     // The transmitter-empty interrupt is pending until IIR is read or THR written.
     bool thrInterrupt_ = false;
-    std::deque<std::uint8_t> receiveFifo_;
+    // The level this UART last drove its interrupt line to; the controller
+    // is told only of changes.
+    bool lineHigh_ = false;
+    ReceiveFifo receiveFifo_;
     std::deque<std::uint8_t> transmitFifo_;
 
     // Pacing: bytes the link may still bring before the next drain point.

@@ -77,9 +77,11 @@ public:
         }
         return done();
     }
+    // Whole records in DXINFO.DAT; none while there is no such file.
     std::size_t recordsLogged() const {
-        std::error_code ignored;
-        return static_cast<std::size_t>(std::filesystem::file_size(folder.file("DXINFO.DAT"), ignored)) / 80;
+        std::error_code missing;
+        const auto size = std::filesystem::file_size(folder.file("DXINFO.DAT"), missing);
+        return missing ? 0 : static_cast<std::size_t>(size / 80);
     }
     // Runs until `count` records are logged.
     bool runUntilLogged(std::size_t count, double seconds) {

@@ -93,19 +93,21 @@ void FakePlatform::setMousePosition(std::uint16_t x, std::uint16_t y) {
 
 DateTime FakePlatform::now() {
     // The start time plus the elapsed fake time, through the C calendar.
+    const std::uint64_t centis = now_.hundredths + elapsedMs_ / 10;
+    if (centis == shownCentis_) return shown_;
     std::tm tm{};
     tm.tm_year = now_.year - 1900;
     tm.tm_mon = now_.month - 1;
     tm.tm_mday = now_.day;
     tm.tm_hour = now_.hour;
     tm.tm_min = now_.minute;
-    tm.tm_sec = now_.second;
-    std::uint64_t centis = now_.hundredths + elapsedMs_ / 10;
-    tm.tm_sec += static_cast<int>(centis / 100);
+    tm.tm_sec = now_.second + static_cast<int>(centis / 100);
     std::time_t t = timegm(&tm);
     std::tm out{};
     gmtime_r(&t, &out);
-    return dateTimeOf(out, static_cast<std::uint16_t>(centis % 100));
+    shownCentis_ = centis;
+    shown_ = dateTimeOf(out, static_cast<std::uint16_t>(centis % 100));
+    return shown_;
 }
 
 void FakePlatform::advance(std::uint64_t milliseconds) {

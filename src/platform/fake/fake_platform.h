@@ -55,6 +55,7 @@ public:
     void setNow(DateTime time) {
         now_ = time;
         elapsedMs_ = 0;
+        shownCentis_ = noTimeShown;
     }
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
@@ -154,6 +155,11 @@ private:
     std::vector<std::pair<std::string, std::string>> environment_;
     DateTime now_{};
     std::uint64_t elapsedMs_ = 0;
+    // The last time `now` worked out, for the hundredths since `now_` it
+    // was for: the main loop asks on every pass, and time moves only in waits.
+    static constexpr std::uint64_t noTimeShown = ~std::uint64_t{0};
+    std::uint64_t shownCentis_ = noTimeShown;
+    DateTime shown_{};
     std::uint64_t tickRemainderMs_ = 0;
     std::uint16_t equipmentWord_ = 0x0020;  // colour display
     std::uint8_t printerStatus_ = printerReady;
