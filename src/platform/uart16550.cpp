@@ -10,7 +10,6 @@ using namespace uart;
 
 namespace {
 constexpr std::size_t transmitCapacity = 16;
-constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
 
 std::uint8_t comNumberAt(std::uint16_t base) {
     for (std::size_t n = 1; n < portTable.size(); ++n) {
@@ -59,7 +58,8 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     case SCR: value = scr_; break;
     default: break;
     }
-    updateInterrupt();
+    // Only taking a byte, reading IIR and a byte sent from the transmit
+    // FIFO change what is pending; each derives the interrupt state itself.
     return value;
 }
 
@@ -97,12 +97,18 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
 // --- the register accesses with more to them than a field ---
 
 std::uint8_t Uart16550::takeReceivedByte() {
-    return receiveFifo_.empty() ? 0 : receiveFifo_.pop();
+    if (receiveFifo_.empty()) return 0;
+    const std::uint8_t value = receiveFifo_.pop();
+    updateInterrupt();
+    return value;
 }
 
 std::uint8_t Uart16550::interruptIdentification() {
     std::uint8_t value = pendingInterrupt();
-    if (value == IIR_THRI) thrInterrupt_ = false;  // reading IIR ends it
+    if (value == IIR_THRI) {
+        thrInterrupt_ = false;  // reading IIR ends it
+        updateInterrupt();
+    }
     if (fcr_ & FCR_ENABLE) value |= IIR_FIFO_ON;
     return value;
 }
@@ -166,30 +172,15 @@ std::uint8_t Uart16550::lineStatus() {
     return value;
 }
 
-std::uint8_t Uart16550::pendingInterrupt() const {
-    // Priority as on the chip; line-status and modem-status interrupts are
-    // never raised, as no line errors or modem changes are reported.
-    if ((ier_ & IER_ERBFI) && !receiveFifo_.empty()) {
-        std::size_t trigger = (fcr_ & FCR_ENABLE) ? triggerLevels[fcr_ >> 6] : 1;
-        return receiveFifo_.size() >= trigger ? IIR_RDI : IIR_CTI;
-    }
-    if ((ier_ & IER_ETBEI) && thrInterrupt_) return IIR_THRI;
-    return IIR_NO_INT;
+void Uart16550::driveLine(bool high) {
+    lineHigh_ = high;
+    if (pic_) pic_->setLine(irq_, this, high);
 }
 
-void Uart16550::updateInterrupt() {
-    if (!pic_) return;
-    // OUT2 gates the UART's interrupt output onto the bus, as on the PC.
-    const bool line = pendingInterrupt() != IIR_NO_INT && (mcr_ & MCR_OUT2) && !(mcr_ & MCR_LOOP);
-    if (line == lineHigh_) return;
-    lineHigh_ = line;
-    pic_->setLine(irq_, this, line);
-}
-
-void Uart16550::flushTransmitter() {
-    bool wasFull = !transmitFifo_.empty();
+void Uart16550::sendWaitingBytes() {
     while (!transmitFifo_.empty() && link_->send(transmitFifo_.front())) transmitFifo_.pop_front();
-    if (wasFull && transmitFifo_.empty() && (ier_ & IER_ETBEI)) thrInterrupt_ = true;
+    if (transmitFifo_.empty() && (ier_ & IER_ETBEI)) thrInterrupt_ = true;
+    updateInterrupt();
 }
 
 void Uart16550::applyLineFormatIfChanged() {

@@ -51,6 +51,7 @@
 #include "platform/host_link.h"
 #include "platform/pc_machine.h"
 #include "platform/pic8259.h"
+#include "platform/uart_registers.h"
 
 #include <array>
 #include <cstdint>
@@ -120,10 +121,30 @@ private:
     void writeModemControl(std::uint8_t value);
     std::uint8_t lineStatus();
     // The identification of the highest-priority pending interrupt
-    // (IIR bits 0..3; 01h when none).
-    std::uint8_t pendingInterrupt() const;
-    void updateInterrupt();
-    void flushTransmitter();
+    // (IIR bits 0..3; 01h when none). Priority as on the chip; line-status
+    // and modem-status interrupts are never raised, as no line errors or
+    // modem changes are reported.
+    std::uint8_t pendingInterrupt() const {
+        if ((ier_ & uart::IER_ERBFI) && !receiveFifo_.empty()) {
+            const std::size_t trigger = (fcr_ & uart::FCR_ENABLE) ? triggerLevels[fcr_ >> 6] : 1;
+            return receiveFifo_.size() >= trigger ? uart::IIR_RDI : uart::IIR_CTI;
+        }
+        if ((ier_ & uart::IER_ETBEI) && thrInterrupt_) return uart::IIR_THRI;
+        return uart::IIR_NO_INT;
+    }
+    // Runs after every register access: the two reads of each received
+    // byte keep it on the hot path, and the controller hears only changes.
+    void updateInterrupt() {
+        // OUT2 gates the UART's interrupt output onto the bus, as on the PC.
+        const bool line = pendingInterrupt() != uart::IIR_NO_INT && (mcr_ & uart::MCR_OUT2) && !(mcr_ & uart::MCR_LOOP);
+        if (line != lineHigh_) driveLine(line);
+    }
+    void driveLine(bool high);
+    // Hands the transmit FIFO to the link as far as it takes it.
+    void flushTransmitter() {
+        if (!transmitFifo_.empty()) sendWaitingBytes();
+    }
+    void sendWaitingBytes();
     void applyLineFormatIfChanged();
     std::size_t receiveCapacity() const { return (fcr_ & 0x01) ? fifoSize : 1; }
     // How much the link may still bring, from the passes and ticks of `machine`.
@@ -137,6 +158,7 @@ private:
     bool mayReceive() const;
 
     static constexpr std::size_t fifoSize = ReceiveFifo::capacity;
+    static constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
 
     std::uint16_t base_;
     int irq_;
