@@ -20,6 +20,8 @@ constexpr auto toneFeedPeriod = std::chrono::milliseconds(20);
 // While the program is busy (a node pouring out spots) the screen is shown
 // at most this often; a wait shows it at once.
 constexpr auto framePeriod = std::chrono::milliseconds(10);
+// The key and mouse polls of a busy loop read the terminal at most this often.
+constexpr auto inputPeriod = std::chrono::milliseconds(1);
 // While a program runs, whether it was stopped is looked at this often (its
 // end wakes the wait at once); without a descriptor for its end, more often.
 constexpr auto programCheckPeriod = std::chrono::seconds(1);
@@ -230,15 +232,18 @@ MouseState LinuxPlatform::mouseState() { return {mouseX_, mouseY_, mouse_.held()
 DateTime LinuxPlatform::now() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
-    std::tm tm{};
-    localtime_r(&ts.tv_sec, &tm);
-    return dateTimeOf(tm, static_cast<std::uint16_t>(ts.tv_nsec / 10000000));
+    if (ts.tv_sec != clockSecond_) {
+        localtime_r(&ts.tv_sec, &clockFields_);
+        clockSecond_ = ts.tv_sec;
+    }
+    return dateTimeOf(clockFields_, static_cast<std::uint16_t>(ts.tv_nsec / 10000000));
 }
 
 // Keys pass the keyboard hook as they arrive, as the keyboard interrupt
 // would run it; mouse reports become the driver's events.
-void LinuxPlatform::takeTerminalInput() {
+void LinuxPlatform::takeTerminalInput(Clock::time_point now) {
     if (!terminal_.started()) return;
+    lastInputRead_ = now;
     std::vector<KeyCode> keys;
     std::vector<MouseReport> reports;
     terminal_.readInput(keys, reports);
@@ -247,7 +252,6 @@ void LinuxPlatform::takeTerminalInput() {
         keys_.push_back(key);
     }
     if (!mouseOn_) return;
-    auto now = Clock::now();
     std::deque<MouseEvent> arrived;
     for (const MouseReport& report : reports) {
         mouse_.report(report, now, arrived);
@@ -263,8 +267,9 @@ void LinuxPlatform::takeTerminalInput() {
 }
 
 void LinuxPlatform::deliver(Poll at) {
-    takeTerminalInput();
     const auto now = Clock::now();
+    const bool passPoll = at == Poll::key || at == Poll::mouse;
+    if (!passPoll || now - lastInputRead_ >= inputPeriod) takeTerminalInput(now);
     runDueTicks(now);
     machine_.deliverInterrupts(at);
     show(false);

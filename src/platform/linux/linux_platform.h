@@ -15,7 +15,11 @@
 // interrupts run, and the video memory is shown if it changed since the
 // last frame: before every sleep, and while the program is busy at most
 // every 10 ms, so that a burst of spots is not held up by drawing each
-// one. A wait that ran an interrupt returns at once, so that what the
+// one. Likewise the key and mouse polls of a busy loop read the terminal
+// at most every millisecond: a read costs system calls, and a busy pass
+// takes only one receive FIFO's worth of the line (uart16550.h), so a
+// burst makes hundreds of thousands of passes; waits and delays always
+// read it. A wait that ran an interrupt returns at once, so that what the
 // interrupt brought is taken up before the next sleep. Each delivery tells
 // the machine which poll it is in (pc_machine.h), and the machine counts
 // every 18.2 Hz tick, hook or not: they pace the emulated serial line.
@@ -37,6 +41,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <random>
 
@@ -93,7 +98,7 @@ private:
     // Takes terminal input, runs due timer ticks and device interrupts and
     // shows the screen; called at every poll and wait (`at` says which).
     void deliver(Poll at);
-    void takeTerminalInput();
+    void takeTerminalInput(Clock::time_point now);
     // Shows the video memory if it changed: `now`, or when the last frame
     // is older than the frame period.
     void show(bool now);
@@ -126,6 +131,11 @@ private:
     Clock::time_point nextTick_;
     Clock::time_point nextMachineTick_{};
     Clock::time_point lastFrame_{};
+    Clock::time_point lastInputRead_{};
+    // The local time of the last second `now` was asked in: the main loop
+    // asks on every pass, and the calendar changes only with the second.
+    std::time_t clockSecond_ = -1;
+    std::tm clockFields_{};
     std::mt19937 random_;
 };
 
