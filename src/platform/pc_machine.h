@@ -80,6 +80,7 @@ public:
     }
 
     InterruptHandler interruptVector(std::uint8_t vector) const { return vectors_[vector]; }
+    bool hasInterruptHandler(std::uint8_t vector) const { return static_cast<bool>(vectors_[vector]); }
     void setInterruptVector(std::uint8_t vector, InterruptHandler handler);
 
     void disableInterrupts() { interruptsEnabled_ = false; }

@@ -125,9 +125,11 @@ int Pic8259::nextLine(const Chip& chip, bool cascadeRequest) const {
 }
 
 void Pic8259::deliver(PcMachine& machine) {
+    Chip& master = chips_[0];
+    Chip& slave = chips_[1];
+    // The common case at a delivery point: nothing unmasked is requested.
+    if ((master.irr & ~master.imr) == 0 && (slave.irr & ~slave.imr) == 0) return;
     for (int round = 0; round < 16 && machine.interruptsEnabled(); ++round) {
-        Chip& master = chips_[0];
-        Chip& slave = chips_[1];
         int slaveLine = nextLine(slave, false);
         int line = nextLine(master, slaveLine >= 0);
         if (line < 0) return;
@@ -138,7 +140,7 @@ void Pic8259::deliver(PcMachine& machine) {
         }
         auto vector = static_cast<std::uint8_t>(chip->vectorBase + line);
         // A vector without a handler is not taken; its request waits.
-        if (!machine.interruptVector(vector)) return;
+        if (!machine.hasInterruptHandler(vector)) return;
         auto bit = static_cast<std::uint8_t>(1u << line);
         chip->irr = static_cast<std::uint8_t>(chip->irr & ~bit);
         chip->isr = static_cast<std::uint8_t>(chip->isr | bit);

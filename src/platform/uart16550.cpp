@@ -39,28 +39,22 @@ void Uart16550::openLink() {
     }
 }
 
+// Only taking a byte, reading IIR and a byte sent from the transmit FIFO
+// change what is pending; each derives the interrupt state itself.
 std::uint8_t Uart16550::read(std::uint16_t port) {
     if (!present()) return 0xFF;
     const bool dlab = (lcr_ & LCR_DLAB) != 0;
-    std::uint8_t value = 0;
     switch (port - base_) {
-    case RBR:  // DLL with DLAB
-        value = dlab ? dll_ : takeReceivedByte();
-        break;
-    case IER:  // DLM with DLAB
-        value = dlab ? dlm_ : ier_;
-        break;
-    case IIR: value = interruptIdentification(); break;
-    case LCR: value = lcr_; break;
-    case MCR: value = mcr_; break;
-    case LSR: value = lineStatus(); break;
-    case MSR: value = modemStatusValue(); break;
-    case SCR: value = scr_; break;
-    default: break;
+    case RBR: return dlab ? dll_ : takeReceivedByte();  // DLL with DLAB
+    case IER: return dlab ? dlm_ : ier_;                // DLM with DLAB
+    case IIR: return interruptIdentification();
+    case LCR: return lcr_;
+    case MCR: return mcr_;
+    case LSR: return lineStatus();
+    case MSR: return modemStatusValue();
+    case SCR: return scr_;
+    default: return 0;
     }
-    // Only taking a byte, reading IIR and a byte sent from the transmit
-    // FIFO change what is pending; each derives the interrupt state itself.
-    return value;
 }
 
 void Uart16550::write(std::uint16_t port, std::uint8_t value) {
@@ -99,7 +93,8 @@ void Uart16550::write(std::uint16_t port, std::uint8_t value) {
 std::uint8_t Uart16550::takeReceivedByte() {
     if (receiveFifo_.empty()) return 0;
     const std::uint8_t value = receiveFifo_.pop();
-    updateInterrupt();
+    // While bytes are left the receive interrupt stays pending as it was.
+    if (receiveFifo_.empty()) updateInterrupt();
     return value;
 }
 
@@ -199,7 +194,6 @@ void Uart16550::service(PcMachine& machine) {
     pace(machine);
     followCarrier();
     receiveFromLink(machine);
-    followCarrier();
     updateInterrupt();
     if (pic_) pic_->deliver(machine);
     forwardEvents(machine);
@@ -241,12 +235,17 @@ bool Uart16550::mayReceive() const {
 
 // At most the allowance, a FIFO's worth at a time; the handler empties the
 // FIFO into the ring buffer after each fill.
+// The carrier is followed after every receive: a link counts a loss when
+// it has handed over the last byte before it.
 void Uart16550::receiveFromLink(PcMachine& machine) {
     std::array<std::uint8_t, fifoSize> chunk{};
     while (mayReceive()) {
         const std::size_t room = std::min(receiveCapacity() - receiveFifo_.size(), allowance_);
         const std::size_t got = link_->receive(chunk.data(), room);
-        if (got == 0) break;
+        if (got == 0) {
+            followCarrier();
+            break;
+        }
         for (std::size_t i = 0; i < got; ++i) receiveFifo_.push(chunk[i]);
         allowance_ -= got;
         takenSinceGrant_ += got;

@@ -66,7 +66,10 @@ public:
     // Passes of the main loop until `done` holds or `seconds` have passed.
     bool runUntil(const std::function<bool()>& done, double seconds) {
         const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-        for (unsigned pass = 0; Clock::now() < deadline; ++pass) {
+        // The clock is read every 256 passes: a busy pass takes well under a
+        // microsecond of its own, so reading it on each would be counted
+        // against the program.
+        for (unsigned pass = 0; pass % 256 != 0 || Clock::now() < deadline; ++pass) {
             if (program->runPass() == core::Outcome::idle) {
                 if (done()) return true;
                 waitOnLinks();

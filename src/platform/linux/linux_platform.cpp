@@ -177,7 +177,7 @@ std::uint16_t LinuxPlatform::equipmentWord() { return terminal_.hasColours() ? 0
 ScreenStart LinuxPlatform::startScreen(const VideoMemory& video) {
     if (const ScreenStart start = terminal_.start(); !start) return start;
     video_ = &video;
-    show(true);
+    show(true, Clock::now());
     return {};
 }
 
@@ -272,12 +272,11 @@ void LinuxPlatform::deliver(Poll at) {
     if (!passPoll || now - lastInputRead_ >= inputPeriod) takeTerminalInput(now);
     runDueTicks(now);
     machine_.deliverInterrupts(at);
-    show(false);
+    show(false, now);
 }
 
-void LinuxPlatform::show(bool now) {
+void LinuxPlatform::show(bool now, Clock::time_point time) {
     if (!video_) return;
-    const auto time = Clock::now();
     if (!now && time - lastFrame_ < framePeriod) return;
     terminal_.render(*video_);
     lastFrame_ = time;
@@ -317,7 +316,7 @@ void LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
     if (auto due = machine_.nextServiceTime()) wake = std::min(wake, *due);
     std::vector<pollfd> fds = devicePollSet(machine_);
     if (terminal_.started() && !terminal_.lent()) fds.push_back({terminal_.inputFd(), POLLIN, 0});
-    show(true);
+    show(true, Clock::now());
     poll(fds.data(), fds.size(), millisecondsUntil(wake));
     deliver(at);
 }

@@ -100,8 +100,8 @@ private:
     void deliver(Poll at);
     void takeTerminalInput(Clock::time_point now);
     // Shows the video memory if it changed: `now`, or when the last frame
-    // is older than the frame period.
-    void show(bool now);
+    // is older than the frame period at `time`.
+    void show(bool now, Clock::time_point time);
     void countMachineTicks(Clock::time_point now);
     void runDueTicks(Clock::time_point now);
     // Delivers, then sleeps until input or `deadline`, or earlier when a
