@@ -110,6 +110,7 @@ public:
     virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
 
     // The changes of state since the last call, oldest first.
+    bool hasEvents() const { return !events_.empty(); }
     std::vector<LinkEvent> takeEvents() { return std::exchange(events_, {}); }
 
 protected:

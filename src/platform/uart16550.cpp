@@ -238,7 +238,7 @@ bool Uart16550::mayReceive() const {
 // The carrier is followed after every receive: a link counts a loss when
 // it has handed over the last byte before it.
 void Uart16550::receiveFromLink(PcMachine& machine) {
-    std::array<std::uint8_t, fifoSize> chunk{};
+    std::array<std::uint8_t, fifoSize> chunk;
     while (mayReceive()) {
         const std::size_t room = std::min(receiveCapacity() - receiveFifo_.size(), allowance_);
         const std::size_t got = link_->receive(chunk.data(), room);
@@ -246,7 +246,7 @@ void Uart16550::receiveFromLink(PcMachine& machine) {
             followCarrier();
             break;
         }
-        for (std::size_t i = 0; i < got; ++i) receiveFifo_.push(chunk[i]);
+        receiveFifo_.append(chunk.data(), got);
         allowance_ -= got;
         takenSinceGrant_ += got;
         updateInterrupt();
@@ -256,6 +256,7 @@ void Uart16550::receiveFromLink(PcMachine& machine) {
 }
 
 void Uart16550::forwardEvents(PcMachine& machine) {
+    if (!link_->hasEvents()) return;
     for (LinkEvent& event : link_->takeEvents()) {
         event.port = comNumber_;
         machine.postLinkEvent(std::move(event));

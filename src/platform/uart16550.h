@@ -53,8 +53,10 @@
 #include "platform/pic8259.h"
 #include "platform/uart_registers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -71,6 +73,14 @@ public:
     void push(std::uint8_t value) {
         bytes_[(first_ + count_) % capacity] = value;
         ++count_;
+    }
+    // The caller keeps to the capacity.
+    void append(const std::uint8_t* data, std::size_t count) {
+        const std::size_t at = (first_ + count_) % capacity;
+        const std::size_t before = std::min(count, capacity - at);
+        std::memcpy(bytes_.data() + at, data, before);
+        std::memcpy(bytes_.data(), data + before, count - before);
+        count_ += count;
     }
     std::uint8_t pop() {
         const std::uint8_t value = bytes_[first_];
