@@ -10,7 +10,9 @@
 // in hex at row 25, the cursor at column 10, row 20.
 // Keys: h hides the cursor, t sounds a 1000 Hz tone of 100 ms, r times
 // the drawing of 200 whole-screen changes and of 200 one-cell changes, z is
-// swallowed by the keyboard hook.
+// swallowed by the keyboard hook, b makes the loop busy (its passes poll
+// for a key and a mouse event and never wait, as under a burst from the
+// node; each key then logged as "busy key") until the key e, 10 s at most.
 #include "platform/linux/linux_platform.h"
 
 #include <unistd.h>
@@ -70,6 +72,20 @@ std::string hex4(unsigned value) {
     return buffer;
 }
 
+// Passes that never wait, until the key e or 10 s.
+void runBusy(LinuxPlatform& platform, Log& log) {
+    log.line("busy start");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (bool busy = true; busy && std::chrono::steady_clock::now() < end;) {
+        if (auto key = platform.takeKey()) {
+            log.line("busy key " + hex4(*key));
+            busy = *key != 0x1265;
+        }
+        platform.takeMouseEvent();
+    }
+    log.line("busy end");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,6 +119,7 @@ int main(int argc, char** argv) {
                 put(video, 1 + i, 25, static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), 0x70);
             if (*key == 0x1071) running = false;
             if (*key == 0x2368) video.cursorStart |= 0x20;
+            if (*key == 0x3062) runBusy(platform, log);
             if (*key == 0x1372) {
                 long full = timeRendering(platform, video, 200, 2000);
                 long one = timeRendering(platform, video, 200, 1);

@@ -220,6 +220,26 @@ TEST_F(TerminalInTmux, KeysArriveAsPcCodes) {
     }
 }
 
+// While the loop is busy (its passes never wait, as under a burst from the
+// node), keys typed one by one and keys that arrive together are all
+// taken, once and in order.
+TEST_F(TerminalInTmux, KeysTypedWhileTheLoopIsBusyArriveInOrder) {
+    startProbe("tmux-256color");
+    sendKey("b");
+    ASSERT_TRUE(waitForLog("busy start"));
+    for (const char* key : {"1", "2", "F1", "3"}) sendKey(key);
+    sendBytes("abc");
+    sendKey("Up");
+    sendKey("e");
+    ASSERT_TRUE(waitForLog("busy end")) << log();
+    const std::vector<std::string> expected = {"busy key 0231", "busy key 0332", "busy key 3B00", "busy key 0433",
+                                               "busy key 1E61", "busy key 3062", "busy key 2E63", "busy key 4800",
+                                               "busy key 1265"};
+    EXPECT_EQ(logLines("busy key "), expected);
+    sendKey("q");
+    EXPECT_TRUE(waitForLog("done"));
+}
+
 // A mouse report as the pane's terminal would send it: SGR (1006) where
 // the pane asked for it, else X10 (ESC [ M, 32 + button, 33 + column,
 // 33 + row; button 3 is a release).

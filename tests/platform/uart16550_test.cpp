@@ -185,6 +185,45 @@ TEST(Uart16550, InterruptIdentificationAtTheTriggerLevel) {
     }
 }
 
+// The receive FIFO keeps what the program has not read yet, oldest first,
+// while passes fill it and reads of every size empty part of it: every
+// byte comes once and in order, and no more than the FIFO holds (16, 1
+// with the FIFOs off) waits at once.
+TEST(Uart16550, ReceiveFifoKeepsOrderAcrossPartialReads) {
+    struct Case {
+        const char* what;
+        std::uint8_t fcr;
+        std::vector<std::size_t> reads;  // RBR reads after each pass, round and round
+        std::size_t holds;
+    };
+    const Case cases[] = {
+        {"FIFOs on, reads of every size", 0x81, {3, 16, 0, 7, 15, 1, 9, 16, 2, 11, 5, 13, 4, 0, 0, 16, 8, 6}, 16},
+        {"FIFOs on, one byte a pass", 0x81, {1}, 16},
+        {"FIFOs on, the FIFO left full", 0x81, {0, 0, 0, 16, 5, 0, 0, 16}, 16},
+        {"FIFOs off", 0x00, {1, 0, 1, 1, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UartRig rig;
+        auto& m = rig.platform.machine();
+        auto& link = *rig.links[1];
+        m.outByte(base + 2, c.fcr);
+        std::string sent;
+        for (int i = 0; i < 300; ++i) sent.push_back(static_cast<char>(i * 7));
+        link.feed(sent);
+        std::string got;
+        for (std::size_t pass = 0; pass < 2000 && got.size() < sent.size(); ++pass) {
+            rig.deliver();
+            const std::size_t waiting = sent.size() - link.incoming.size() - got.size();
+            ASSERT_LE(waiting, c.holds) << "pass " << pass;
+            for (std::size_t n = c.reads[pass % c.reads.size()]; n > 0 && (m.inByte(base + 5) & LSR_DR); --n)
+                got.push_back(static_cast<char>(m.inByte(base)));
+        }
+        EXPECT_EQ(got, sent);
+        EXPECT_EQ(m.inByte(base + 5) & LSR_DR, 0);
+    }
+}
+
 // Loopback: the modem control outputs come back as the modem status
 // inputs (RTS as CTS, DTR as DSR, OUT1 as RI, OUT2 as DCD), whatever the
 // link reports, and the link sees DTR and RTS off, as the chip forces its
