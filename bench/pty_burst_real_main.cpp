@@ -56,8 +56,8 @@ double runOnce(std::size_t spots, const std::string& wrap) {
     testing::TempFolder folder;
     testing::installDataFiles(folder);
     testing::TmuxPane pane("molven-pty-burst");
-    pane.start("cd " + testing::shellQuoted(folder.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " + wrap +
-               " " + testing::shellQuoted(MOLVEN_BINARY) + " --com1 " + ttyname(slave) + "; echo status=$?; sleep 30");
+    pane.start("cd " + testing::shellQuoted(folder.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " + wrap + " " +
+               testing::shellQuoted(MOLVEN_BINARY) + " --com1 " + ttyname(slave) + "; echo status=$?; sleep 30");
     double used = -1;
     if (awaitGreeting(master, std::chrono::seconds(20))) {
         const std::string burst = testing::spotBurst(spots * testing::spotLine(0).size());

@@ -4,7 +4,8 @@ namespace molven::platform {
 
 void PcMachine::attach(std::shared_ptr<PortDevice> device) {
     devices_.push_back(std::move(device));
-    for (std::size_t port = 0; port < tabledPorts; ++port) portOwners_[port] = searchDevice(static_cast<std::uint16_t>(port));
+    for (std::size_t port = 0; port < tabledPorts; ++port)
+        portOwners_[port] = searchDevice(static_cast<std::uint16_t>(port));
 }
 
 PortDevice* PcMachine::searchDevice(std::uint16_t port) const {

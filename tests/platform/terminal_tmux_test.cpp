@@ -232,9 +232,9 @@ TEST_F(TerminalInTmux, KeysTypedWhileTheLoopIsBusyArriveInOrder) {
     sendKey("Up");
     sendKey("e");
     ASSERT_TRUE(waitForLog("busy end")) << log();
-    const std::vector<std::string> expected = {"busy key 0231", "busy key 0332", "busy key 3B00", "busy key 0433",
-                                               "busy key 1E61", "busy key 3062", "busy key 2E63", "busy key 4800",
-                                               "busy key 1265"};
+    const std::vector<std::string> expected = {"busy key 0231", "busy key 0332", "busy key 3B00",
+                                               "busy key 0433", "busy key 1E61", "busy key 3062",
+                                               "busy key 2E63", "busy key 4800", "busy key 1265"};
     EXPECT_EQ(logLines("busy key "), expected);
     sendKey("q");
     EXPECT_TRUE(waitForLog("done"));
