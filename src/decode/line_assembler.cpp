@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace molven::decode {
 
@@ -57,6 +58,49 @@ double kilohertzOf(std::string_view field) {
     return base::decimalNumber(std::string_view(packed.data(), n)).value_or(0);
 }
 
+// The scans look at eight bytes at a time: `flagBytes` sets the high bit
+// of every byte of `word` that equals one of `values`. A flag can also
+// stand on a byte just above a true one, never below it, and every true
+// byte is flagged; so the lowest flag is always a true byte, and a flag
+// above it is checked before it is believed.
+template <std::size_t n>
+using ByteSet = std::array<std::uint8_t, n>;
+
+template <auto values>
+constexpr std::uint64_t flagBytes(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t flags = 0;
+    for (const std::uint8_t value : values) {
+        const std::uint64_t v = word ^ (ones * value);
+        flags |= (v - ones) & ~v & highs;
+    }
+    return flags;
+}
+static_assert(std::endian::native == std::endian::little, "the lowest flag is the first byte");
+
+std::uint64_t loadWord(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The bytes with a kind's end-rule role, and those that end a line or a
+// marker: what each scan stops at, checked against the table of roles.
+constexpr ByteSet<3> endRuleBytes{'\r', '~', ','};
+constexpr ByteSet<5> lineOrMarkerEndBytes{'\r', '\n', ' ', '^', 'e'};
+
+template <std::size_t n>
+constexpr bool rolesAre(std::uint8_t role, const ByteSet<n>& bytes) {
+    for (std::size_t b = 0; b < byteRoles.size(); ++b) {
+        const bool listed = std::find(bytes.begin(), bytes.end(), b) != bytes.end();
+        if (((byteRoles[b] & role) != 0) != listed) return false;
+    }
+    return true;
+}
+static_assert(rolesAre(ByteRole::inEndRule, endRuleBytes));
+static_assert(rolesAre(ByteRole::endsLine | ByteRole::endsMarker, lineOrMarkerEndBytes));
+
 }  // namespace
 
 bool bandOf(std::string_view record, const config::Settings& settings) {
@@ -86,6 +130,49 @@ bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
 LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink) : settings_(settings), sink_(sink) {
     currentRecord_.reserve(base::FixedText::capacity);
 }
+
+void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size();
+    while (at < end) {
+        // A run is copied only as far as the limit; the byte at the limit
+        // goes through feedByte, which throws the line away.
+        const auto room = std::min(lineLimit - length_, static_cast<std::size_t>(end - at));
+        const std::uint8_t* const acting = nextByteThatActs(at, at + room);
+        const auto run = static_cast<std::size_t>(acting - at);
+        std::memcpy(buffer_.data() + length_, at, run);
+        length_ += run;
+        if (acting == end) return;
+        feedByte(*acting);
+        at = acting + 1;
+    }
+}
+
+const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const {
+    if (kind_ != RecordKind::None) {
+        for (; to - from >= 8; from += 8) {
+            if (const std::uint64_t flags = flagBytes<endRuleBytes>(loadWord(from))) {
+                return from + std::countr_zero(flags) / 8;
+            }
+        }
+        while (from < to && (byteRoles[*from] & ByteRole::inEndRule) == 0) ++from;
+        return from;
+    }
+    const std::uint8_t* const start = from;
+    const std::uint8_t before = length_ > 0 ? static_cast<std::uint8_t>(buffer_[length_ - 1]) : 0;
+    const auto acts = [&](const std::uint8_t* at) {
+        return (byteRoles[*at] & ByteRole::endsLine) != 0 || endsMarkerPair(at == start ? before : at[-1], *at);
+    };
+    for (; to - from >= 8; from += 8) {
+        for (std::uint64_t flags = flagBytes<lineOrMarkerEndBytes>(loadWord(from)); flags != 0; flags &= flags - 1) {
+            const std::uint8_t* at = from + std::countr_zero(flags) / 8;
+            if (acts(at)) return at;
+        }
+    }
+    while (from < to && !acts(from)) ++from;
+    return from;
+}
+
 
 // With RecordKind none the buffer holds no marker: every earlier byte was
 // checked and a marker found is either kept as the kind or gated off with

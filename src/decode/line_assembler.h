@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -166,6 +167,11 @@ public:
         }
     }
 
+    // Takes received bytes in order, exactly as feedByte one after the
+    // other would: the runs of bytes that change nothing but the buffer
+    // are found by a scan and copied whole.
+    void feedBytes(std::span<const std::uint8_t> bytes);
+
     // Empty buffer, RecordKind none (start-up).
     void reset() {
         length_ = 0;
@@ -179,6 +185,10 @@ public:
     const std::string& currentRecord() const { return currentRecord_; }
 
 private:
+    // The first byte from `from` on (before `to`) that feedByte would do
+    // more with than append: with a kind, one that takes part in an end
+    // rule; without, a line end or the end of a marker's last two bytes.
+    const std::uint8_t* nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const;
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;

@@ -44,6 +44,8 @@ void feed(molven::testing::DecodeRig& rig, std::uint8_t b, bool expand, int& las
         return;
     }
     rig.assembler.feedByte(b);
+    // A drain of the link ends at each line end here.
+    if (b == '\n') rig.records.drawNewLines();
     check(rig.assembler.lineBuffer().size() <= molven::decode::lineLimit);
     checkNoMarkerLeft(rig.assembler);
     const int count = rig.spots.spotLineCount();
