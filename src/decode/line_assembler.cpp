@@ -48,14 +48,28 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
 
 constexpr std::size_t logFrequencyWidth = 11;  // columns 1 to 11 of a spot's log record
 
-// The field's value in kHz, its blanks ignored; 0 when it is not a number.
-double kilohertzOf(std::string_view field) {
-    std::array<char, logFrequencyWidth> packed{};
-    std::size_t n = 0;
-    for (char c : base::cutTo(field, packed.size())) {
-        if (c != ' ') packed[n++] = c;
+// The whole MHz of a plain frequency in kHz, digits with at most one
+// point and one to six digits after it, counted without a double: the
+// thousands of its whole part. With at most nine digits before the point
+// and six after it, the value over 1000 stays far enough from the next
+// whole number that reading it as a double truncates to the same. None
+// for any other text.
+std::optional<int> plainWholeMhz(std::string_view text) {
+    constexpr std::size_t wholeDigits = 9;
+    constexpr std::size_t fractionDigits = 6;
+    const std::size_t point = std::min(text.find('.'), text.size());
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point < text.size() ? text.substr(point + 1) : std::string_view{};
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > wholeDigits || !digits(whole)) return std::nullopt;
+    if (point < text.size() && (fraction.empty() || fraction.size() > fractionDigits || !digits(fraction))) {
+        return std::nullopt;
     }
-    return base::decimalNumber(std::string_view(packed.data(), n)).value_or(0);
+    int kilohertz = 0;
+    for (char c : whole) kilohertz = kilohertz * 10 + (c - '0');
+    return kilohertz / 1000;
 }
 
 // The scans look at eight bytes at a time: `flagBytes` sets the high bit
@@ -114,11 +128,27 @@ bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settin
     return bandOfFrequency(base::cutTo(frameLogRecord.text(), logFrequencyWidth), settings);
 }
 
+std::optional<int> wholeMhzOf(std::string_view field) {
+    std::array<char, logFrequencyWidth> packed{};
+    std::size_t n = 0;
+    for (char c : base::cutTo(field, packed.size())) {
+        if (c != ' ') packed[n++] = c;
+    }
+    const std::string_view text(packed.data(), n);
+    std::optional<int> whole = plainWholeMhz(text);
+    if (!whole) {
+        const double mhz = std::trunc(base::decimalNumber(text).value_or(0) / 1000.0);
+        if (std::fabs(mhz) <= wholeMhzLimit) whole = static_cast<int>(mhz);
+    }
+    // A value beyond 16 bits has none (rather than wrapping into a band).
+    if (whole && *whole > wholeMhzLimit) return std::nullopt;
+    return whole;
+}
+
 bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
-    const double mhz = std::trunc(kilohertzOf(field) / 1000.0);
-    // A value beyond 16 bits lies in no band (rather than wrapping into one).
-    if (!(std::fabs(mhz) <= wholeMhzLimit)) return false;
-    const int whole = static_cast<int>(mhz);
+    const std::optional<int> mhz = wholeMhzOf(field);
+    if (!mhz) return false;
+    const int whole = *mhz;
     for (const Band& band : bandTable) {
         if (whole >= band.lowMhz && whole <= band.highMhz) {
             return settings.bandEnabled[static_cast<std::size_t>(band.flag)];

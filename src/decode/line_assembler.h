@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -135,6 +136,10 @@ bool bandOf(std::string_view record, const config::Settings& settings);
 // frequency ending in column 24 while a spotter of 10 or 11 characters
 // moves the ":" past it, so no column of that line holds the whole field.
 bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings);
+// The whole MHz of a frequency field in kHz (blanks ignored, cut to 11
+// characters), truncated toward zero: 0 for a field that is no number,
+// none for a value beyond 16 bits.
+std::optional<int> wholeMhzOf(std::string_view field);
 // Whether a frequency field in kHz (blanks ignored) lies in an enabled band.
 bool bandOfFrequency(std::string_view field, const config::Settings& settings);
 
