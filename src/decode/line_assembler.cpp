@@ -203,7 +203,6 @@ const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, co
     return from;
 }
 
-
 // With RecordKind none the buffer holds no marker: every earlier byte was
 // checked and a marker found is either kept as the kind or gated off with
 // the buffer emptied. So any marker now in the buffer ends with the byte
