@@ -1,8 +1,10 @@
 // Decoding a busy node's 12 MB stream with the logs off, held against the
 // floor of `grep -c 'DX de'` over the same bytes in a file: the CPU time of
-// the whole decoding chain and record path (the spot window drawn for each
-// accepted record, as the program does) over the CPU time of the grep
-// child, start-up included.
+// the whole decoding chain and record path over the CPU time of the grep
+// child, start-up included. The bytes go in as the main loop takes them,
+// in drains with the spot window drawn after each: 16 bytes, what the line
+// delivers per pass of the loop while it keeps up, or 4096, a ring buffer
+// full (a backlog after the loop was held).
 #include "../tests/support/decode_rig.h"
 #include "node_stream.h"
 #include "paired_runs.h"
@@ -16,12 +18,12 @@ namespace {
 
 using namespace molven;
 
-double decodeSeconds(const std::string& stream, std::int64_t& records) {
+double decodeSeconds(const std::string& stream, std::size_t drainBytes, std::int64_t& records) {
     auto settings = testing::everythingOn();
     settings.diskOn = false;
     testing::DecodeRig rig(settings);
     const double start = bench::threadSeconds();
-    for (unsigned char b : stream) rig.assembler.feedByte(b);
+    rig.feedInDrains(stream, drainBytes);
     const double used = bench::threadSeconds() - start;
     benchmark::DoNotOptimize(rig.spots.spotLineCount());
     records += static_cast<std::int64_t>(rig.records.acceptedCount());
@@ -40,6 +42,7 @@ std::size_t linesWith(std::string_view stream, std::string_view text) {
 }
 
 void BM_DecodeAgainstGrep(benchmark::State& state) {
+    const auto drainBytes = static_cast<std::size_t>(state.range(0));
     const std::string& stream = bench::nodeStream();
     testing::TempFolder folder;
     const std::string path = folder.file("stream.txt");
@@ -52,7 +55,7 @@ void BM_DecodeAgainstGrep(benchmark::State& state) {
     for (auto _ : state) {
         const bool grepFirst = runs.program.size() % 2 == 1;
         double grepSeconds = grepFirst ? grep() : 0;
-        const double decode = decodeSeconds(stream, records);
+        const double decode = decodeSeconds(stream, drainBytes, records);
         if (!grepFirst) grepSeconds = grep();
         if (grepSeconds < 0 || testing::fileBytes(countPath) != expectedCount) {
             state.SkipWithError("grep did not run or counted otherwise");
@@ -68,6 +71,12 @@ void BM_DecodeAgainstGrep(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(stream.size()));
 }
 
-BENCHMARK(BM_DecodeAgainstGrep)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAgainstGrep)
+    ->ArgName("drain")
+    ->Arg(16)
+    ->Arg(4096)
+    ->UseManualTime()
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,27 +2,32 @@
 // once, logs off, and nothing else: a run to count instructions in, which
 // valgrind's callgrind does repeatably where times vary with the machine's
 // load:
-//   valgrind --tool=callgrind --toggle-collect='*decodeOnce*' molven_decode_once
+//   valgrind --tool=callgrind --toggle-collect='*decodeOnce*' molven_decode_once [drain bytes]
 #include "../tests/support/decode_rig.h"
 #include "node_stream.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-__attribute__((noinline)) std::uint64_t decodeOnce(molven::testing::DecodeRig& rig, const std::string& stream) {
-    for (unsigned char b : stream) rig.assembler.feedByte(b);
+__attribute__((noinline)) std::uint64_t decodeOnce(molven::testing::DecodeRig& rig, const std::string& stream,
+                                                   std::size_t drainBytes) {
+    rig.feedInDrains(stream, drainBytes);
     return rig.records.acceptedCount();
 }
 
 }  // namespace
 
-int main() {
+// The drain's size in bytes is the one argument (16 when none is given).
+int main(int argc, char** argv) {
+    const std::size_t drainBytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
     const std::string& stream = molven::bench::nodeStream();
     auto settings = molven::testing::everythingOn();
     settings.diskOn = false;
     molven::testing::DecodeRig rig(settings);
-    const std::uint64_t accepted = decodeOnce(rig, stream);
+    const std::uint64_t accepted = decodeOnce(rig, stream, std::max<std::size_t>(1, drainBytes));
     std::printf("%zu bytes, %llu records accepted\n", stream.size(), static_cast<unsigned long long>(accepted));
     return 0;
 }

@@ -27,7 +27,7 @@ void feedStream(benchmark::State& state, bool diskOn) {
         rig.emplace(settings);
         if (diskOn && rig->prepare()) state.SkipWithError("log files");
         state.ResumeTiming();
-        for (unsigned char b : stream) rig->assembler.feedByte(b);
+        rig->feedInDrains(stream, 16);
         benchmark::DoNotOptimize(rig->spots.spotLineCount());
         records += static_cast<std::int64_t>(rig->records.acceptedCount());
     }

@@ -190,6 +190,7 @@ bool Molven::drainSerial() {
         if (terminal_.isOn()) terminal_.echoReceivedByte(terminalParts_, lastReceivedByte_);
         lineAssembler_.feedByte(lastReceivedByte_);
     }
+    recordPath_.drawNewLines();
     // A record cut by a lost link is thrown away: the next session's bytes
     // come only after this, never joined to it.
     if (serial_.takeCarrierLoss()) lineAssembler_.reset();

@@ -78,8 +78,12 @@ public:
     int mainLoop();
     // One pass: clock, at most one key, at most one mouse event, the link.
     Outcome runPass();
-    // One byte from the node, as the main loop hands it on.
-    void feedByte(std::uint8_t b) { lineAssembler_.feedByte(b); }
+    // One byte from the node, as the main loop hands it on: a drain of
+    // one byte.
+    void feedByte(std::uint8_t b) {
+        lineAssembler_.feedByte(b);
+        recordPath_.drawNewLines();
+    }
 
     const config::Settings& settings() const { return settings_; }
     const config::MessageTable& messages() const { return messages_; }

@@ -27,9 +27,12 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     }
     if (!bandAccepted_) return;
     ++acceptedCount_;
-    // Shown: a new spot-list line, drawn unless terminal mode covers the window.
+    // Shown: a new spot-list line, drawn unless terminal mode covers the
+    // window. The bell and the printer hold the loop while the screen is
+    // shown, so with either on the new line is drawn before them.
     m_.spotList.appendSpotLine(currentRecord, kind);
-    if (!m_.terminal.isOn()) m_.spotWindow.redrawSpotWindow();
+    if (!m_.terminal.isOn()) windowBehind_ = true;
+    if (m_.settings.soundOn || m_.toggles.printerOn()) drawNewLines();
     // processAcceptedRecord: the bell holds the loop for its length; the
     // link's bytes wait in the ring buffer meanwhile.
     if (m_.settings.soundOn) m_.platform.tone(bellHertz, bellMilliseconds);
@@ -41,6 +44,12 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
         m_.toggles.printerStatusTest();
         m_.toggles.printLine(currentRecord);
     }
+}
+
+void RecordPath::drawNewLines() {
+    if (!windowBehind_) return;
+    windowBehind_ = false;
+    m_.spotWindow.redrawSpotWindow();
 }
 
 void RecordPath::isDuplicate(const std::string& currentRecord) {

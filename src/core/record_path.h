@@ -38,6 +38,12 @@ public:
     void dispatchRecord(base::RecordKind kind, std::string& currentRecord,
                         const base::LogRecord& frameLogRecord) override;
 
+    // The spot window brought up to the lines accepted since it was last
+    // drawn. Within one drain of the link nothing looks at the screen, so
+    // the main loop draws the window once, after the drain, however many
+    // records the drain held.
+    void drawNewLines();
+
     // Every slot empty (start-up).
     void clearHistory() { recentRecords_.clear(); }
 
@@ -55,6 +61,8 @@ private:
     base::RecentRecords recentRecords_;
     bool recordIsNew_ = false;
     bool bandAccepted_ = false;
+    // Lines were added to the spot list that the window does not show yet.
+    bool windowBehind_ = false;
     std::uint64_t acceptedCount_ = 0;
 };
 

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace molven::decode {
 
@@ -47,15 +48,72 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
 
 constexpr std::size_t logFrequencyWidth = 11;  // columns 1 to 11 of a spot's log record
 
-// The field's value in kHz, its blanks ignored; 0 when it is not a number.
-double kilohertzOf(std::string_view field) {
-    std::array<char, logFrequencyWidth> packed{};
-    std::size_t n = 0;
-    for (char c : base::cutTo(field, packed.size())) {
-        if (c != ' ') packed[n++] = c;
+// The whole MHz of a plain frequency in kHz, digits with at most one
+// point and one to six digits after it, counted without a double: the
+// thousands of its whole part. With at most nine digits before the point
+// and six after it, the value over 1000 stays far enough from the next
+// whole number that reading it as a double truncates to the same. None
+// for any other text.
+std::optional<int> plainWholeMhz(std::string_view text) {
+    constexpr std::size_t wholeDigits = 9;
+    constexpr std::size_t fractionDigits = 6;
+    const std::size_t point = std::min(text.find('.'), text.size());
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point < text.size() ? text.substr(point + 1) : std::string_view{};
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || whole.size() > wholeDigits || !digits(whole)) return std::nullopt;
+    if (point < text.size() && (fraction.empty() || fraction.size() > fractionDigits || !digits(fraction))) {
+        return std::nullopt;
     }
-    return base::decimalNumber(std::string_view(packed.data(), n)).value_or(0);
+    int kilohertz = 0;
+    for (char c : whole) kilohertz = kilohertz * 10 + (c - '0');
+    return kilohertz / 1000;
 }
+
+// The scans look at eight bytes at a time: `flagBytes` sets the high bit
+// of every byte of `word` that equals one of `values`. A flag can also
+// stand on a byte just above a true one, never below it, and every true
+// byte is flagged; so the lowest flag is always a true byte, and a flag
+// above it is checked before it is believed.
+template <std::size_t n>
+using ByteSet = std::array<std::uint8_t, n>;
+
+template <auto values>
+constexpr std::uint64_t flagBytes(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::uint64_t flags = 0;
+    for (const std::uint8_t value : values) {
+        const std::uint64_t v = word ^ (ones * value);
+        flags |= (v - ones) & ~v & highs;
+    }
+    return flags;
+}
+static_assert(std::endian::native == std::endian::little, "the lowest flag is the first byte");
+
+std::uint64_t loadWord(const std::uint8_t* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The bytes with a kind's end-rule role, and those that end a line or a
+// marker: what each scan stops at, checked against the table of roles.
+constexpr ByteSet<3> endRuleBytes{'\r', '~', ','};
+constexpr ByteSet<5> lineOrMarkerEndBytes{'\r', '\n', ' ', '^', 'e'};
+
+template <std::size_t n>
+constexpr bool rolesAre(std::uint8_t role, const ByteSet<n>& bytes) {
+    for (std::size_t b = 0; b < byteRoles.size(); ++b) {
+        const bool listed = std::find(bytes.begin(), bytes.end(), b) != bytes.end();
+        if (((byteRoles[b] & role) != 0) != listed) return false;
+    }
+    return true;
+}
+static_assert(rolesAre(ByteRole::inEndRule, endRuleBytes));
+static_assert(rolesAre(ByteRole::endsLine | ByteRole::endsMarker, lineOrMarkerEndBytes));
 
 }  // namespace
 
@@ -70,11 +128,27 @@ bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settin
     return bandOfFrequency(base::cutTo(frameLogRecord.text(), logFrequencyWidth), settings);
 }
 
+std::optional<int> wholeMhzOf(std::string_view field) {
+    std::array<char, logFrequencyWidth> packed{};
+    std::size_t n = 0;
+    for (char c : base::cutTo(field, packed.size())) {
+        if (c != ' ') packed[n++] = c;
+    }
+    const std::string_view text(packed.data(), n);
+    std::optional<int> whole = plainWholeMhz(text);
+    if (!whole) {
+        const double mhz = std::trunc(base::decimalNumber(text).value_or(0) / 1000.0);
+        if (std::fabs(mhz) <= wholeMhzLimit) whole = static_cast<int>(mhz);
+    }
+    // A value beyond 16 bits has none (rather than wrapping into a band).
+    if (whole && *whole > wholeMhzLimit) return std::nullopt;
+    return whole;
+}
+
 bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
-    const double mhz = std::trunc(kilohertzOf(field) / 1000.0);
-    // A value beyond 16 bits lies in no band (rather than wrapping into one).
-    if (!(std::fabs(mhz) <= wholeMhzLimit)) return false;
-    const int whole = static_cast<int>(mhz);
+    const std::optional<int> mhz = wholeMhzOf(field);
+    if (!mhz) return false;
+    const int whole = *mhz;
     for (const Band& band : bandTable) {
         if (whole >= band.lowMhz && whole <= band.highMhz) {
             return settings.bandEnabled[static_cast<std::size_t>(band.flag)];
@@ -85,6 +159,48 @@ bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
 
 LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink) : settings_(settings), sink_(sink) {
     currentRecord_.reserve(base::FixedText::capacity);
+}
+
+void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* at = bytes.data();
+    const std::uint8_t* const end = at + bytes.size();
+    while (at < end) {
+        // A run is copied only as far as the limit; the byte at the limit
+        // goes through feedByte, which throws the line away.
+        const auto room = std::min(lineLimit - length_, static_cast<std::size_t>(end - at));
+        const std::uint8_t* const acting = nextByteThatActs(at, at + room);
+        const auto run = static_cast<std::size_t>(acting - at);
+        std::memcpy(buffer_.data() + length_, at, run);
+        length_ += run;
+        if (acting == end) return;
+        feedByte(*acting);
+        at = acting + 1;
+    }
+}
+
+const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const {
+    if (kind_ != RecordKind::None) {
+        for (; to - from >= 8; from += 8) {
+            if (const std::uint64_t flags = flagBytes<endRuleBytes>(loadWord(from))) {
+                return from + std::countr_zero(flags) / 8;
+            }
+        }
+        while (from < to && (byteRoles[*from] & ByteRole::inEndRule) == 0) ++from;
+        return from;
+    }
+    const std::uint8_t* const start = from;
+    const std::uint8_t before = length_ > 0 ? static_cast<std::uint8_t>(buffer_[length_ - 1]) : 0;
+    const auto acts = [&](const std::uint8_t* at) {
+        return (byteRoles[*at] & ByteRole::endsLine) != 0 || endsMarkerPair(at == start ? before : at[-1], *at);
+    };
+    for (; to - from >= 8; from += 8) {
+        for (std::uint64_t flags = flagBytes<lineOrMarkerEndBytes>(loadWord(from)); flags != 0; flags &= flags - 1) {
+            const std::uint8_t* at = from + std::countr_zero(flags) / 8;
+            if (acts(at)) return at;
+        }
+    }
+    while (from < to && !acts(from)) ++from;
+    return from;
 }
 
 // With RecordKind none the buffer holds no marker: every earlier byte was

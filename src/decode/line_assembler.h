@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -134,6 +136,10 @@ bool bandOf(std::string_view record, const config::Settings& settings);
 // frequency ending in column 24 while a spotter of 10 or 11 characters
 // moves the ":" past it, so no column of that line holds the whole field.
 bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings);
+// The whole MHz of a frequency field in kHz (blanks ignored, cut to 11
+// characters), truncated toward zero: 0 for a field that is no number,
+// none for a value beyond 16 bits.
+std::optional<int> wholeMhzOf(std::string_view field);
 // Whether a frequency field in kHz (blanks ignored) lies in an enabled band.
 bool bandOfFrequency(std::string_view field, const config::Settings& settings);
 
@@ -166,6 +172,11 @@ public:
         }
     }
 
+    // Takes received bytes in order, exactly as feedByte one after the
+    // other would: the runs of bytes that change nothing but the buffer
+    // are found by a scan and copied whole.
+    void feedBytes(std::span<const std::uint8_t> bytes);
+
     // Empty buffer, RecordKind none (start-up).
     void reset() {
         length_ = 0;
@@ -179,6 +190,10 @@ public:
     const std::string& currentRecord() const { return currentRecord_; }
 
 private:
+    // The first byte from `from` on (before `to`) that feedByte would do
+    // more with than append: with a kind, one that takes part in an end
+    // rule; without, a line end or the end of a marker's last two bytes.
+    const std::uint8_t* nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const;
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;

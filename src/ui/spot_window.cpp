@@ -1,5 +1,9 @@
 #include "ui/spot_window.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
 namespace molven::ui {
 
 namespace {
@@ -26,21 +30,27 @@ std::string linkStateLine(const platform::LinkEvent& event) {
     return line;
 }
 
-SpotList::SpotList(const config::Settings& settings) : settings_(settings) {
-    for (; allocated_ < initialLines; ++allocated_) {
-        lines_[static_cast<std::size_t>(allocated_)] = std::make_unique<Line>();
-    }
+SpotList::SpotList(const config::Settings& settings)
+    : settings_(settings), lines_(std::make_unique<std::array<Line, maxSpotLines>>()), allocated_(initialLines) {
     fillInitialLines(0);
 }
 
 void SpotList::fillInitialLines(std::uint8_t attribute) {
     for (int i = 0; i < initialLines; ++i) {
-        Line& l = *lines_[slot(i + 1)];
+        Line& l = (*lines_)[slot(i + 1)];
         for (std::size_t k = 0; k < l.size(); k += 2) {
             l[k] = ' ';
             l[k + 1] = attribute;
         }
     }
+}
+
+void SpotList::copyLines(int first, int count, std::uint8_t* rows) const {
+    const std::size_t from = slot(first);
+    const auto lines = static_cast<std::size_t>(count);
+    const std::size_t beforeWrap = std::min(lines, static_cast<std::size_t>(maxSpotLines) - from);
+    std::memcpy(rows, (*lines_)[from].data(), beforeWrap * sizeof(Line));
+    std::memcpy(rows + beforeWrap * sizeof(Line), lines_->data(), (lines - beforeWrap) * sizeof(Line));
 }
 
 std::uint8_t SpotList::pairAttribute(config::ColourRole role) const {
@@ -60,18 +70,25 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
         spotLineCount_ = maxSpotLines;
         first_ = (first_ + 1) % maxSpotLines;
     } else if (spotLineCount_ > allocated_) {
-        lines_[static_cast<std::size_t>(allocated_++)] = std::make_unique<Line>();
+        ++allocated_;
     }
     const std::uint8_t attribute = pairAttribute(role);
-    Line& l = *lines_[slot(spotLineCount_)];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(cellsPerLine); ++k) {
-        l[2 * k] = k < text.size() ? static_cast<std::uint8_t>(text[k]) : ' ';
-        l[2 * k + 1] = attribute;
-    }
+    // The text blank-padded to the full line, then each cell made as one
+    // 16-bit word (character, then attribute in memory): a loop of fixed
+    // length that builds many cells at a time.
+    std::array<std::uint8_t, cellsPerLine> characters;
+    const std::size_t shown = std::min(text.size(), characters.size());
+    std::memcpy(characters.data(), text.data(), shown);
+    std::memset(characters.data() + shown, ' ', characters.size() - shown);
+    std::array<std::uint16_t, cellsPerLine> cells;
+    const auto high = static_cast<std::uint16_t>(attribute << 8);
+    for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = high | characters[k];
+    static_assert(std::endian::native == std::endian::little && sizeof cells == sizeof(Line));
+    std::memcpy((*lines_)[slot(spotLineCount_)].data(), cells.data(), sizeof cells);
 }
 
 void SpotList::releaseLines() {
-    for (auto& l : lines_) l.reset();
+    lines_.reset();
     first_ = 0;
     allocated_ = 0;
     spotLineCount_ = 0;
@@ -126,7 +143,7 @@ void SpotWindow::redrawSpotWindow() {
     const int count = spotList_.spotLineCount();
     const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
     const int shown = count < windowLines + 1 ? count : windowLines;
-    for (int i = 0; i < shown; ++i) copyLineToRow(first + i, rowStart(screen_.screenCells(), spotWindowTop + i));
+    spotList_.copyLines(first, shown, rowStart(screen_.screenCells(), spotWindowTop));
     screen_.moveCursor(1, shown + 1);
     screen_.showMouse();
 }

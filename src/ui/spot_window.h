@@ -55,7 +55,10 @@ public:
     // Lines that exist (24 until the list grows past them).
     int allocatedLines() const { return allocated_; }
     // Line i, counted from 1 (1 is the oldest); i up to allocatedLines().
-    const Line& line(int i) const { return *lines_[slot(i)]; }
+    const Line& line(int i) const { return (*lines_)[slot(i)]; }
+    // Lines `first` to `first + count - 1` (all up to allocatedLines())
+    // into `count` screen rows one after the other from `rows`.
+    void copyLines(int first, int count, std::uint8_t* rows) const;
 
     // The attribute of a colour pair of Settings.colours.
     std::uint8_t pairAttribute(config::ColourRole role) const;
@@ -66,7 +69,10 @@ private:
     std::size_t slot(int i) const { return (first_ + static_cast<std::size_t>(i - 1)) % maxSpotLines; }
 
     const config::Settings& settings_;
-    std::array<std::unique_ptr<Line>, maxSpotLines> lines_;
+    // The storage of all 400 lines in one block, a ring from `first_`: the
+    // lines the window shows are one or two runs of it, copied as such.
+    // `allocated_` counts the lines that have come into use.
+    std::unique_ptr<std::array<Line, maxSpotLines>> lines_;
     std::size_t first_ = 0;
     int allocated_ = 0;
     int spotLineCount_ = 0;

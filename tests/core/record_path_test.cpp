@@ -96,6 +96,46 @@ TEST(RecordPath, AFrameFromALongSpotterKeepsItsBand) {
     }
 }
 
+// Within a drain of the link nothing looks at the screen, so the window is
+// drawn once after it, the same as after a drain per record. The bell and
+// the printer hold the loop while the screen is shown: with either on,
+// each new line is in the window before its bell rings or it is printed.
+TEST(RecordPath, TheWindowIsDrawnAfterTheDrainOrBeforeTheBellAndThePrinter) {
+    const auto spotFrom = [](const std::string& call) {
+        return "DX de " + call + ":     14025.0  K1ABC        test                           2323Z\a\a\r\n";
+    };
+    const std::vector<std::string> calls = {"K2INJ", "K3INJ", "K4INJ"};
+    DecodeRig onePerDrain;
+    for (const auto& call : calls) onePerDrain.feed(spotFrom(call));
+    const struct {
+        const char* name;
+        bool soundOn;
+        bool printerOn;
+    } cases[] = {{"neither", false, false}, {"the bell", true, false}, {"the printer", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeRig rig;
+        rig.settings.soundOn = c.soundOn;
+        if (c.printerOn) rig.toggles.switchPrinterOn();
+        // What the newest window row holds when the bell rings or the
+        // first character of a line is printed.
+        std::vector<std::string> seen;
+        const auto look = [&] { seen.push_back(rig.windowRow(static_cast<int>(seen.size()) + 1).substr(0, 11)); };
+        rig.platform.setToneHook(look);
+        rig.platform.setPrintHook([&](std::uint8_t b) {
+            if (b == 'D') look();
+        });
+        std::string drain;
+        for (const auto& call : calls) drain += spotFrom(call);
+        rig.feed(drain);
+        if (c.soundOn || c.printerOn) {
+            EXPECT_EQ(seen, (std::vector<std::string>{"DX de K2INJ", "DX de K3INJ", "DX de K4INJ"}));
+        }
+        for (int row = 1; row <= 23; ++row) EXPECT_EQ(rig.windowRow(row), onePerDrain.windowRow(row)) << row;
+        EXPECT_EQ(rig.screen.cursorRow(), onePerDrain.screen.cursorRow());
+    }
+}
+
 TEST(RecordPath, PrintingFollowsThePrinterSwitch) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());

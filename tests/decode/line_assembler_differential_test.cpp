@@ -178,6 +178,38 @@ TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
     }
 }
 
+// feedBytes against the reference fed a byte at a time, in runs of every
+// length from one byte to past the 140-byte limit: the same state after
+// every run and the same records. The scans look at eight bytes at a time,
+// so runs start and end at every offset of a word.
+TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte) {
+    for (unsigned seed = 500; seed < 700; ++seed) {
+        SCOPED_TRACE("stream " + std::to_string(seed));
+        const config::Settings settings = settingsFor(seed);
+        RecordingSink fastSink;
+        RecordingSink referenceSink;
+        LineAssembler fast(settings, fastSink);
+        ReferenceLineAssembler reference(settings, referenceSink);
+        const std::string stream = StreamMaker(seed).make(6000);
+        std::mt19937 random(seed);
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t run =
+                std::min<std::size_t>(random() % (seed % 3 == 0 ? 17 : 300) + 1, stream.size() - at);
+            fast.feedBytes({reinterpret_cast<const std::uint8_t*>(stream.data() + at), run});
+            for (std::size_t i = at; i < at + run; ++i) reference.feedByte(static_cast<std::uint8_t>(stream[i]));
+            at += run;
+            ASSERT_EQ(fast.recordKind(), reference.recordKind()) << "after byte " << at;
+            ASSERT_EQ(hex(fast.lineBuffer()), hex(reference.lineBuffer())) << "after byte " << at;
+            if (fast.recordKind() != RecordKind::None) {
+                ASSERT_EQ(fast.markerPos(), reference.markerPos()) << "after byte " << at;
+            }
+            ASSERT_EQ(fastSink.handed.size(), referenceSink.handed.size()) << "after byte " << at;
+        }
+        EXPECT_EQ(fastSink.handed, referenceSink.handed);
+        EXPECT_GT(fastSink.handed.size(), 10u);
+    }
+}
+
 // Node frames of every shape, for each of the three frame parsers: fields
 // of 0 to 100 characters, points anywhere or nowhere, carets missing, text
 // before the marker.
@@ -245,8 +277,9 @@ TEST(LineAssemblerAgainstReference, SameScreenLogsAndPrinterThroughTheRecordPath
         reference.toggles.switchPrinterOn();
         ReferenceLineAssembler referenceAssembler(reference.settings, reference.records);
         const std::string stream = StreamMaker(seed).make(30000);
-        fast.feed(stream);
+        fast.feedInDrains(stream, 16 + seed % 64);
         for (unsigned char b : stream) referenceAssembler.feedByte(b);
+        reference.records.drawNewLines();
         expectSameOutcome(fast, reference);
         EXPECT_GT(fast.records.acceptedCount(), 20u);
     }

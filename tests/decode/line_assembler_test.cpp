@@ -1,8 +1,10 @@
+#include "base/decimal_number.h"
 #include "decode/line_assembler.h"
 #include "support/decode_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace molven::decode {
@@ -331,6 +333,54 @@ TEST(LineAssembler, LongSpottersMoveTheFieldsRight) {
         EXPECT_EQ(rig.shownLines(), c.shown);
         EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo), c.dxLog);
     }
+}
+
+// The whole MHz of a frequency field is what reading it as a decimal
+// number and truncating its thousands gives, however it is counted: plain
+// fields of every length up to the field's width, values just below a
+// whole MHz, at the 16-bit limit, and fields that are no plain number.
+TEST(LineAssembler, WholeMhzIsTheTruncatedDecimalReading) {
+    const auto reading = [](std::string_view field) -> std::optional<int> {
+        std::string packed;
+        for (char c : field.substr(0, 11)) {
+            if (c != ' ') packed += c;
+        }
+        const double mhz = std::trunc(base::decimalNumber(packed).value_or(0) / 1000.0);
+        if (!(std::fabs(mhz) <= 32767)) return std::nullopt;
+        return static_cast<int>(mhz);
+    };
+    std::vector<std::string> fields = {"999.999999",
+                                       "1999.999999",
+                                       "13999.999999",
+                                       "14000",
+                                       "32767999.99",
+                                       "32768000",
+                                       "999999999.9",
+                                       "0.5",
+                                       "0",
+                                       " 14025.0 ",
+                                       "14025.",
+                                       ".5",
+                                       "1.4025E4",
+                                       "-14025.0",
+                                       "14 025.0",
+                                       "",
+                                       "14025.0000001",
+                                       "1e3",
+                                       "14025..0",
+                                       "+7005"};
+    std::mt19937 random(3);
+    for (int n = 0; n < 20000; ++n) {
+        std::string field;
+        for (auto k = random() % 9 + 1; k > 0; --k) field += static_cast<char>('0' + random() % 10);
+        if (const auto fraction = random() % 9; fraction > 0) {
+            field += '.';
+            for (auto k = fraction - 1; k > 0; --k)
+                field += static_cast<char>(random() % 4 == 0 ? '9' : '0' + random() % 10);
+        }
+        fields.push_back(field);
+    }
+    for (const auto& field : fields) EXPECT_EQ(wholeMhzOf(field), reading(field)) << '"' << field << '"';
 }
 
 TEST(LineAssembler, ASpotRejectedByBandIsNotInTheHistory) {

@@ -2,14 +2,18 @@
 // test rig with its logs in a temporary folder. Nothing may crash or
 // overrun, and afterwards every log holds only whole 80-byte records with a
 // length byte of at most 79.
-// The first byte of the input chooses the switches and whether the bytes
-// F0h to FFh stand for pieces of the node's protocol (markers, end rules,
-// separators), which lets the fuzzer reach complete records quickly.
+// The first byte of the input chooses the switches, whether the bytes F0h
+// to FFh stand for pieces of the node's protocol (markers, end rules,
+// separators), which lets the fuzzer reach complete records quickly, and
+// whether the same bytes also go to a second rig in runs (feedBytes), which
+// must be in the state of the first after every run.
 #include "fuzz_support.h"
 #include "support/decode_rig.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -38,18 +42,34 @@ constexpr std::string_view pieces[16] = {
     "DX de ",  "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ",
 };
 
-void feed(molven::testing::DecodeRig& rig, std::uint8_t b, bool expand, int& lastCount) {
-    if (expand && b >= 0xF0) {
-        for (unsigned char c : pieces[b - 0xF0]) feed(rig, c, false, lastCount);
-        return;
-    }
+void feed(molven::testing::DecodeRig& rig, std::uint8_t b, int& lastCount) {
     rig.assembler.feedByte(b);
+    // A drain of the link ends at each line end here.
+    if (b == '\n') rig.records.drawNewLines();
     check(rig.assembler.lineBuffer().size() <= molven::decode::lineLimit);
     checkNoMarkerLeft(rig.assembler);
     const int count = rig.spots.spotLineCount();
     check(count >= lastCount && count <= molven::ui::SpotList::maxSpotLines);
     if (count != lastCount) check(rig.assembler.currentRecord().size() == 80);
     lastCount = count;
+}
+
+std::string streamOf(const std::uint8_t* data, std::size_t size, bool expand) {
+    std::string stream;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (expand && data[i] >= 0xF0) {
+            stream += pieces[data[i] - 0xF0];
+        } else {
+            stream += static_cast<char>(data[i]);
+        }
+    }
+    return stream;
+}
+
+bool sameState(const molven::testing::DecodeRig& a, const molven::testing::DecodeRig& b) {
+    return a.assembler.recordKind() == b.assembler.recordKind() &&
+           a.assembler.lineBuffer() == b.assembler.lineBuffer() && a.spots.spotLineCount() == b.spots.spotLineCount() &&
+           a.records.recentRecords().slot(1) == b.records.recentRecords().slot(1);
 }
 
 }  // namespace
@@ -65,8 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 16) != 0) rig.toggles.switchPrinterOn();
     check(!settings.diskOn || !rig.prepare());
     int lastCount = 0;
-    const bool expand = (data[0] & 32) != 0;
-    for (std::size_t i = 1; i < size; ++i) feed(rig, data[i], expand, lastCount);
+    const std::string stream = streamOf(data + 1, size - 1, (data[0] & 32) != 0);
+    if ((data[0] & 64) == 0) {
+        for (unsigned char b : stream) feed(rig, b, lastCount);
+    } else {
+        auto runSettings = settings;
+        runSettings.diskOn = false;
+        molven::testing::DecodeRig inRuns(runSettings);
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t run =
+                std::min<std::size_t>(static_cast<unsigned char>(stream[at]) % 64 + 1, stream.size() - at);
+            inRuns.feed(std::string_view(stream).substr(at, run));
+            for (std::size_t i = at; i < at + run; ++i) feed(rig, static_cast<unsigned char>(stream[i]), lastCount);
+            at += run;
+            check(sameState(rig, inRuns));
+        }
+        rig.records.drawNewLines();
+        check(std::ranges::equal(rig.screen.screenCells(), inRuns.screen.screenCells()));
+    }
     checkLog(rig.path(molven::logs::LogFile::DxInfo));
     checkLog(rig.path(molven::logs::LogFile::WwvInfo));
     check(rig.platform.printerOutput().size() % 82 == 0);

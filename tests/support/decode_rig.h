@@ -74,8 +74,14 @@ struct DecodeRig {
 
     base::StartResult prepare() { return logging.prepareLogFiles(); }
 
+    // The bytes as one drain of the link: the window is drawn after them.
     void feed(std::string_view bytes) {
-        for (unsigned char b : bytes) assembler.feedByte(b);
+        assembler.feedBytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        records.drawNewLines();
+    }
+    // The bytes as the main loop takes them, `drainBytes` at a time.
+    void feedInDrains(std::string_view bytes, std::size_t drainBytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += drainBytes) feed(bytes.substr(at, drainBytes));
     }
 
     // The characters of every spot-list line in use, oldest first.

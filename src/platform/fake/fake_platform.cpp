@@ -143,6 +143,7 @@ void FakePlatform::delay(std::uint16_t milliseconds) {
 
 void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     tones_.push_back({hertz, milliseconds});
+    if (toneHook_) toneHook_();
     advance(milliseconds);
     deliver(Poll::other);
 }

@@ -64,6 +64,8 @@ public:
     void setPrintAnswer(std::uint8_t answer) { printAnswer_ = answer; }
     // Called with every character the printer takes, as it takes it.
     void setPrintHook(std::function<void(std::uint8_t)> hook) { printHook_ = std::move(hook); }
+    // Called as each tone begins, with the screen as it is shown meanwhile.
+    void setToneHook(std::function<void()> hook) { toneHook_ = std::move(hook); }
     void setProgramResult(int result) { programResult_ = result; }
     // Runs inside runProgram, as if the program did it (or the node sent
     // something meanwhile); interrupts are delivered after it.
@@ -190,6 +192,7 @@ private:
     MouseHook mouseHook_;
     TimerHook timerHook_;
     std::function<void(std::uint8_t)> printHook_;
+    std::function<void()> toneHook_;
 };
 
 }  // namespace molven::platform
