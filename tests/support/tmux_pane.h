@@ -133,7 +133,17 @@ public:
     // A private server with no configuration, also when the tests run inside tmux.
     std::string tmux() const { return "env -u TMUX tmux -L " + socket_ + " -f /dev/null"; }
 
-    void kill() const { run(tmux() + " kill-server 2>/dev/null"); }
+    // Returns once the server is gone: kill-server returns while it still
+    // shuts down, and a session started meanwhile on the same socket
+    // reaches the dying server ("server exited unexpectedly").
+    void kill() const {
+        run(tmux() + " kill-server 2>/dev/null");
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             std::chrono::steady_clock::now() < end;) {
+            if (std::system((tmux() + " list-sessions >/dev/null 2>&1").c_str()) != 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     void start(const std::string& command, int width = 80, int height = 25) const {
         run(tmux() + " new-session -d -s n -x " + std::to_string(width) + " -y " + std::to_string(height) + " " +
             shellQuoted(command));
