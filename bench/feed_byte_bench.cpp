@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -19,12 +19,12 @@ void feedStream(benchmark::State& state, bool diskOn) {
     std::int64_t records = 0;
     auto settings = molven::testing::everythingOn();
     settings.diskOn = diskOn;
-    std::optional<DecodeRig> rig;
+    std::unique_ptr<DecodeRig> rig;
     for (auto _ : state) {
         // A fresh program state and empty logs, outside the timing.
         state.PauseTiming();
         rig.reset();
-        rig.emplace(settings);
+        rig = std::make_unique<DecodeRig>(settings);
         if (diskOn && rig->prepare()) state.SkipWithError("log files");
         state.ResumeTiming();
         rig->feedInDrains(stream, 16);

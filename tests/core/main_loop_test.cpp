@@ -210,10 +210,7 @@ TEST_F(ProgramTest, ClicksOfTheMainScreen) {
 
 // A user-format spot whose DX call carries the number n.
 std::string spot(int n) {
-    char call[8];
-    std::snprintf(call, sizeof call, "K%dAB", n);
-    std::string line = "DX de K2INJ:     14025.0  ";
-    line += call;
+    std::string line = "DX de K2INJ:     14025.0  K" + std::to_string(n) + "AB";
     line.resize(70, ' ');
     return line + "2323Z\a\a\r\n";
 }
