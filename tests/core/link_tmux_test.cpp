@@ -7,6 +7,7 @@
 // the program within a second. And a 2 MB burst of spots is logged whole
 // while the program draws it. Skipped where tmux is not installed.
 #include "support/data_files.h"
+#include "support/loopback.h"
 #include "support/spot_burst.h"
 #include "support/temp_folder.h"
 #include "support/tmux_pane.h"
@@ -102,15 +103,7 @@ void spotsWithoutPause(int fd, const std::atomic<bool>& stop) {
 class HostileNode {
 public:
     explicit HostileNode(Behaviour behaviour) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = molven::testing::loopbackListener(port_);
         thread_ = std::thread([this, behaviour = std::move(behaviour)] {
             while (!stop_) {
                 pollfd p{listener_, POLLIN, 0};

@@ -11,6 +11,7 @@
 #include "platform/pic8259.h"
 #include "platform/uart16550.h"
 #include "support/data_files.h"
+#include "support/loopback.h"
 #include "support/temp_folder.h"
 
 #include <arpa/inet.h>
@@ -118,15 +119,7 @@ public:
             path_ = ttyname(slave_);
             return;
         }
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = loopbackListener(port_);
     }
     ~Node() {
         stop_ = true;
