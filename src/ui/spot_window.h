@@ -3,9 +3,10 @@
 //
 // SpotList: up to 400 lines, oldest first, each 80 ready-made screen cells
 // (character byte, attribute byte) that can be copied straight into a
-// screen row. The first 24 lines exist from start-up; later ones are made
-// the first time the count reaches them. At 400 the list slides: the oldest
-// line goes and the newest takes the last place.
+// screen row. The storage of all 400 is made at start-up; the first 24
+// lines are in use from then on, later ones from the first time the count
+// reaches them. At 400 the list slides: the oldest line goes and the
+// newest takes the last place.
 //
 // A line's colours come from the record's kind: node frames in the node
 // frame pair, user-format lines in the user-line pair of Settings.colours,
@@ -36,7 +37,7 @@ public:
     static constexpr int cellsPerLine = 80;
     using Line = std::array<std::uint8_t, static_cast<std::size_t>(cellsPerLine) * 2>;
 
-    // Makes the first 24 lines, blank with attribute 0.
+    // The first 24 lines in use, blank with attribute 0.
     explicit SpotList(const config::Settings& settings);
 
     // Fills every cell of the first 24 lines with a blank in `attribute`.
