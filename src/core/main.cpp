@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
 
     molven::platform::LinuxPlatform platform;
     platform.setPrinter(options.printer);
+    platform.setOperatorCall(options.call);
     molven::platform::attachComPorts(platform.machine(), options, password);
     std::fill(password.begin(), password.end(), '\0');
     molven::core::Molven program(platform);

@@ -197,18 +197,6 @@ bool Molven::drainSerial() {
     return received;
 }
 
-// Each change as one line in the status line's colours: kept in the
-// scroll-back, but no record (never logged, printed or in the history).
-bool Molven::showLinkStates() {
-    bool shown = false;
-    while (auto event = platform_.takeLinkEvent()) {
-        spotList_.appendSpotLine(ui::linkStateLine(*event), config::ColourRole::titleStatus);
-        shown = true;
-    }
-    if (shown && !terminal_.isOn()) spotWindow_.redrawSpotWindow();
-    return shown;
-}
-
 // Commands whose screens are not part of the program yet do nothing.
 Reaction Molven::runCommand(Command command) {
     switch (command) {

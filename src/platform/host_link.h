@@ -100,6 +100,9 @@ public:
     virtual std::uint32_t losses() const { return 0; }
     // What the link is wired to, for the operator.
     virtual std::string name() const { return {}; }
+    // How the far end takes typed text: a serial line unless the link says
+    // otherwise.
+    virtual LinkTraits traits() const { return {}; }
 
     // Timed work of the link itself (reconnecting, keeping a session,
     // generating traffic); called at every delivery point.
@@ -114,12 +117,14 @@ public:
     std::vector<LinkEvent> takeEvents() { return std::exchange(events_, {}); }
 
 protected:
-    // A change of state; `pause` is the time until the next try, zero for none.
-    void report(LinkEvent::State state, std::chrono::milliseconds pause = {}) {
+    // A change of state; `pause` is the time until the next try, zero for
+    // none; `reason` is what the node said as it closed, if anything.
+    void report(LinkEvent::State state, std::chrono::milliseconds pause = {}, std::string reason = {}) {
         constexpr std::size_t kept = 16;
         if (events_.size() >= kept) events_.erase(events_.begin());
         const auto seconds = std::chrono::ceil<std::chrono::seconds>(pause).count();
-        events_.push_back({0, state, static_cast<std::uint16_t>(std::clamp<long long>(seconds, 0, 65535)), name()});
+        events_.push_back({0, state, static_cast<std::uint16_t>(std::clamp<long long>(seconds, 0, 65535)), name(),
+                           std::move(reason)});
     }
 
 private:

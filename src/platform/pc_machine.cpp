@@ -1,5 +1,7 @@
 #include "platform/pc_machine.h"
 
+#include "platform/uart_registers.h"
+
 namespace molven::platform {
 
 void PcMachine::attach(std::shared_ptr<PortDevice> device) {
@@ -68,6 +70,11 @@ std::optional<ServiceClock::time_point> PcMachine::nextServiceTime() const {
         if (due && (!earliest || *due < *earliest)) earliest = due;
     }
     return earliest;
+}
+
+LinkTraits MachinePlatform::linkTraits(std::uint8_t port) {
+    if (port < 1 || port >= uart::portTable.size()) return {};
+    return machine_.linkTraits(uart::portTable[port].base);
 }
 
 }  // namespace molven::platform

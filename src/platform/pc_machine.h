@@ -32,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace molven::platform {
@@ -67,6 +68,11 @@ public:
     // When the device next has timed work to do (a link's pause, its
     // traffic, a byte to send again); empty when only input wakes it.
     virtual std::optional<ServiceClock::time_point> nextServiceTime() const { return std::nullopt; }
+    // How the link behind `port` takes typed text (a UART's host link).
+    virtual LinkTraits linkTraits(std::uint16_t port) const {
+        (void)port;
+        return {};
+    }
 };
 
 class PcMachine {
@@ -112,6 +118,12 @@ public:
     // How many interrupts have run, so that a wait can tell that one did.
     std::uint64_t interruptsRun() const { return interruptsRun_; }
 
+    // The traits of the link behind the device at I/O address `port`.
+    LinkTraits linkTraits(std::uint16_t port) const {
+        const PortDevice* device = deviceAt(port);
+        return device ? device->linkTraits(port) : LinkTraits{};
+    }
+
     static constexpr std::size_t linkEventLimit = 16;
     void postLinkEvent(LinkEvent event);
     std::optional<LinkEvent> takeLinkEvent();
@@ -155,9 +167,13 @@ public:
     void disableInterrupts() final { machine_.disableInterrupts(); }
     void enableInterrupts() final { machine_.enableInterrupts(); }
     std::optional<LinkEvent> takeLinkEvent() final { return machine_.takeLinkEvent(); }
+    LinkTraits linkTraits(std::uint8_t port) final;
+    std::string operatorCall() final { return operatorCall_; }
+    void setOperatorCall(std::string call) { operatorCall_ = std::move(call); }
 
 protected:
     PcMachine machine_;
+    std::string operatorCall_;
 };
 
 }  // namespace molven::platform

@@ -100,7 +100,22 @@ struct LinkEvent {
     State state = State::up;
     std::uint16_t retrySeconds = 0;
     std::string name;
+    // Why the node closed the connection, in its own words, when it said
+    // so just before (a disconnect frame's reason, its last line); empty
+    // when it said nothing.
+    std::string reason;
     bool operator==(const LinkEvent&) const = default;
+};
+
+// How the far end of a COM port's link takes what the operator types. A
+// cluster node over TCP (and the demo node) edits nothing: the program
+// edits each line and sends it whole, typed characters in UTF-8. A TNC or
+// modem on a serial device or pty edits its own lines and takes each key
+// as it is typed, as a code page 437 byte.
+struct LinkTraits {
+    bool lineMode = false;
+    bool utf8 = false;
+    bool operator==(const LinkTraits&) const = default;
 };
 
 // The system's error code of a start that failed for lack of memory.
@@ -207,6 +222,12 @@ public:
     // The oldest change of a link's state not yet taken; empty when none.
     // The platform keeps the last few changes only.
     virtual std::optional<LinkEvent> takeLinkEvent() = 0;
+    // How the link of COM port `port` (1 to 4) takes typed text; a port
+    // whose link is not open yet, or has none, counts as a serial line.
+    virtual LinkTraits linkTraits(std::uint8_t port) = 0;
+    // The operator's call sign (upper case, as given on the command line);
+    // empty when none was given.
+    virtual std::string operatorCall() = 0;
 };
 
 }  // namespace molven::platform

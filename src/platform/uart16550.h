@@ -112,6 +112,10 @@ public:
 
     // The link, once opened (null before the first access or when absent).
     HostLink* link() const { return link_.get(); }
+    LinkTraits linkTraits(std::uint16_t port) const override {
+        (void)port;
+        return link_ ? link_->traits() : LinkTraits{};
+    }
 
 private:
     enum class LossState : std::uint8_t { none, unread, read };

@@ -148,8 +148,8 @@ TEST(LinkPacing, LostLinkThrowsAwayTheRecordItCut) {
 // nothing in the history of the last 20.
 TEST(LinkPacing, LinkStatesAreSpotWindowLinesAndNoRecords) {
     LinkProgram p('H');
-    p.fake.machine().postLinkEvent({1, platform::LinkEvent::State::lost, 32, "dxc.example.net:7300"});
-    p.fake.machine().postLinkEvent({1, platform::LinkEvent::State::up, 0, "dxc.example.net:7300"});
+    p.fake.machine().postLinkEvent({1, platform::LinkEvent::State::lost, 32, "dxc.example.net:7300", {}});
+    p.fake.machine().postLinkEvent({1, platform::LinkEvent::State::up, 0, "dxc.example.net:7300", {}});
     p.program->runPass();
     const std::string lost = "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s";
     const std::string up = "*** Link COM1 dxc.example.net:7300 up";

@@ -508,16 +508,16 @@ TEST(TelnetLinkStates, EachChangeIsTold) {
     ASSERT_TRUE(told(1));
     const std::string name = "127.0.0.1:" + std::to_string(port);
     using State = platform::LinkEvent::State;
-    EXPECT_EQ(events[0], (platform::LinkEvent{1, State::refused, 1, name}));
+    EXPECT_EQ(events[0], (platform::LinkEvent{1, State::refused, 1, name, {}}));
     Listener node(0, port);
     Peer peer = node.accept(live);
     ASSERT_GE(peer.fd, 0);
     ASSERT_TRUE(told(2));
-    EXPECT_EQ(events[1], (platform::LinkEvent{1, State::up, 0, name}));
+    EXPECT_EQ(events[1], (platform::LinkEvent{1, State::up, 0, name, {}}));
     peer.send("DX de K1AAA:      7010.1  K1AAA        test 1");
     close(peer.fd);
     ASSERT_TRUE(told(3));
-    EXPECT_EQ(events[2], (platform::LinkEvent{1, State::lost, 2, name}));
+    EXPECT_EQ(events[2], (platform::LinkEvent{1, State::lost, 2, name, {}}));
     EXPECT_EQ(live.carrierLosses, 1);
 }
 

@@ -36,6 +36,8 @@ struct LinkState {
     // A node held back by RTS off (as TCP and a pty are): nothing is taken
     // then; one that obeys XOFF until XON (a node on a wire in mode S).
     bool heldByRts = false;
+    // How the far end takes typed text (a serial line unless set).
+    platform::LinkTraits traits{};
     bool obeysXoff = false;
     bool xoffReceived = false;
 
@@ -74,6 +76,7 @@ public:
     platform::ModemStatus modemStatus() override { return state_->modem; }
     bool carrier() const override { return state_->carrier; }
     std::uint32_t losses() const override { return state_->losses; }
+    platform::LinkTraits traits() const override { return state_->traits; }
 
 private:
     std::shared_ptr<LinkState> state_;
@@ -96,6 +99,10 @@ public:
     }
     void service(platform::PcMachine& machine) override {
         for (auto& device : inner_) device->service(machine);
+    }
+    platform::LinkTraits linkTraits(std::uint16_t port) const override {
+        const platform::PortDevice* device = find(port);
+        return device ? device->linkTraits(port) : platform::LinkTraits{};
     }
 
     bool recording = true;

@@ -51,15 +51,15 @@ TEST(SpotList, LinkStateLines) {
         platform::LinkEvent event;
         const char* line;
     } cases[] = {
-        {{1, State::lost, 32, "dxc.example.net:7300"}, "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s"},
-        {{1, State::up, 0, "dxc.example.net:7300"}, "*** Link COM1 dxc.example.net:7300 up"},
-        {{2, State::refused, 4, "127.0.0.1:7300"}, "*** Link COM2 127.0.0.1:7300 refused, next try in 4 s"},
-        {{3, State::notReached, 60, "[::1]:23"}, "*** Link COM3 [::1]:23 not reached, next try in 60 s"},
-        {{4, State::nameUnknown, 1, "nosuch.invalid:23"},
+        {{1, State::lost, 32, "dxc.example.net:7300", {}}, "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s"},
+        {{1, State::up, 0, "dxc.example.net:7300", {}}, "*** Link COM1 dxc.example.net:7300 up"},
+        {{2, State::refused, 4, "127.0.0.1:7300", {}}, "*** Link COM2 127.0.0.1:7300 refused, next try in 4 s"},
+        {{3, State::notReached, 60, "[::1]:23", {}}, "*** Link COM3 [::1]:23 not reached, next try in 60 s"},
+        {{4, State::nameUnknown, 1, "nosuch.invalid:23", {}},
          "*** Link COM4 nosuch.invalid:23 unknown name, next try in 1 s"},
-        {{1, State::flooded, 8, "x:1"}, "*** Link COM1 x:1 closed: node overran the link, next try in 8 s"},
-        {{1, State::lost, 0, "/dev/pts/3"}, "*** Link COM1 /dev/pts/3 lost"},
-        {{1, State::up, 0, "/dev/ttyUSB0"}, "*** Link COM1 /dev/ttyUSB0 up"},
+        {{1, State::flooded, 8, "x:1", {}}, "*** Link COM1 x:1 closed: node overran the link, next try in 8 s"},
+        {{1, State::lost, 0, "/dev/pts/3", {}}, "*** Link COM1 /dev/pts/3 lost"},
+        {{1, State::up, 0, "/dev/ttyUSB0", {}}, "*** Link COM1 /dev/ttyUSB0 up"},
     };
     auto settings = testing::everythingOn();  // colour n is n - 1
     for (const auto& c : cases) {
@@ -73,7 +73,7 @@ TEST(SpotList, LinkStateLines) {
         EXPECT_EQ(list.line(1)[1], list.pairAttribute(config::ColourRole::titleStatus));
     }
     SpotList list(settings);
-    list.appendSpotLine(linkStateLine({1, State::up, 0, std::string(100, 'h')}), config::ColourRole::titleStatus);
+    list.appendSpotLine(linkStateLine({1, State::up, 0, std::string(100, 'h'), {}}), config::ColourRole::titleStatus);
     EXPECT_EQ(lineText(list, 1), "*** Link COM1 " + std::string(66, 'h'));
 }
 

@@ -81,6 +81,7 @@ public:
     bool carrier() const override { return up_; }
     std::uint32_t losses() const override { return losses_; }
     std::string name() const override;
+    LinkTraits traits() const override { return {.lineMode = true, .utf8 = true}; }
 
     bool connected() const { return state_ == State::connected; }
     // The pause before the next attempt, after a failure.
