@@ -87,6 +87,7 @@ base::StartResult Molven::prepareScreen() {
     // history start empty.
     statusLine_.setLastShownMinute(ui::noMinuteShown);
     lineAssembler_.reset();
+    lineAssembler_.setOperatorCall(platform_.operatorCall());
     recordPath_.clearHistory();
     // The screen images; the first 24 spot-list lines exist with the list.
     screen_.allocateImages();

@@ -183,6 +183,10 @@ public:
         kind_ = RecordKind::None;
     }
 
+    // The operator's call sign (upper case; empty for none): talk lines
+    // addressed to it are shown.
+    void setOperatorCall(std::string call) { operatorCall_ = std::move(call); }
+
     RecordKind recordKind() const { return kind_; }
     // Where the marker begins, counted from 1.
     std::size_t markerPos() const { return markerPos_; }
@@ -217,6 +221,7 @@ private:
     std::string currentRecord_;
     // What the spot and WWV frame parsers make of a frame for the log.
     base::LogRecord frameLogRecord_;
+    std::string operatorCall_;
 };
 
 }  // namespace molven::decode

@@ -80,4 +80,9 @@ void TerminalMode::echoReceivedByte(const Parts& parts, std::uint8_t b) {
     screen.showMouse();
 }
 
+void TerminalMode::showOwnLine(const Parts& parts, std::string_view line) {
+    (void)parts;
+    (void)line;
+}
+
 }  // namespace molven::ui

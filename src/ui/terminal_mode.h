@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace molven::ui {
 
@@ -54,6 +55,9 @@ public:
     void typeKey(const Parts& parts, std::uint8_t key);
     // A byte from the node, shown before it is decoded.
     void echoReceivedByte(const Parts& parts, std::uint8_t b);
+    // A line of the program's own (a change of the link's state) in the
+    // terminal, on a row of its own in the status line's colours.
+    void showOwnLine(const Parts& parts, std::string_view line);
 
 private:
     bool on_ = false;
