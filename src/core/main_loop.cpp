@@ -158,13 +158,19 @@ Reaction Molven::handleKey(platform::KeyCode key) {
     lastKeyCode_ = scanCode;
     for (const KeyBinding& binding : keyTable) {
         if (binding.scanCode != scanCode) continue;
-        if (terminal_.isOn() && !binding.inTerminalMode) return Reaction::handled;
+        if (terminal_.isOn() && !binding.inTerminalMode) break;
         return runCommand(binding.command);
     }
+    // The terminal's own keys: paging, and editing in line mode.
+    if (terminal_.isOn()) terminal_.typeExtendedKey(terminalParts_, scanCode);
     return Reaction::handled;
 }
 
 Reaction Molven::handleMouse(const platform::MouseEvent& event) {
+    if (event.kind == platform::MouseEvent::wheelUp || event.kind == platform::MouseEvent::wheelDown) {
+        if (terminal_.isOn()) terminal_.turnWheel(terminalParts_, event.kind == platform::MouseEvent::wheelUp);
+        return Reaction::handled;
+    }
     if (event.kind != platform::MouseEvent::press) return Reaction::handled;
     if (event.buttons == 2) {
         return terminal_.isOn() ? runCommand(Command::leaveTerminalMode) : Reaction::handled;

@@ -43,8 +43,17 @@ Molven::Molven(platform::Platform& platform)
     toggles_.onStatusChange([this] { statusLine_.drawStatusLine(ui::StatusMode::normal); });
 }
 
-std::function<void(std::uint8_t)> Molven::nodeSender() {
-    return [this](std::uint8_t b) { serial_.sendByte(b); };
+ui::TerminalMode::Parts Molven::makeTerminalParts() {
+    return {
+        .screen = screen_,
+        .statusLine = statusLine_,
+        .spotWindow = spotWindow_,
+        .saver = saver_,
+        .messages = messages_,
+        .sendToNode = [this](std::uint8_t b) { serial_.sendByte(b); },
+        .linkTraits = [this] { return platform_.linkTraits(settings_.port); },
+        .linkUp = [this] { return serial_.carrierPresent(); },
+    };
 }
 
 base::StartResult Molven::startUp() {

@@ -122,8 +122,9 @@ private:
     // The links' changes of state into the spot window; true when there was one.
     bool showLinkStates();
     ui::Reaction runCommand(Command command);
-    // The way of typed keys to the node: the serial port.
-    std::function<void(std::uint8_t)> nodeSender();
+    // What terminal mode draws on, its way to the node (the serial port)
+    // and what it asks of the link.
+    ui::TerminalMode::Parts makeTerminalParts();
     // The notice of a log append that failed, shown once per failure.
     void showAppendFailure(const logs::AppendFailure& failure);
 
@@ -155,8 +156,7 @@ private:
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
     ui::DosShell shell_{platform_, screen_, saver_, settings_, messages_};
-    // What terminal mode draws on; typed keys go to the node through the port.
-    ui::TerminalMode::Parts terminalParts_{screen_, statusLine_, spotWindow_, saver_, messages_, nodeSender()};
+    ui::TerminalMode::Parts terminalParts_{makeTerminalParts()};
     ui::SpotSearchScreen spotSearch_{platform_, screen_, statusLine_, settings_, messages_};
     ui::CountryLookupScreen countryLookup_{platform_, screen_, settings_, messages_, statusLine_.clockFields()};
     ui::ModalScreen mainScreen_;

@@ -58,7 +58,10 @@ using base::dateTimeOf;
 struct MouseEvent {
     static constexpr std::uint8_t press = 1;
     static constexpr std::uint8_t autoRepeat = 8;
-    std::uint8_t kind = 0;     // press (1), auto-repeat (8), other
+    // The wheel, where the terminal reports it: one notch up or down.
+    static constexpr std::uint8_t wheelUp = 16;
+    static constexpr std::uint8_t wheelDown = 32;
+    std::uint8_t kind = 0;     // press (1), auto-repeat (8), a wheel notch (16, 32), other
     std::uint8_t buttons = 0;  // 1 left, 2 right, 3 both
     std::uint8_t column = 0;   // text cell, from 0
     std::uint8_t row = 0;      // text cell, from 0

@@ -246,6 +246,11 @@ bool SerialPort::takeCarrierLoss() {
     return lost;
 }
 
+bool SerialPort::carrierPresent() {
+    if (!portOpen_) return false;
+    return (readModemStatus() & MSR_DCD) != 0;
+}
+
 bool SerialPort::waitForTransmitter() {
     for (int spins = 0; spins < transmitterSpins; ++spins) {
         if (in(LSR)&LSR_TEMT) return true;

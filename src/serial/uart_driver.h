@@ -66,6 +66,9 @@ public:
     void closePort();
     // Whether the carrier was lost since the last call.
     bool takeCarrierLoss();
+    // Whether the node's carrier is there now (MSR DCD): a connection up,
+    // a device present.
+    bool carrierPresent();
 
     // Read-only views for the rest of the program and for tests.
     bool portOpen() const { return portOpen_; }

@@ -5,23 +5,60 @@
 #include "ui/spot_window.h"
 #include "ui/status_line.h"
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace molven::ui {
 
 namespace {
 
 constexpr std::uint8_t backspace = 8;
+constexpr std::uint8_t tab = 9;
+constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t bell = 7;
 constexpr std::uint8_t carriageReturn = 13;
 constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t ctrlC = 3;
+constexpr std::uint8_t ctrlU = 21;
+constexpr std::uint8_t ctrlZ = 26;
+constexpr std::uint8_t deleteKey = 127;  // Ctrl-Backspace
 constexpr std::uint8_t bellGlyph = 14;
 
+// Scan codes of the extended keys the mode takes.
+constexpr std::uint8_t homeScan = 0x47;
+constexpr std::uint8_t upScan = 0x48;
+constexpr std::uint8_t pageUpScan = 0x49;
+constexpr std::uint8_t leftScan = 0x4B;
+constexpr std::uint8_t rightScan = 0x4D;
+constexpr std::uint8_t endScan = 0x4F;
+constexpr std::uint8_t downScan = 0x50;
+constexpr std::uint8_t pageDownScan = 0x51;
+constexpr std::uint8_t deleteScan = 0x53;
+
+// Rows a notch of the wheel moves.
+constexpr long wheelRows = 3;
+// Line mode types on the last row of the area, the node's text above it.
+constexpr int typedLineRow = terminalBottom;
+
+constexpr std::string_view linkDownForLine = "*** Not sent, the link is down: ";
+constexpr std::string_view linkDownForKeys = "*** The link is down: typed keys are not sent";
+
 }  // namespace
+
+int TerminalMode::outputRows() const { return lineMode() ? terminalBottom - 1 : terminalBottom; }
+
+std::uint64_t TerminalMode::newestTop() const {
+    const auto rows = static_cast<std::uint64_t>(outputRows());
+    const std::uint64_t begun = text_.rowsBegun();
+    return std::max(entryTop_, begun > rows ? begun - rows : 0);
+}
 
 void TerminalMode::enterTerminalMode(const Parts& parts) {
     if (on_) return;
     Screen& screen = parts.screen;
     on_ = true;
+    traits_ = parts.linkTraits ? parts.linkTraits() : platform::LinkTraits{};
     // Remembers the cursor for the notices that open over the terminal;
     // leaving does not restore this image.
     screen.saveScreen(1);
@@ -30,6 +67,14 @@ void TerminalMode::enterTerminalMode(const Parts& parts) {
     screen.selectColors(config::ColourRole::terminal);
     screen.setWindow(1, terminalTop, screenColumns, terminalBottom);
     screen.clearWindow();
+    // This entry begins on a row of its own, at the top of the area.
+    text_.startRow(screen.currentAttribute());
+    entryTop_ = text_.rowsBegun() - 1;
+    viewTop_.reset();
+    line_.clear();
+    cursor_ = 0;
+    recallAt_ = sentCount_;
+    draw(parts);
     screen.showMouse();
 }
 
@@ -38,8 +83,15 @@ void TerminalMode::leaveTerminalMode(const Parts& parts) {
     Screen& screen = parts.screen;
     screen.hideMouse();
     on_ = false;
-    parts.sendToNode(ctrlC);
-    parts.sendToNode(carriageReturn);
+    // A TNC takes Ctrl-C as the end of what was typed; a node that edits
+    // nothing would take it as text, and a half-typed line is never sent.
+    if (!lineMode()) {
+        parts.sendToNode(ctrlC);
+        parts.sendToNode(carriageReturn);
+    }
+    line_.clear();
+    cursor_ = 0;
+    viewTop_.reset();
     screen.selectColors(config::ColourRole::spotWindow);
     screen.setWindow(1, terminalTop, screenColumns, terminalBottom);
     screen.clearWindow();
@@ -52,16 +104,180 @@ void TerminalMode::leaveTerminalMode(const Parts& parts) {
 
 void TerminalMode::typeKey(const Parts& parts, std::uint8_t key) {
     Screen& screen = parts.screen;
+    screen.hideMouse();
+    const bool moved = returnToNewest();
+    if (lineMode()) {
+        typeInLineMode(parts, key);
+    } else {
+        typeInCharacterMode(parts, key);
+    }
+    if (on_ && moved) draw(parts);
+    screen.showMouse();
+}
+
+void TerminalMode::typeInCharacterMode(const Parts& parts, std::uint8_t key) {
+    noteLinkForKey(parts);
     // Esc too reaches the node before the mode is left.
     parts.sendToNode(key);
-    screen.hideMouse();
+    const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
     switch (key) {
-    case backspace: screen.writeText("\b \b"); break;
-    case carriageReturn: screen.writeText("\r\n"); break;
+    case backspace:
+        for (std::uint8_t c : {'\b', ' ', '\b'}) write(parts, c, attribute);
+        break;
+    case carriageReturn:
+        write(parts, '\r', attribute);
+        write(parts, '\n', attribute);
+        break;
     case escape: leaveTerminalMode(parts); break;
-    default: screen.writeChar(key); break;
+    default: write(parts, key, attribute); break;
+    }
+}
+
+void TerminalMode::typeInLineMode(const Parts& parts, std::uint8_t key) {
+    switch (key) {
+    case escape: leaveTerminalMode(parts); return;
+    case carriageReturn:
+    case lineFeed: sendLine(parts); return;
+    case backspace:
+    case deleteKey:
+        if (cursor_ > 0) line_.erase(--cursor_, 1);
+        break;
+    case ctrlC:
+    case ctrlU:
+        line_.clear();
+        cursor_ = 0;
+        break;
+    default:
+        // Tab is a blank; Ctrl-Z ends a message on many nodes and goes as
+        // typed; other control keys mean nothing to a line.
+        if (key == tab) key = ' ';
+        if (key < ' ' && key != ctrlZ) return;
+        if (line_.size() >= longestLine) return;
+        line_.insert(cursor_++, 1, static_cast<char>(key));
+        break;
+    }
+    drawTypedLine(parts);
+    placeCursor(parts);
+}
+
+void TerminalMode::typeExtendedKey(const Parts& parts, std::uint8_t scanCode) {
+    Screen& screen = parts.screen;
+    screen.hideMouse();
+    switch (scanCode) {
+    case pageUpScan: pageBy(parts, -outputRows()); break;
+    case pageDownScan: pageBy(parts, outputRows()); break;
+    default:
+        if (lineMode()) {
+            const bool moved = returnToNewest();
+            editLine(scanCode);
+            if (moved) {
+                draw(parts);
+            } else {
+                drawTypedLine(parts);
+                placeCursor(parts);
+            }
+        }
+        break;
     }
     screen.showMouse();
+}
+
+void TerminalMode::editLine(std::uint8_t scanCode) {
+    switch (scanCode) {
+    case leftScan:
+        if (cursor_ > 0) --cursor_;
+        break;
+    case rightScan:
+        if (cursor_ < line_.size()) ++cursor_;
+        break;
+    case homeScan: cursor_ = 0; break;
+    case endScan: cursor_ = line_.size(); break;
+    case deleteScan:
+        if (cursor_ < line_.size()) line_.erase(cursor_, 1);
+        break;
+    case upScan: recall(-1); break;
+    case downScan: recall(1); break;
+    default: break;
+    }
+}
+
+// Up goes to the line sent before the one shown, Down to the one after;
+// past the newest the line is empty again.
+void TerminalMode::recall(int step) {
+    const std::size_t oldest = sentCount_ > recalledLines ? sentCount_ - recalledLines : 0;
+    if (step < 0 && recallAt_ > oldest) --recallAt_;
+    else if (step > 0 && recallAt_ < sentCount_) ++recallAt_;
+    else return;
+    line_ = recallAt_ < sentCount_ ? sent_[recallAt_ % recalledLines] : std::string();
+    cursor_ = line_.size();
+}
+
+void TerminalMode::sendLine(const Parts& parts) {
+    const std::string line = std::exchange(line_, {});
+    cursor_ = 0;
+    if (!line.empty()) {
+        sent_[sentCount_ % recalledLines] = line;
+        ++sentCount_;
+    }
+    recallAt_ = sentCount_;
+    if (parts.linkUp && !parts.linkUp()) {
+        showOwnLine(parts, std::string(linkDownForLine) + line);
+        drawTypedLine(parts);
+        placeCursor(parts);
+        return;
+    }
+    // The line stays in the terminal where it was typed, after the node's
+    // prompt, as the node's own echo would have put it.
+    const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
+    for (char c : line) write(parts, static_cast<std::uint8_t>(c), attribute);
+    write(parts, '\r', attribute);
+    write(parts, '\n', attribute);
+    for (char c : line) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (traits_.utf8) {
+            for (char u : base::utf8OfCp437(b)) parts.sendToNode(static_cast<std::uint8_t>(u));
+        } else {
+            parts.sendToNode(b);
+        }
+    }
+    parts.sendToNode(carriageReturn);
+    drawTypedLine(parts);
+    placeCursor(parts);
+}
+
+void TerminalMode::noteLinkForKey(const Parts& parts) {
+    if (!parts.linkUp) return;
+    if (parts.linkUp()) {
+        toldLinkDown_ = false;
+    } else if (!toldLinkDown_) {
+        toldLinkDown_ = true;
+        showOwnLine(parts, linkDownForKeys);
+    }
+}
+
+void TerminalMode::turnWheel(const Parts& parts, bool up) {
+    parts.screen.hideMouse();
+    pageBy(parts, up ? -wheelRows : wheelRows);
+    parts.screen.showMouse();
+}
+
+void TerminalMode::pageBy(const Parts& parts, long rows) {
+    const std::uint64_t newest = newestTop();
+    const auto top = static_cast<long long>(shownTop());
+    const auto wanted =
+        std::clamp<long long>(top + rows, static_cast<long long>(text_.oldestKept()), static_cast<long long>(newest));
+    if (static_cast<std::uint64_t>(wanted) >= newest) {
+        viewTop_.reset();
+    } else {
+        viewTop_ = static_cast<std::uint64_t>(wanted);
+    }
+    draw(parts);
+}
+
+bool TerminalMode::returnToNewest() {
+    if (!viewTop_) return false;
+    viewTop_.reset();
+    return true;
 }
 
 void TerminalMode::echoReceivedByte(const Parts& parts, std::uint8_t b) {
@@ -69,20 +285,97 @@ void TerminalMode::echoReceivedByte(const Parts& parts, std::uint8_t b) {
     screen.hideMouse();
     // Waking puts the terminal's colours back with the screen.
     if (parts.saver.saverActive()) parts.saver.wakeScreen(screen, true);
-    switch (b) {
-    case bell: screen.writeChar(bellGlyph); break;
-    case carriageReturn:
-        screen.writeChar(b);
-        parts.saver.noteActivity();
-        break;
-    default: screen.writeChar(b); break;
+    const std::uint8_t attribute = screen.attributeFor(config::ColourRole::terminal);
+    for (char cell : decoder_.feed(b)) {
+        const auto c = static_cast<std::uint8_t>(cell);
+        write(parts, c == bell ? bellGlyph : c, attribute);
     }
+    if (b == carriageReturn) parts.saver.noteActivity();
     screen.showMouse();
 }
 
 void TerminalMode::showOwnLine(const Parts& parts, std::string_view line) {
-    (void)parts;
-    (void)line;
+    Screen& screen = parts.screen;
+    screen.hideMouse();
+    if (parts.saver.saverActive()) parts.saver.wakeScreen(screen, true);
+    const std::uint8_t terminal = screen.attributeFor(config::ColourRole::terminal);
+    const std::uint8_t own = screen.attributeFor(config::ColourRole::titleStatus);
+    // A sequence the node left open is shown as it stands: the line is no
+    // part of it.
+    for (char c : decoder_.flush()) write(parts, static_cast<std::uint8_t>(c), terminal);
+    text_.startRow(terminal);
+    for (char c : line.substr(0, TerminalText::columns)) {
+        const auto b = static_cast<std::uint8_t>(c);
+        // Shown as glyphs, as every cell: the line moves no cursor.
+        text_.write(b == '\r' || b == '\n' || b == '\b' ? ' ' : b, own);
+    }
+    if (text_.cursorColumn() != 1) {
+        write(parts, '\r', terminal);
+        write(parts, '\n', terminal);
+    }
+    draw(parts);
+    screen.showMouse();
+}
+
+// The area follows the text only at its newest rows; paged back, it stays
+// on the rows shown.
+void TerminalMode::write(const Parts& parts, std::uint8_t c, std::uint8_t attribute) {
+    text_.write(c, attribute);
+    if (viewTop_) return;
+    if (text_.rowsBegun() != drawnRows_) {
+        draw(parts);
+        return;
+    }
+    const std::uint64_t newest = text_.rowsBegun() - 1;
+    drawRow(parts, static_cast<int>(newest - shownTop()) + terminalTop, newest);
+    placeCursor(parts);
+}
+
+void TerminalMode::draw(const Parts& parts) {
+    const std::uint64_t top = std::max(shownTop(), text_.oldestKept());
+    for (int r = 0; r < outputRows(); ++r) drawRow(parts, terminalTop + r, top + static_cast<std::uint64_t>(r));
+    if (lineMode()) drawTypedLine(parts);
+    drawnRows_ = text_.rowsBegun();
+    placeCursor(parts);
+}
+
+void TerminalMode::drawRow(const Parts& parts, int screenRow, std::uint64_t n) {
+    std::uint8_t* cells = parts.screen.screenCells().data() + cellOffset(1, screenRow);
+    if (n >= text_.oldestKept() && n < text_.rowsBegun()) {
+        std::memcpy(cells, text_.row(n).data(), rowBytes);
+        return;
+    }
+    const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
+    for (int k = 0; k < rowBytes; k += 2) {
+        cells[k] = ' ';
+        cells[k + 1] = attribute;
+    }
+}
+
+void TerminalMode::drawTypedLine(const Parts& parts) {
+    std::uint8_t* cells = parts.screen.screenCells().data() + cellOffset(1, typedLineRow);
+    const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
+    const std::size_t first = cursor_ >= static_cast<std::size_t>(screenColumns) ? cursor_ - screenColumns + 1 : 0;
+    for (int k = 0; k < screenColumns; ++k) {
+        const std::size_t at = first + static_cast<std::size_t>(k);
+        cells[k * 2] = at < line_.size() ? static_cast<std::uint8_t>(line_[at]) : ' ';
+        cells[k * 2 + 1] = attribute;
+    }
+}
+
+void TerminalMode::placeCursor(const Parts& parts) {
+    Screen& screen = parts.screen;
+    screen.selectMainWindow(true);
+    if (lineMode()) {
+        const std::size_t first = cursor_ >= static_cast<std::size_t>(screenColumns) ? cursor_ - screenColumns + 1 : 0;
+        screen.moveCursor(static_cast<int>(cursor_ - first) + 1, typedLineRow - terminalTop + 1);
+        return;
+    }
+    const std::uint64_t newest = text_.rowsBegun() - 1;
+    const std::uint64_t top = shownTop();
+    if (newest >= top && newest < top + static_cast<std::uint64_t>(outputRows())) {
+        screen.moveCursor(text_.cursorColumn(), static_cast<int>(newest - top) + 1);
+    }
 }
 
 }  // namespace molven::ui

@@ -1,4 +1,4 @@
-#include "platform/linux/cp437.h"
+#include "base/cp437.h"
 #include "platform/linux/key_decoder.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <vector>
 
 namespace molven::platform {
+using base::cp437FromUnicode;
+using base::cp437Glyphs;
 namespace {
 
 std::string hex(const std::vector<KeyCode>& codes) {

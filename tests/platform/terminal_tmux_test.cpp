@@ -1,7 +1,7 @@
 // The terminal platform on a real terminal: tmux runs the terminal probe
 // (terminal_probe_main.cpp), send-keys types, capture-pane reads the screen
 // back with its colours. Skipped where tmux is not installed.
-#include "platform/linux/cp437.h"
+#include "base/cp437.h"
 #include "support/tmux_pane.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace molven::platform {
+using base::cp437Glyphs;
 namespace {
 
 using namespace std::chrono_literals;

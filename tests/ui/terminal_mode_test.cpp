@@ -42,7 +42,7 @@ protected:
     SpotList spots{settings};
     SpotWindow window{screen, spots, saver, terminal, messages};
     std::vector<std::uint8_t> sent;
-    TerminalMode::Parts parts{screen, status, window, saver, messages, [this](std::uint8_t b) { sent.push_back(b); }};
+    TerminalMode::Parts parts{screen, status, window, saver, messages, [this](std::uint8_t b) { sent.push_back(b); }, {}, {}};
 };
 
 TEST_F(TerminalWithSaverTest, AReceivedByteWakesTheScreenAndIsWrittenAtTheTerminalsCursor) {

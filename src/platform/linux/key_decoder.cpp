@@ -1,10 +1,12 @@
 #include "platform/linux/key_decoder.h"
 
-#include "platform/linux/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
 
 namespace molven::platform {
+
+using base::cp437FromUnicode;
 
 namespace {
 

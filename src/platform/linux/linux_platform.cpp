@@ -1,6 +1,6 @@
 #include "platform/linux/linux_platform.h"
 
-#include "platform/linux/cp437.h"
+#include "base/cp437.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace molven::platform {
+
+using base::cp437Glyphs;
 
 namespace {
 constexpr auto tickPeriod = std::chrono::microseconds(54925);  // 18.2 Hz

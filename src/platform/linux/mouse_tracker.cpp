@@ -19,6 +19,7 @@ void MouseTracker::report(const MouseReport& r, Clock::time_point now, std::dequ
     column_ = r.column;
     row_ = r.row;
     bool visible = onScreen(column_, row_);
+    if (r.wheel != 0 && visible) out.push_back(event(r.wheel < 0 ? MouseEvent::wheelUp : MouseEvent::wheelDown));
     std::uint8_t down = static_cast<std::uint8_t>(r.pressed | r.clicked);
     if (down) {
         held_ = static_cast<std::uint8_t>(held_ | down);

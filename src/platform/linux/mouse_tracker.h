@@ -26,6 +26,7 @@ struct MouseReport {
     std::uint8_t clicked = 0;   // buttons that went down and up again
     int column = 0;             // zero-based cell
     int row = 0;
+    int wheel = 0;  // notches turned: -1 up (away), 1 down
 };
 
 class MouseTracker {

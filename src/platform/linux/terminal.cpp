@@ -1,6 +1,6 @@
 #include "platform/linux/terminal.h"
 
-#include "platform/linux/cp437.h"
+#include "base/cp437.h"
 #include "platform/linux/key_decoder.h"
 
 #ifndef NCURSES_WIDECHAR
@@ -18,6 +18,8 @@
 #include <string_view>
 
 namespace molven::platform {
+
+using base::cp437Glyphs;
 
 namespace {
 
@@ -408,6 +410,8 @@ MouseReport Terminal::readMouse() const {
         {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED | BUTTON3_DOUBLE_CLICKED | BUTTON3_TRIPLE_CLICKED, 2},
         {BUTTON2_PRESSED, BUTTON2_RELEASED, BUTTON2_CLICKED | BUTTON2_DOUBLE_CLICKED | BUTTON2_TRIPLE_CLICKED, 4},
     }};
+    if (event.bstate & BUTTON4_PRESSED) report.wheel = -1;
+    if (event.bstate & BUTTON5_PRESSED) report.wheel = 1;
     for (const Button& b : buttons) {
         if (event.bstate & b.pressed) report.pressed |= b.bit;
         if (event.bstate & b.released) report.released |= b.bit;

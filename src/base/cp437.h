@@ -1,6 +1,6 @@
 // Code page 437, the PC's character set, as Unicode.
 //
-// The video memory holds CP437 bytes. Each byte is shown as the glyph the PC
+// The video memory holds CP437 bytes, and the platform shows them. Each byte is shown as the glyph the PC
 // draws for it, control codes included: 0x01-0x1F and 0x7F are the PC's
 // pictures (smiley, card suits, arrows, ...), not terminal controls, so no
 // byte of the screen can ever reach the terminal as a control sequence.
@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace molven::platform {
+namespace molven::base {
 
 // Sixteen glyphs a row, as the code page is laid out.
 // clang-format off
@@ -71,4 +71,4 @@ inline constexpr std::optional<std::uint8_t> cp437FromUnicode(char32_t c) {
     return std::nullopt;
 }
 
-}  // namespace molven::platform
+}  // namespace molven::base
