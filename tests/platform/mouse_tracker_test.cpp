@@ -39,6 +39,17 @@ TEST_F(MouseTrackerTest, PressReportsItsCellAndButton) {
     EXPECT_EQ(taken(), "1/2@79,24 ");
 }
 
+// A notch of the wheel is an event of its own at the pointer's cell; it
+// holds no button and starts no repeat.
+TEST_F(MouseTrackerTest, TheWheelGivesANotchEvent) {
+    tracker.report({0, 0, 0, 9, 4, -1}, t0, events);
+    tracker.report({0, 0, 0, 9, 5, 1}, t0 + 10ms, events);
+    tracker.report({0, 0, 0, 80, 5, 1}, t0 + 20ms, events);
+    EXPECT_EQ(taken(), "16/0@9,4 32/0@9,5 ");
+    tracker.tick(t0 + 2s, events);
+    EXPECT_EQ(taken(), "");
+}
+
 TEST_F(MouseTrackerTest, SecondButtonWhileFirstHeldReportsBoth) {
     report(1, 0, 0, 3, 3, 0ms);
     report(2, 0, 0, 3, 3, 10ms);

@@ -1,0 +1,295 @@
+// Terminal mode on a link to a cluster node that edits nothing (TCP, the
+// demo node), in the whole program on the fake platform: the line is
+// edited on row 24 and sent whole on Enter, a line not sent is thrown away
+// on leaving, the node's text goes on above the typed line, a down link
+// sends nothing and says so; and, on every link, the terminal's rows can
+// be paged back through.
+#include "core/molven.h"
+
+#include "platform/fake/fake_platform.h"
+#include "support/data_files.h"
+#include "support/screen_support.h"
+#include "support/temp_folder.h"
+#include "support/uart_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace molven::core {
+namespace {
+
+using molven::testing::attributeAt;
+using molven::testing::rowText;
+using molven::testing::TempFolder;
+using platform::KeyCode;
+using platform::MouseEvent;
+
+constexpr KeyCode altM = 0x3200;
+constexpr KeyCode esc = 0x011B;
+constexpr KeyCode enter = 0x1C0D;
+constexpr KeyCode backspace = 0x0E08;
+constexpr KeyCode ctrlC = 0x2E03;
+constexpr KeyCode ctrlU = 0x1615;
+constexpr KeyCode left = 0x4B00;
+constexpr KeyCode right = 0x4D00;
+constexpr KeyCode home = 0x4700;
+constexpr KeyCode end = 0x4F00;
+constexpr KeyCode del = 0x5300;
+constexpr KeyCode up = 0x4800;
+constexpr KeyCode down = 0x5000;
+constexpr KeyCode pageUp = 0x4900;
+constexpr KeyCode pageDown = 0x5100;
+constexpr KeyCode eAcute = 0x0082;  // é, as the keyboard gives it in code page 437
+constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
+
+std::vector<KeyCode> typed(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::string hex(std::string_view bytes) {
+    std::string out;
+    char two[4];
+    for (char c : bytes) {
+        std::snprintf(two, sizeof two, "%02X ", static_cast<unsigned char>(c));
+        out += two;
+    }
+    return out;
+}
+
+class TerminalLineModeTest : public ::testing::Test {
+protected:
+    // The program with COM1 on a node of `traits`, in terminal mode.
+    void start(platform::LinkTraits traits = {.lineMode = true, .utf8 = true}) {
+        molven::testing::installDataFiles(folder);
+        fake.setNow(julyMorning);
+        node.traits = traits;
+        program = std::make_unique<Molven>(fake);
+        ASSERT_EQ(program->startUp(), std::nullopt);
+        program->runPass();
+        pass(altM);
+        ASSERT_TRUE(program->terminal().isOn());
+        node.sent.clear();
+    }
+    void pass(KeyCode key) {
+        fake.pushKey(key);
+        program->runPass();
+    }
+    void type(const std::vector<KeyCode>& keys) {
+        for (KeyCode key : keys) pass(key);
+    }
+    void drainNode() {
+        for (int n = 0; n < 100000 && (!node.incoming.empty() || program->serialPort().bytesAvailable() > 0); ++n) {
+            program->runPass();
+        }
+        program->runPass();
+    }
+    std::string sent() const { return {node.sent.begin(), node.sent.end()}; }
+    std::string row(int r, int first = 1, int last = 80) {
+        return rowText(program->screen().screenCells(), r, first, last);
+    }
+    std::string trimmedRow(int r) {
+        std::string text = row(r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    std::uint8_t pair(int foreground, int background) const {
+        const auto& colours = program->settings().colours;
+        return ui::attributeOf(colours[static_cast<std::size_t>(foreground)],
+                               colours[static_cast<std::size_t>(background)]);
+    }
+
+    TempFolder folder;
+    molven::testing::UartRig rig{{1}, folder.path()};
+    platform::FakePlatform& fake = rig.platform;
+    molven::testing::LinkState& node = *rig.links[1];
+    std::unique_ptr<Molven> program;
+};
+
+// The node runs what it receives: half a line must never reach it, nor
+// the Esc or Ctrl-C a TNC would take.
+TEST_F(TerminalLineModeTest, LeavingThrowsAwayTheLineNotSentAndSendsNothing) {
+    const struct {
+        const char* name;
+        std::optional<KeyCode> key;
+        std::optional<MouseEvent> click;
+    } ways[] = {
+        {"Esc", esc, std::nullopt},
+        {"a right click", std::nullopt, MouseEvent{MouseEvent::press, 2, 40, 10}},
+        {"a click on R", std::nullopt, MouseEvent{MouseEvent::press, 1, 60, 24}},
+    };
+    for (const auto& way : ways) {
+        for (const char* line : {"dx 14070.0 SV9ABC half typed", ""}) {
+            SCOPED_TRACE(std::string(way.name) + ", line \"" + line + "\"");
+            start();
+            type(typed(line));
+            if (way.key) pass(*way.key);
+            if (way.click) {
+                fake.pushMouse(*way.click);
+                program->runPass();
+            }
+            EXPECT_FALSE(program->terminal().isOn());
+            EXPECT_EQ(hex(sent()), "");
+            EXPECT_EQ(row(1, 1, static_cast<int>(program->messages().titleText.size())), program->messages().titleText);
+            // Back in, the line is gone.
+            pass(altM);
+            EXPECT_EQ(program->terminal().typedLine(), "");
+            EXPECT_EQ(trimmedRow(24), "");
+            program.reset();
+        }
+    }
+}
+
+TEST_F(TerminalLineModeTest, TheLineIsEditedHereAndSentWholeOnEnter) {
+    const struct {
+        const char* name;
+        std::vector<KeyCode> keys;
+        std::string sent;
+        std::string shown;  // row 1 afterwards: the line as it went
+    } cases[] = {
+        {"Backspace takes back a character",
+         {'s', 'h', '/', 'd', 'x', ' ', '2', 'x', backspace, enter},
+         "sh/dx 2\r",
+         "sh/dx 2"},
+        {"Left, then a character goes in before the cursor",
+         {'s', 'h', '/', 'x', left, 'd', enter},
+         "sh/dx\r",
+         "sh/dx"},
+        {"Home and Del", {'x', 's', 'h', home, del, end, '/', 'd', 'x', enter}, "sh/dx\r", "sh/dx"},
+        {"Right past the end stays at the end", {'a', left, right, right, 'b', enter}, "ab\r", "ab"},
+        {"Ctrl-U and Ctrl-C clear the line", {'a', ctrlU, 'b', ctrlC, 's', 'h', enter}, "sh\r", "sh"},
+        {"Enter on an empty line sends the line end", {enter}, "\r", ""},
+        {"typed characters go as UTF-8", {'c', 'a', 'f', eAcute, enter}, "caf\xC3\xA9\r", "caf\x82"},
+        {"Up brings back the line sent before",
+         {'s', 'h', '/', 'w', 'w', 'v', enter, up, enter},
+         "sh/wwv\rsh/wwv\r",
+         "sh/wwv"},
+        {"Down past the newest gives an empty line", {'a', enter, up, down, 'b', enter}, "a\rb\r", "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start();
+        type(c.keys);
+        EXPECT_EQ(hex(sent()), hex(c.sent));
+        EXPECT_EQ(trimmedRow(1), c.shown);
+        EXPECT_EQ(attributeAt(program->screen().screenCells(), 1, 1), pair(9, 10));
+        EXPECT_EQ(trimmedRow(24), "");
+        EXPECT_TRUE(program->terminal().isOn());
+        program.reset();
+    }
+}
+
+TEST_F(TerminalLineModeTest, TheTypedLineStaysOnTheBottomRowWhileTheNodeWritesAbove) {
+    start();
+    type(typed("sh/d"));
+    EXPECT_EQ(trimmedRow(24), "sh/d");
+    EXPECT_TRUE(sent().empty());
+    node.feed("N0CALL de GB7TST 1022Z >\r\nline two\r\n");
+    drainNode();
+    EXPECT_EQ(trimmedRow(1), "N0CALL de GB7TST 1022Z >");
+    EXPECT_EQ(trimmedRow(2), "line two");
+    EXPECT_EQ(trimmedRow(24), "sh/d");
+    EXPECT_EQ(program->screen().video().cursorColumn, 5);
+    EXPECT_EQ(program->screen().video().cursorRow, 24);
+    type({'x', enter});
+    EXPECT_EQ(hex(sent()), hex("sh/dx\r"));
+    EXPECT_EQ(trimmedRow(3), "sh/dx");
+    // A line longer than the row scrolls sideways with the cursor.
+    type(typed(std::string(100, 'a') + "bc"));
+    EXPECT_EQ(row(24), std::string(77, 'a') + "bc ");
+    EXPECT_EQ(program->screen().video().cursorColumn, 80);
+}
+
+TEST_F(TerminalLineModeTest, ALineForALinkThatIsDownIsNotSentAndSaysSo) {
+    start();
+    node.carrier = false;
+    type(typed("sh/dx"));
+    pass(enter);
+    EXPECT_EQ(hex(sent()), "");
+    EXPECT_EQ(trimmedRow(1), "*** Not sent, the link is down: sh/dx");
+    EXPECT_EQ(attributeAt(program->screen().screenCells(), 1, 1), pair(7, 8));
+    EXPECT_EQ(trimmedRow(24), "");
+    node.carrier = true;
+    type(typed("sh/dx"));
+    pass(enter);
+    EXPECT_EQ(hex(sent()), hex("sh/dx\r"));
+}
+
+// On a serial line the keys go as they are typed, as before, and one line
+// says when they go nowhere.
+TEST_F(TerminalLineModeTest, ASerialLineTakesEachKeyAndIsToldOnceWhenItIsDown) {
+    start({});
+    type(typed("ab"));
+    EXPECT_EQ(sent(), "ab");
+    EXPECT_EQ(trimmedRow(1), "ab");
+    node.carrier = false;
+    type(typed("cd"));
+    EXPECT_EQ(sent(), "abcd");
+    EXPECT_EQ(trimmedRow(2), "*** The link is down: typed keys are not sent");
+    EXPECT_EQ(trimmedRow(3), "cd");
+    pass(esc);
+    EXPECT_EQ(hex(sent()), hex("abcd\x1b\x03\r"));
+}
+
+TEST_F(TerminalLineModeTest, TheNodesUtf8ShowsAsItsCharacters) {
+    start();
+    node.feed(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e caf\xC3\xA9 \xD0\x96\xC3\r\n");
+    drainNode();
+    EXPECT_EQ(hex(trimmedRow(1)), hex("Gr\x81\xE1"
+                                      "e caf\x82 ?\xC3"));
+}
+
+// Paging: the area shows 23 rows above the typed line (24 on a serial
+// line); PgUp and the wheel go back, PgDn forward, a typed key to the
+// newest rows. At least 400 rows before the area's are kept.
+TEST_F(TerminalLineModeTest, PastRowsArePagedBackTo) {
+    for (const bool lineMode : {true, false}) {
+        SCOPED_TRACE(lineMode ? "line mode" : "character mode");
+        start({.lineMode = lineMode, .utf8 = lineMode});
+        const int rows = lineMode ? 23 : 24;
+        std::string lines;
+        char text[32];
+        for (int n = 0; n < 450; ++n) {
+            std::snprintf(text, sizeof text, "line %03d\r\n", n);
+            lines += text;
+        }
+        node.feed(lines);
+        drainNode();
+        // The newest row is the empty one the cursor stands in.
+        const auto lineOnRow = [&](int r) { return trimmedRow(r); };
+        EXPECT_EQ(lineOnRow(rows - 1), "line 449");
+        EXPECT_EQ(lineOnRow(rows), "");
+        pass(pageUp);
+        char want[32];
+        std::snprintf(want, sizeof want, "line %03d", 450 - 2 * rows + 1);
+        EXPECT_EQ(lineOnRow(1), want);
+        // The node goes on meanwhile; the rows shown stay.
+        node.feed("line 450\r\n");
+        drainNode();
+        EXPECT_EQ(lineOnRow(1), want);
+        for (int n = 0; n < 30; ++n) pass(pageUp);
+        const std::uint64_t oldest = program->terminal().text().oldestKept();
+        EXPECT_EQ(program->terminal().pagedBackTo(), oldest);
+        EXPECT_GE(program->terminal().text().rowsBegun() - oldest, 400u + static_cast<unsigned>(rows));
+        std::snprintf(want, sizeof want, "line %03d", static_cast<int>(oldest));
+        EXPECT_EQ(lineOnRow(1), want);
+        pass(pageDown);
+        std::snprintf(want, sizeof want, "line %03d", static_cast<int>(oldest) + rows);
+        EXPECT_EQ(lineOnRow(1), want);
+        fake.pushMouse({MouseEvent::wheelUp, 0, 10, 10});
+        program->runPass();
+        std::snprintf(want, sizeof want, "line %03d", static_cast<int>(oldest) + rows - 3);
+        EXPECT_EQ(lineOnRow(1), want);
+        // A typed key returns to the newest rows.
+        pass('x');
+        EXPECT_FALSE(program->terminal().pagedBackTo());
+        EXPECT_EQ(lineOnRow(rows - 1), "line 450");
+        program.reset();
+    }
+}
+
+}  // namespace
+}  // namespace molven::core
