@@ -12,12 +12,13 @@ using config::Message;
 constexpr int boxLeft = 7;
 constexpr int boxTop = 2;
 constexpr int boxRight = 73;
-constexpr int boxBottom = 21;
+constexpr int boxBottom = 22;
 constexpr std::uint8_t pageForeground = 0;  // black on light grey
 constexpr std::uint8_t pageBackground = 7;
 constexpr int nameColumn = 23;
 constexpr int listColumn = 11;
 constexpr int closingEnd = 70;  // the closing line ends in this column
+constexpr int closingRow = 21;
 
 constexpr char upArrow = 24;
 constexpr std::uint8_t dividerLeft = 199;  // double side joined to a single line
@@ -46,7 +47,7 @@ void drawHelpPage(Screen& screen, const config::MessageTable& messages) {
         glyph(dividerLeft) + std::string(boxRight - boxLeft - 1, static_cast<char>(dividerLine)) + glyph(dividerRight));
     for (const HelpLine& line : helpLines(messages)) writeAt(screen, listColumn, line.row, line.text);
     const std::string& closing = messages.entry(Message::helpClosing);
-    writeAt(screen, closingEnd + 1 - static_cast<int>(closing.size()), 20, closing);
+    writeAt(screen, closingEnd + 1 - static_cast<int>(closing.size()), closingRow, closing);
 }
 
 }  // namespace
@@ -58,20 +59,22 @@ std::vector<HelpLine> helpLines(const config::MessageTable& m) {
         {5, "Alt-G   : " + e(Message::helpSound) + "   [ " + glyph(config::soundOnGlyph) + " / " +
                 glyph(config::soundOffGlyph) + " ]"},
         {6, "Alt-M   : " + e(Message::terminalLabel) + " (" + e(Message::helpTerminal) + ")"},
-        {7, "Alt-P   : " + e(Message::helpPrinter) + " [ " + glyph(printerOnGlyph) + " / " + glyph(printerOffGlyph) +
+        // Who edits a typed line: the program for a node over TCP, a TNC itself.
+        {7, "          TCP: edited, Enter sends; TNC: each key; PgUp back"},
+        {8, "Alt-P   : " + e(Message::helpPrinter) + " [ " + glyph(printerOnGlyph) + " / " + glyph(printerOffGlyph) +
                 " ]"},
-        {8, "Alt-X   : " + e(Message::quitQuestion)},
-        {9, std::string("Up (") + upArrow + ")  : " + scrollBack + " (" + e(Message::helpLineBack) + ")"},
-        {10, std::string("PgUp(") + upArrow + upArrow + "): " + scrollBack + " (" + e(Message::helpPageBack) + ")"},
-        {11, "Home    : " + scrollBack + " (" + e(Message::helpOldest) + ")"},
-        {12, "F2      : SHOW/DX (" + e(Message::helpBrowse) + ")"},
-        {13, "F3      : SHOW/WWV"},
-        {14, "F4      : SHOW/DX " + e(Message::helpByCall)},
-        {15, "F5      : SHOW/DX " + e(Message::helpByBand)},
-        {16, "F6      : SHOW/DX " + e(Message::helpByRemark)},
-        {17, "F7      : SHOW/DX " + e(Message::helpBySpotter)},
-        {18, "F9      : " + e(Message::helpShell)},
-        {19, "F10     : " + e(Message::helpCountry)},
+        {9, "Alt-X   : " + e(Message::quitQuestion)},
+        {10, std::string("Up (") + upArrow + ")  : " + scrollBack + " (" + e(Message::helpLineBack) + ")"},
+        {11, std::string("PgUp(") + upArrow + upArrow + "): " + scrollBack + " (" + e(Message::helpPageBack) + ")"},
+        {12, "Home    : " + scrollBack + " (" + e(Message::helpOldest) + ")"},
+        {13, "F2      : SHOW/DX (" + e(Message::helpBrowse) + ")"},
+        {14, "F3      : SHOW/WWV"},
+        {15, "F4      : SHOW/DX " + e(Message::helpByCall)},
+        {16, "F5      : SHOW/DX " + e(Message::helpByBand)},
+        {17, "F6      : SHOW/DX " + e(Message::helpByRemark)},
+        {18, "F7      : SHOW/DX " + e(Message::helpBySpotter)},
+        {19, "F9      : " + e(Message::helpShell)},
+        {20, "F10     : " + e(Message::helpCountry)},
     };
 }
 

@@ -57,22 +57,23 @@ protected:
 
 TEST_F(HelpScreenTest, ThePageCellByCell) {
     GoldenScreen before(screen.screenCells());
-    // The box: spot-window rows 2 to 21 (screen 3 to 22), columns 7 to 73,
+    // The box: spot-window rows 2 to 22 (screen 3 to 23), columns 7 to 73,
     // cleared one column wider on each side, black on light grey, shadowed.
     const std::uint8_t page = attributeOf(0, 7);
     GoldenScreen want = before;
-    for (int c = 8; c <= 76; ++c) want.attribute(c, 23, shadowAttribute);
-    for (int r = 4; r <= 22; ++r) want.attribute(75, r, shadowAttribute).attribute(76, r, shadowAttribute);
-    for (int r = 3; r <= 22; ++r) want.text(6, r, std::string(69, ' '), page);
+    for (int c = 8; c <= 76; ++c) want.attribute(c, 24, shadowAttribute);
+    for (int r = 4; r <= 23; ++r) want.attribute(75, r, shadowAttribute).attribute(76, r, shadowAttribute);
+    for (int r = 3; r <= 23; ++r) want.text(6, r, std::string(69, ' '), page);
     want.text(7, 3, "\xC9" + std::string(65, '\xCD') + "\xBB", page);
-    want.text(7, 22, "\xC8" + std::string(65, '\xCD') + "\xBC", page);
-    for (int r = 4; r <= 21; ++r) want.text(7, r, "\xBA", page).text(73, r, "\xBA", page);
+    want.text(7, 23, "\xC8" + std::string(65, '\xCD') + "\xBC", page);
+    for (int r = 4; r <= 22; ++r) want.text(7, r, "\xBA", page).text(73, r, "\xBA", page);
     want.text(36, 3, " H e l p ", page);
     want.text(23, 4, "MOLVEN  V 5.0   (12/1993)", page);
     want.text(7, 5, "\xC7" + std::string(65, '\xC4') + "\xB6", page);
     const char* rows[] = {
         "Alt-G   : Sound on / off   [ \x0E / O ]",
         "Alt-M   : Terminal mode (talk to the node)",
+        "          TCP: edited, Enter sends; TNC: each key; PgUp back",
         "Alt-P   : Printer on / off [ P / \x17 ]",
         "Alt-X   : Do you want to quit MOLVEN",
         "Up (\x18)  : Scroll-back (one line back)",
@@ -87,18 +88,23 @@ TEST_F(HelpScreenTest, ThePageCellByCell) {
         "F9      : command shell",
         "F10     : SH/COUNTRY: country, zones, time, distance, course",
     };
-    for (int k = 0; k < 15; ++k) want.text(11, 6 + k, rows[k], page);
+    for (int k = 0; k < 16; ++k) want.text(11, 6 + k, rows[k], page);
     // The closing line ends in column 70.
     const std::string closing = "Esc: back to the monitor";
-    want.text(71 - static_cast<int>(closing.size()), 21, closing, page);
+    want.text(71 - static_cast<int>(closing.size()), 22, closing, page);
 
     showWith([&] {
         EXPECT_TRUE(sameScreen(screen.screenCells(), want.cells));
         EXPECT_TRUE(screen.mouseCursorShown());
         EXPECT_FALSE(screen.cursorVisible());
     });
-    // Every key name is 10 characters: the explanations start in column 21.
-    for (const HelpLine& line : helpLines(messages)) EXPECT_EQ(line.text[8], ':') << line.text;
+    // Every key name is 10 characters: the explanations start in column 21
+    // (the line under Alt-M goes on with its explanation).
+    for (const HelpLine& line : helpLines(messages)) {
+        if (line.row != 7) {
+            EXPECT_EQ(line.text[8], ':') << line.text;
+        }
+    }
 
     // Closed: the main screen, the cursor and the spot window's colours back.
     EXPECT_TRUE(sameScreen(screen.screenCells(), before.cells));
