@@ -3,7 +3,7 @@
 //
 // The kind numbers are those of the marker table, in its search order; the
 // spot list colours a record by whether its kind is a node frame, and the
-// logs choose their file by kind.
+// logs choose their file by kind (WCY reports go to none).
 #pragma once
 
 #include <array>
@@ -24,6 +24,7 @@ enum class RecordKind : std::uint8_t {
     AnnFrame = 6,     // "PC12^"
     LocalLine = 7,    // "To LOCAL de "
     WwvLine = 8,      // "WWV de "
+    WcyLine = 9,      // "WCY de "
 };
 
 // The frames nodes pass to each other ("PC11^", "PC23^", "PC12^"), as

@@ -11,18 +11,21 @@ namespace {
 
 constexpr std::uint16_t bellHertz = 1200;
 constexpr std::uint16_t bellMilliseconds = 700;
+// Talk rings short and higher, so that it is told from a record's bell.
+constexpr std::uint16_t talkHertz = 1500;
+constexpr std::uint16_t talkMilliseconds = 100;
 
 }  // namespace
 
-void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecord,
-                                const base::LogRecord& frameLogRecord) {
+void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecord, const decode::FrameRecord& frame) {
+    base::RecentRecords& history = kind == RecordKind::WcyLine ? recentWcyReports_ : recentRecords_;
     // The filters, on the record in its 80-character display form.
     decode::fitRecord(currentRecord);
-    isDuplicate(currentRecord);
+    isDuplicate(history, currentRecord);
     if (!recordIsNew_) return;
     switch (kind) {
     case RecordKind::DxLine: bandAccepted_ = decode::bandOf(currentRecord, m_.settings); break;
-    case RecordKind::DxFrame: bandAccepted_ = decode::bandOfFrameSpot(frameLogRecord, m_.settings); break;
+    case RecordKind::DxFrame: bandAccepted_ = decode::bandOfFrameSpot(frame.frequency, m_.settings); break;
     default: bandAccepted_ = true; break;
     }
     if (!bandAccepted_) return;
@@ -36,9 +39,10 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     // processAcceptedRecord: the bell holds the loop for its length; the
     // link's bytes wait in the ring buffer meanwhile.
     if (m_.settings.soundOn) m_.platform.tone(bellHertz, bellMilliseconds);
-    if (m_.settings.diskOn) m_.logging.logAcceptedRecord(kind, currentRecord, frameLogRecord);
+    // The logs choose by kind (WCY reports and announcements go to none).
+    if (m_.settings.diskOn) m_.logging.logAcceptedRecord(kind, currentRecord, frame.logRecord);
     // Only records that passed both filters enter the history, logged or not.
-    recentRecords_.push(currentRecord);
+    history.push(currentRecord);
     // A printer that fails in the line switches printing off and is told.
     if (m_.toggles.printerOn()) {
         m_.toggles.printerStatusTest();
@@ -52,8 +56,18 @@ void RecordPath::drawNewLines() {
     m_.spotWindow.redrawSpotWindow();
 }
 
-void RecordPath::isDuplicate(const std::string& currentRecord) {
-    recordIsNew_ = !recentRecords_.contains(currentRecord);
+void RecordPath::showTalk(std::string_view line) {
+    ++talkCount_;
+    m_.spotList.appendSpotLine(line, config::ColourRole::titleStatus);
+    if (!m_.terminal.isOn()) windowBehind_ = true;
+    if (!m_.settings.soundOn) return;
+    // Seen when it is heard, as a record is.
+    drawNewLines();
+    m_.platform.tone(talkHertz, talkMilliseconds);
+}
+
+void RecordPath::isDuplicate(const base::RecentRecords& history, const std::string& currentRecord) {
+    recordIsNew_ = !history.contains(currentRecord);
 }
 
 }  // namespace molven::core

@@ -6,9 +6,11 @@
 #include "decode/line_cleanup.h"
 #include "decode/spot_line.h"
 #include "decode/spot_parser.h"
+#include "decode/talk_line.h"
 #include "decode/wwv_parser.h"
 
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +18,7 @@ namespace molven::decode {
 
 namespace {
 
+constexpr char lf = 10;
 constexpr char cr = 13;
 constexpr std::string_view dxLineEnd = "Z\a\a\r";
 constexpr std::string_view bellLineEnd = "\a\r";
@@ -23,14 +26,14 @@ constexpr std::size_t frequencyWidth = 10;
 constexpr int wholeMhzLimit = 32767;  // the whole MHz is a 16-bit value
 
 // For each byte, the markers that end with it: bit i for markerTable[i].
-constexpr std::array<std::uint8_t, 256> markersEndingWith = [] {
-    std::array<std::uint8_t, 256> markers{};
+constexpr std::array<std::uint16_t, 256> markersEndingWith = [] {
+    std::array<std::uint16_t, 256> markers{};
     for (std::size_t i = 0; i < markerTable.size(); ++i) {
-        markers[static_cast<unsigned char>(markerTable[i].text.back())] |= static_cast<std::uint8_t>(1u << i);
+        markers[static_cast<unsigned char>(markerTable[i].text.back())] |= static_cast<std::uint16_t>(1u << i);
     }
     return markers;
 }();
-static_assert(markerTable.size() <= 8, "one bit per marker");
+static_assert(markerTable.size() <= 16, "one bit per marker");
 
 // Whether `buffer` ends with `tail`, compared a byte at a time from the
 // front of the tail: the marker search has already matched the last two
@@ -46,7 +49,7 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
     return true;
 }
 
-constexpr std::size_t logFrequencyWidth = 11;  // columns 1 to 11 of a spot's log record
+constexpr std::size_t widestFrequency = 80;  // what a frame parser keeps of the field
 
 // The whole MHz of a plain frequency in kHz, digits with at most one
 // point and one to six digits after it, counted without a double: the
@@ -101,7 +104,7 @@ std::uint64_t loadWord(const std::uint8_t* at) {
 
 // The bytes with a kind's end-rule role, and those that end a line or a
 // marker: what each scan stops at, checked against the table of roles.
-constexpr ByteSet<3> endRuleBytes{'\r', '~', ','};
+constexpr ByteSet<4> endRuleBytes{'\r', '\n', '~', ','};
 constexpr ByteSet<5> lineOrMarkerEndBytes{'\r', '\n', ' ', '^', 'e'};
 
 template <std::size_t n>
@@ -124,14 +127,15 @@ bool bandOf(std::string_view record, const config::Settings& settings) {
     return bandOfFrequency(field, settings);
 }
 
-bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings) {
-    return bandOfFrequency(base::cutTo(frameLogRecord.text(), logFrequencyWidth), settings);
+bool bandOfFrameSpot(std::string_view frequencyField, const config::Settings& settings) {
+    const std::optional<int> mhz = wholeMhzOf(frequencyField, widestFrequency);
+    return mhz && bandOfWholeMhz(*mhz, settings);
 }
 
-std::optional<int> wholeMhzOf(std::string_view field) {
-    std::array<char, logFrequencyWidth> packed{};
+std::optional<int> wholeMhzOf(std::string_view field, std::size_t width) {
+    std::array<char, widestFrequency> packed{};
     std::size_t n = 0;
-    for (char c : base::cutTo(field, packed.size())) {
+    for (char c : base::cutTo(field, std::min(width, packed.size()))) {
         if (c != ' ') packed[n++] = c;
     }
     const std::string_view text(packed.data(), n);
@@ -147,8 +151,10 @@ std::optional<int> wholeMhzOf(std::string_view field) {
 
 bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
     const std::optional<int> mhz = wholeMhzOf(field);
-    if (!mhz) return false;
-    const int whole = *mhz;
+    return mhz && bandOfWholeMhz(*mhz, settings);
+}
+
+bool bandOfWholeMhz(int whole, const config::Settings& settings) {
     for (const Band& band : bandTable) {
         if (whole >= band.lowMhz && whole <= band.highMhz) {
             return settings.bandEnabled[static_cast<std::size_t>(band.flag)];
@@ -159,6 +165,8 @@ bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
 
 LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink) : settings_(settings), sink_(sink) {
     currentRecord_.reserve(base::FixedText::capacity);
+    talkText_.reserve(lineLimit);
+    frame_.frequency.reserve(widestFrequency);
 }
 
 void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
@@ -210,14 +218,26 @@ const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, co
 // search of the whole buffer in table order would find. Only the markers
 // that end with that byte are compared, in table order (the lowest bit
 // first).
+//
+// A marker after a complete talk head is part of the talk's text: the line
+// becomes talk and later markers in it are not looked for. (A marker can
+// stand inside a talk head only where the operator's call ends in a
+// marker's first word, "K1DX de ": the line's end then finds the talk,
+// unless that marker's kind is switched off and took the line with it.)
 void LineAssembler::lookForMarker(std::uint8_t last) {
+    if (talk_) return;
     const std::string_view buffer = lineBuffer();
     for (unsigned candidates = markersEndingWith[last]; candidates != 0; candidates &= candidates - 1) {
         const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
         const Marker& marker = markerTable[i];
         if (!endsWithTail(buffer, marker.text)) continue;
+        const std::size_t at = length_ - marker.text.size() + 1;
+        if (beginsWithTalkHead(buffer.substr(0, at - 1), operatorCall_)) {
+            talk_ = true;
+            return;
+        }
         kind_ = marker.kind;
-        markerPos_ = length_ - marker.text.size() + 1;
+        markerPos_ = at;
         if (kindIsGatedOff()) {
             reset();
         } else if (kind_ == RecordKind::WwvBellLine) {
@@ -231,7 +251,8 @@ bool LineAssembler::kindIsGatedOff() const {
     switch (kind_) {
     case RecordKind::WwvBellLine:
     case RecordKind::WwvFrame:
-    case RecordKind::WwvLine: return !settings_.wwvOn;
+    case RecordKind::WwvLine:
+    case RecordKind::WcyLine: return !settings_.wwvOn;
     case RecordKind::AllLine:
     case RecordKind::AnnFrame:
     case RecordKind::LocalLine: return !settings_.annOn;
@@ -239,41 +260,108 @@ bool LineAssembler::kindIsGatedOff() const {
     }
 }
 
-bool LineAssembler::endsWith(std::string_view tail) const { return endsWithTail(lineBuffer(), tail); }
+void LineAssembler::feedPastLimit(std::uint8_t b) {
+    if (kind_ == RecordKind::None && !talk_) talk_ = lineIsTalk();
+    // A line without a marker, or a frame, goes with the byte that passed
+    // the limit.
+    if ((kind_ == RecordKind::None && !talk_) || isNodeFrame(kind_)) {
+        reset();
+        return;
+    }
+    ++pastLimit_;
+    lastBytes_ = (lastBytes_ << 8) | b;
+    if (talk_) {
+        if (byteRoles[b] & ByteRole::endsLine) showTalkLine();
+        return;
+    }
+    if (byteRoles[b] & ByteRole::inEndRule) testEndRule(b);
+}
+
+void LineAssembler::endUnmarkedLine() {
+    if (talk_ || lineIsTalk()) {
+        showTalkLine();
+    } else {
+        reset();
+    }
+}
+
+bool LineAssembler::lineIsTalk() const { return beginsWithTalkHead(lineBuffer(), operatorCall_); }
+
+void LineAssembler::showTalkLine() {
+    talkText_.assign(lineBuffer());
+    reset();
+    stripControls(talkText_);
+    stripEscapes(talkText_);
+    if (talkText_.size() > talkWidth) talkText_.resize(talkWidth);
+    sink_.showTalk(talkText_);
+}
+
+bool LineAssembler::endsWith(std::string_view tail) const {
+    if (pastLimit_ == 0) return endsWithTail(lineBuffer(), tail);
+    assert(tail.size() <= sizeof lastBytes_);
+    // From the newest byte back: those past the limit, then the buffer's.
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        const char c =
+            i < pastLimit_ ? static_cast<char>(lastBytes_ >> (8 * i)) : buffer_[length_ - 1 - (i - pastLimit_)];
+        if (c != tail[tail.size() - 1 - i]) return false;
+    }
+    return true;
+}
 
 void LineAssembler::cutRecord(std::size_t from, std::size_t to) {
     currentRecord_.assign(buffer_.data() + from - 1, to - from + 1);
 }
 
 void LineAssembler::testEndRule(std::uint8_t b) {
-    const std::size_t last = length_;
-    switch (kind_) {
-    case RecordKind::DxLine:
-        if (b != cr || !endsWith(dxLineEnd)) return;
-        cutRecord(markerPos_, last - 3);
-        break;
-    case RecordKind::DxFrame:
-    case RecordKind::WwvFrame:
-    case RecordKind::AnnFrame:
+    if (isNodeFrame(kind_)) {
         if (b != '~' && b != cr) return;
-        cutRecord(1, last);
-        break;
-    case RecordKind::WwvBellLine:
-        if (b == ',') {
-            ++commaCount_;
-            return;
-        }
-        if (b != cr || commaCount_ < 3) return;
-        cutRecord(markerPos_ + 1, last - 1);
-        break;
-    case RecordKind::AllLine:
-    case RecordKind::LocalLine:
-    case RecordKind::WwvLine:
-        if (b != cr || !endsWith(bellLineEnd)) return;
-        cutRecord(markerPos_, last - 2);
-        break;
-    case RecordKind::None: return;
+        cutRecord(1, length_);
+        completeRecord();
+        return;
     }
+    if (b == ',') {
+        // Counted as far as the rule looks, so a line of many commas past
+        // the limit cannot wrap the count.
+        if (kind_ == RecordKind::WwvBellLine && commaCount_ < 3) ++commaCount_;
+        return;
+    }
+    if (b != cr && b != lf) return;
+    // A line end: the record is complete or dropped; a line that is talk
+    // is never a record.
+    if (lineIsTalk()) {
+        showTalkLine();
+        return;
+    }
+    // Positions count every byte received into the line; what lies past
+    // the limit is not kept.
+    const std::size_t last = length_ + pastLimit_;
+    struct Span {
+        std::size_t from;
+        std::size_t to;
+    };
+    std::optional<Span> cut;
+    if (b == cr) {
+        switch (kind_) {
+        case RecordKind::DxLine:
+            if (endsWith(dxLineEnd)) cut = Span{markerPos_, last - 3};
+            break;
+        case RecordKind::WwvBellLine:
+            if (commaCount_ >= 3) cut = Span{markerPos_ + 1, last - 1};
+            break;
+        case RecordKind::AllLine:
+        case RecordKind::LocalLine:
+        case RecordKind::WwvLine:
+            if (endsWith(bellLineEnd)) cut = Span{markerPos_, last - 2};
+            break;
+        case RecordKind::WcyLine: cut = Span{markerPos_, last - 1}; break;
+        default: break;
+        }
+    }
+    if (!cut) {
+        reset();
+        return;
+    }
+    cutRecord(cut->from, std::min(cut->to, length_));
     completeRecord();
 }
 
@@ -285,13 +373,12 @@ void LineAssembler::completeRecord() {
     case RecordKind::LocalLine: stripAnnouncementTime(currentRecord_); break;
     case RecordKind::WwvBellLine:
     case RecordKind::WwvLine: normaliseWwvHour(currentRecord_); break;
-    case RecordKind::DxFrame: parseSpotFrame(currentRecord_, frameLogRecord_); break;
-    case RecordKind::WwvFrame: parseWwvFrame(currentRecord_, frameLogRecord_); break;
+    case RecordKind::DxFrame: parseSpotFrame(currentRecord_, frame_.logRecord, frame_.frequency); break;
+    case RecordKind::WwvFrame: parseWwvFrame(currentRecord_, frame_.logRecord); break;
     case RecordKind::AnnFrame: parseAnnouncementFrame(currentRecord_); break;
     default: break;
     }
-    if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty())
-        sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);
+    if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) sink_.dispatchRecord(kind_, currentRecord_, frame_);
     reset();
 }
 

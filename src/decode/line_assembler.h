@@ -2,23 +2,41 @@
 // records, and the dispatch of each complete record.
 //
 // `lineBuffer` holds the bytes since the last line end or reset, never more
-// than 140. With RecordKind none, every byte is checked for the eight
+// than 140. With RecordKind none, every byte is checked for the nine
 // markers in table order; once a marker is seen, the buffer grows until
-// that kind's end rule is met, 140 bytes are passed, or the kind is gated
-// off by Settings.wwvOn / Settings.annOn. The record is then cut out,
-// cleaned, or parsed into its display line, and handed to the record sink,
-// which drops duplicates and spots outside the enabled bands and shows and
-// logs the rest. `bandOf`, the band check, lives here with the band table.
+// that kind's end rule is met or the kind is gated off by Settings.wwvOn /
+// Settings.annOn. The record is then cut out, cleaned, or parsed into its
+// display line, and handed to the record sink, which drops duplicates and
+// spots outside the enabled bands and shows and logs the rest. `bandOf`,
+// the band check, lives here with the band table.
+//
+// The end rules:
+// - "DX de " lines end in "Z" BEL BEL CR; "To ALL de ", "To LOCAL de " and
+//   "WWV de " lines in BEL CR; a bell "WWV de" line at the first CR after
+//   its third comma; "WCY de " lines at their CR, bells before it or not.
+//   These user-format records never span a line end: a CR or LF that does
+//   not complete the record drops it, and the next line is looked at
+//   afresh.
+// - Node frames ("PC11^", "PC23^", "PC12^") are complete at a "~" and also
+//   at a CR: nodes of today end the frames they originate with the hop
+//   count and CR LF, and only relayed frames keep the old "^~" ending.
+//   Without the CR ending such a frame would never be shown and its bytes
+//   would be glued to the next frame's. An LF does not end a frame.
+//
+// The 140-byte limit: a user-format record keeps the first 140 bytes of its
+// line and goes on to its end rule, which looks at the last bytes received
+// (and the bell WWV line's commas) past the limit too. A line without a
+// marker, and a node frame, whose later fields would be lost, are thrown
+// away at the limit with the byte that passed it.
+//
+// Talk addressed to the operator (talk_line.h) is recognised as a whole
+// line: when a marker is seen after a complete talk head, or at the line's
+// end. Such a line is never a record: it goes to the sink's showTalk at its
+// CR or LF, also past the limit.
 //
 // The per-byte path is inline and cheap: a byte that can neither end a
 // marker nor take part in an end rule costs a table look-up; only the few
 // that can (see `ByteRole`) reach the marker search or the end rule.
-//
-// Node frames ("PC11^", "PC23^", "PC12^") are complete at a "~" and also at a CR: nodes
-// of today end the frames they originate with the hop count and CR LF, and
-// only relayed frames keep the old "^~" ending. Without the CR ending such
-// a frame would never be shown and its bytes would be glued to the next
-// frame's.
 #pragma once
 
 #include "base/log_record.h"
@@ -45,7 +63,7 @@ struct Marker {
     std::string_view text;
 };
 // In the order they are searched; the first found in this order wins.
-inline constexpr std::array<Marker, 8> markerTable = {{
+inline constexpr std::array<Marker, 9> markerTable = {{
     {RecordKind::DxLine, "DX de "},
     {RecordKind::DxFrame, "PC11^"},
     {RecordKind::WwvBellLine, "\aWWV de"},
@@ -54,12 +72,13 @@ inline constexpr std::array<Marker, 8> markerTable = {{
     {RecordKind::AnnFrame, "PC12^"},
     {RecordKind::LocalLine, "To LOCAL de "},
     {RecordKind::WwvLine, "WWV de "},
+    {RecordKind::WcyLine, "WCY de "},
 }};
 
 // What a byte can do on the per-byte path, whatever the kind: end a line
 // (LF, CR), end a marker (the last character of one), or take part in an
-// end rule (CR, "~", and "," that the bell WWV line counts). A byte with
-// none of these roles changes nothing but the buffer.
+// end rule (CR and LF, "~", and "," that the bell WWV line counts). A byte
+// with none of these roles changes nothing but the buffer.
 struct ByteRole {
     static constexpr std::uint8_t endsLine = 1;
     static constexpr std::uint8_t endsMarker = 2;
@@ -70,7 +89,7 @@ inline constexpr std::array<std::uint8_t, 256> byteRoles = [] {
     for (const Marker& marker : markerTable) {
         roles[static_cast<unsigned char>(marker.text.back())] |= ByteRole::endsMarker;
     }
-    roles['\n'] |= ByteRole::endsLine;
+    roles['\n'] |= ByteRole::endsLine | ByteRole::inEndRule;
     roles['\r'] |= ByteRole::endsLine | ByteRole::inEndRule;
     roles['~'] |= ByteRole::inEndRule;
     roles[','] |= ByteRole::inEndRule;
@@ -131,17 +150,20 @@ inline constexpr std::array<Band, 13> bandTable = {{
 // past column 15 (spot_line.h). A field that is not a number, or whose
 // whole MHz is outside every band, is not accepted.
 bool bandOf(std::string_view record, const config::Settings& settings);
-// The band check of a "PC11^" frame, on the frequency its parser put in
-// columns 1 to 11 of its log record. The frame's display line keeps the
-// frequency ending in column 24 while a spotter of 10 or 11 characters
-// moves the ":" past it, so no column of that line holds the whole field.
-bool bandOfFrameSpot(const base::LogRecord& frameLogRecord, const config::Settings& settings);
-// The whole MHz of a frequency field in kHz (blanks ignored, cut to 11
-// characters), truncated toward zero: 0 for a field that is no number,
-// none for a value beyond 16 bits.
-std::optional<int> wholeMhzOf(std::string_view field);
+// The band check of a "PC11^" frame, on the frame's own frequency field
+// read whole as a number ("14025", "1296753", "14.025E3" alike). The
+// frame's display line keeps the frequency ending in column 24 while a
+// spotter of 10 or 11 characters moves the ":" past it, and its log record
+// holds at most 11 characters of it.
+bool bandOfFrameSpot(std::string_view frequencyField, const config::Settings& settings);
+// The whole MHz of a frequency field in kHz (blanks ignored, cut to
+// `width` characters, at most 80), truncated toward zero: 0 for a field
+// that is no number, none for a value beyond 16 bits.
+std::optional<int> wholeMhzOf(std::string_view field, std::size_t width = 11);
 // Whether a frequency field in kHz (blanks ignored) lies in an enabled band.
 bool bandOfFrequency(std::string_view field, const config::Settings& settings);
+// Whether a whole MHz lies in an enabled band.
+bool bandOfWholeMhz(int wholeMhz, const config::Settings& settings);
 
 class LineAssembler {
 public:
@@ -152,8 +174,7 @@ public:
     void feedByte(std::uint8_t b) {
         const std::size_t n = length_;
         if (n == lineLimit) {
-            // The byte that passes the limit is lost with the rest.
-            reset();
+            feedPastLimit(b);
             return;
         }
         buffer_[n] = static_cast<char>(b);
@@ -168,7 +189,12 @@ public:
         if (endsMarkerPair(before, b)) {
             if (n + 1 >= shortestMarker) lookForMarker(b);
         } else if (byteRoles[b] & ByteRole::endsLine) {
-            length_ = 0;
+            // Only with an operator's call can the line be talk.
+            if (operatorCall_.empty()) {
+                length_ = 0;
+            } else {
+                endUnmarkedLine();
+            }
         }
     }
 
@@ -177,10 +203,12 @@ public:
     // are found by a scan and copied whole.
     void feedBytes(std::span<const std::uint8_t> bytes);
 
-    // Empty buffer, RecordKind none (start-up).
+    // Empty buffer, RecordKind none, no talk (start-up).
     void reset() {
         length_ = 0;
         kind_ = RecordKind::None;
+        talk_ = false;
+        pastLimit_ = 0;
     }
 
     // The operator's call sign (upper case; empty for none): talk lines
@@ -188,6 +216,8 @@ public:
     void setOperatorCall(std::string call) { operatorCall_ = std::move(call); }
 
     RecordKind recordKind() const { return kind_; }
+    // The line in the buffer is talk to the operator (RecordKind none).
+    bool talkLine() const { return talk_; }
     // Where the marker begins, counted from 1.
     std::size_t markerPos() const { return markerPos_; }
     std::string_view lineBuffer() const { return {buffer_.data(), length_}; }
@@ -201,12 +231,21 @@ private:
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;
-    // Tests the kind's end rule for the byte just appended, one with the
+    // A byte received when the buffer holds 140.
+    void feedPastLimit(std::uint8_t b);
+    // A CR or LF ends a line without a kind: talk is shown, anything else
+    // thrown away.
+    void endUnmarkedLine();
+    // Tests the kind's end rule for the byte just received, one with the
     // role inEndRule (no other byte can meet a rule or count toward one);
     // on completion cuts the record, cleans or parses it and hands it to
     // the sink.
     void testEndRule(std::uint8_t b);
+    // Whether the bytes received into the line, those past the limit
+    // included, end with `tail` (at most 4 bytes).
     bool endsWith(std::string_view tail) const;
+    bool lineIsTalk() const;
+    void showTalkLine();
     void cutRecord(std::size_t from, std::size_t to);
     void completeRecord();
 
@@ -218,9 +257,16 @@ private:
     RecordKind kind_ = RecordKind::None;
     std::size_t markerPos_ = 0;
     std::uint8_t commaCount_ = 0;
+    // The line is talk to the operator; set only with RecordKind none.
+    bool talk_ = false;
+    // Bytes received into this line past the limit, not kept; the newest
+    // four of them in `lastBytes_`, the newest in its low byte.
+    std::size_t pastLimit_ = 0;
+    std::uint32_t lastBytes_ = 0;
     std::string currentRecord_;
-    // What the spot and WWV frame parsers make of a frame for the log.
-    base::LogRecord frameLogRecord_;
+    std::string talkText_;
+    // What the spot and WWV frame parsers make of a frame besides its line.
+    FrameRecord frame_;
     std::string operatorCall_;
 };
 

@@ -23,6 +23,29 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr auto isControl = [](char c) { return c == bel || c == lf || c == cr; };
 
+// The node's time stamp in an announcement: "<" four digits "Z>".
+constexpr std::string_view timeStamp = "<hhmmZ>";
+
+bool isTimeStamp(std::string_view text) {
+    return text.size() >= timeStamp.size() && text[0] == '<' &&
+           std::all_of(text.begin() + 1, text.begin() + 5, isDigit) && text.substr(5, 2) == "Z>";
+}
+
+constexpr std::string_view spotMarker = "DX de ";
+
+// Whether `text` begins with the head of a spot line: "DX de ", a spotter
+// (no blank, no ":"), ":", any blanks and the frequency's first digit.
+bool beginsSpotLine(std::string_view text) {
+    if (!text.starts_with(spotMarker)) return false;
+    std::size_t at = spotMarker.size();
+    const std::size_t spotter = at;
+    while (at < text.size() && text[at] != ' ' && text[at] != ':') ++at;
+    if (at == spotter || at == text.size() || text[at] != ':') return false;
+    ++at;
+    while (at < text.size() && text[at] == ' ') ++at;
+    return at < text.size() && isDigit(text[at]);
+}
+
 constexpr std::uint64_t ones = 0x0101010101010101u;
 constexpr std::uint64_t highs = 0x8080808080808080u;
 
@@ -63,7 +86,12 @@ void stripEscapes(std::string& currentRecord) {
 }
 
 void stripAnnouncementTime(std::string& currentRecord) {
-    if (auto at = currentRecord.find('<'); at != std::string::npos) currentRecord.erase(at, 8);
+    const auto at = currentRecord.find('<');
+    if (at == std::string::npos || !isTimeStamp(std::string_view(currentRecord).substr(at))) return;
+    // The blank after the stamp goes with it, so "K1ABC <2323Z> : hi" and
+    // "K1ABC <2323Z>: hi" both show as "K1ABC : hi".
+    const bool blankAfter = at + timeStamp.size() < currentRecord.size() && currentRecord[at + timeStamp.size()] == ' ';
+    currentRecord.erase(at, timeStamp.size() + (blankAfter ? 1 : 0));
 }
 
 void normaliseWwvHour(std::string& currentRecord) {
@@ -87,7 +115,19 @@ void normaliseWwvHour(std::string& currentRecord) {
 }
 
 void fitRecord(std::string& currentRecord) {
-    if (auto at = currentRecord.find("DX de"); at != std::string::npos && at > 0) currentRecord.erase(at);
+    // A record that begins with "DX de" is never cut; in any other, a spot
+    // line glued on is cut off where it begins, while "DX de" in the
+    // record's own text ("pse check DX de lines") stays.
+    if (auto first = currentRecord.find("DX de"); first != std::string::npos && first > 0) {
+        const std::string_view record = currentRecord;
+        for (auto at = record.find(spotMarker, first); at != std::string_view::npos;
+             at = record.find(spotMarker, at + 1)) {
+            if (beginsSpotLine(record.substr(at))) {
+                currentRecord.erase(at);
+                break;
+            }
+        }
+    }
     currentRecord.resize(displayWidth, ' ');
 }
 

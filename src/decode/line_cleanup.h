@@ -17,14 +17,19 @@ inline constexpr std::size_t displayWidth = 80;
 void stripControls(std::string& currentRecord);
 // Removes the first ESC "[0m", then the first ESC "G0"; later ones stay.
 void stripEscapes(std::string& currentRecord);
-// Removes 8 characters from the first "<" on (fewer at the end).
+// Removes the node's time stamp, "<" four digits "Z>", and the blank after
+// it, when the first "<" begins one; any other text in angle brackets
+// ("QSL via <EA5XX>") stays.
 void stripAnnouncementTime(std::string& currentRecord);
 // Shortens "<hhmm...>" to "<hh...>" and rounds hh down to a multiple of 3;
 // a one-digit hour "<h>" becomes two digits first.
 // A record without a "<" before its first ">" is left unchanged, and so is
 // one whose two hour places are not a number (a sign is not a number).
 void normaliseWwvHour(std::string& currentRecord);
-// Cuts from an embedded "DX de" on, then cuts or fills to exactly 80.
+// Cuts off a spot line glued to the record ("DX de ", a spotter, ":" and a
+// frequency, not at the record's start), then cuts or fills to exactly 80.
+// A record that begins with "DX de" is not cut, and "DX de" in other text
+// stays.
 void fitRecord(std::string& currentRecord);
 
 }  // namespace molven::decode

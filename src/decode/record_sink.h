@@ -1,22 +1,36 @@
 // The narrow way out of the line assembler: every record it completes is
 // handed, cleaned or parsed, to a `RecordSink`, which decides what becomes
-// of it (the program's record path: duplicates, bands, screen, logs).
+// of it (the program's record path: duplicates, bands, screen, logs); and
+// so is every line of talk addressed to the operator, which is no record.
 #pragma once
 
 #include "base/log_record.h"
 #include "base/records.h"
 
 #include <string>
+#include <string_view>
 
 namespace molven::decode {
+
+// What the frame parsers make of a frame besides its display line. Each
+// part holds what the last frame of its kinds left there.
+struct FrameRecord {
+    // Spot and WWV frames: the log record the parser made.
+    base::LogRecord logRecord;
+    // Spot frames: the frequency field as the frame gave it (cut to 80);
+    // the band is read from it.
+    std::string frequency;
+};
 
 class RecordSink {
 public:
     // `currentRecord` holds the cleaned record, or the display line a frame
     // parser made of a frame; the sink may rewrite it. For spot and WWV
-    // frames `frameLogRecord` holds the log record the parser made.
-    virtual void dispatchRecord(base::RecordKind kind, std::string& currentRecord,
-                                const base::LogRecord& frameLogRecord) = 0;
+    // frames `frame` holds what the parser made of the frame.
+    virtual void dispatchRecord(base::RecordKind kind, std::string& currentRecord, const FrameRecord& frame) = 0;
+    // A line of talk to the operator, cleaned of bells, line ends and the
+    // escapes records lose, at most 80 characters.
+    virtual void showTalk(std::string_view line) = 0;
 
 protected:
     ~RecordSink() = default;

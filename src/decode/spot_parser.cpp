@@ -16,6 +16,7 @@ using base::FixedText;
 namespace {
 
 constexpr std::size_t caretsUsed = 7;
+constexpr long logFrequencyWidth = 11;
 
 struct SpotFields {
     std::string_view frequency, call, date, time, comment, spotter;
@@ -27,7 +28,7 @@ struct SpotFillers {
     long beforeFrequency;     // display: after the spotter's ":", so the frequency ends in column 24
     long afterCall;           // both lines: the call filled to 12 columns
     long afterComment;        // display: the comment filled to 31 columns
-    long logBeforeFrequency;  // log: so the frequency's point is in column 8
+    long logBeforeFrequency;  // log: so the frequency's point is in column 8, within 11 columns
     long logAfterFrequency;   // log: the frequency field filled to 11 columns
     long logAfterComment;     // log: so that "<" spotter ">" ends in column 79
 };
@@ -52,9 +53,19 @@ void putShortDate(Pieces& line, std::string_view date) {
     if (all.size() > 9) line.put(all.substr(9));
 }
 
+// The blanks before the frequency in the log's 11-column field: its point
+// in column 8, a point after the last digit when it has none, and never
+// past column 11. `logFrequency` has at most 11 characters.
+long logFrequencyLead(std::string_view logFrequency) {
+    const auto point = logFrequency.find('.');
+    const long f = len(logFrequency);
+    const long pointPosition = point == std::string_view::npos ? f + 1 : static_cast<long>(point) + 1;
+    return std::clamp(8 - pointPosition, 0L, logFrequencyWidth - f);
+}
+
 }  // namespace
 
-void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
+void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord, std::string& frequency) {
     const auto field = frameFields<caretsUsed>(currentRecord);
     const SpotFields received{field[0], field[1], field[2], field[3], field[4], field[5]};
     const long f = len(received.frequency);
@@ -65,10 +76,9 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     SpotFields cut{cutTo(received.frequency, 80), cutTo(received.call, 80),    cutTo(received.date, 11),
                    cutTo(received.time, 5),       cutTo(received.comment, 80), cutTo(received.spotter, 11)};
 
-    const auto point = cut.frequency.find('.');
-    const long pointPosition = point == std::string_view::npos ? 0 : static_cast<long>(point) + 1;
-    SpotFillers fill{17 - s - f, 12 - d, 31 - c, 8 - pointPosition, 0, 0};
-    fill.logAfterFrequency = 11 - f - std::max(0L, fill.logBeforeFrequency);
+    const std::string_view logFrequency = cutTo(cut.frequency, logFrequencyWidth);
+    SpotFillers fill{17 - s - f, 12 - d, 31 - c, logFrequencyLead(logFrequency), 0, 0};
+    fill.logAfterFrequency = logFrequencyWidth - len(logFrequency) - fill.logBeforeFrequency;
     // The log line's comment is cut so that "<" spotter ">" ends in column 79;
     // the display line uses the same cut comment, whose filler still counts
     // the full one.
@@ -80,7 +90,7 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     }
 
     Pieces logLine;
-    logLine.blanks(fill.logBeforeFrequency).put(cut.frequency).blanks(fill.logAfterFrequency);
+    logLine.blanks(fill.logBeforeFrequency).put(logFrequency).blanks(fill.logAfterFrequency);
     logLine.put(cut.call).blanks(fill.afterCall);
     putShortDate(logLine, cut.date);
     logLine.put(' ').put(cut.time).put(' ').put(cut.comment);
@@ -93,6 +103,7 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     display.put("  ").put(cut.call).blanks(fill.afterCall).put(' ').put(cut.comment);
     display.blanks(fill.afterComment);
     display.put(cut.time);
+    frequency.assign(cut.frequency);
     currentRecord.assign(display.view());
 }
 

@@ -5,8 +5,16 @@
 // dd-Mon-yyyy), 5 time "hhmmZ", 6 comment, 7 spotter; the rest is unused.
 // Display: "DX de " spotter ":" with the frequency ending in column 24, the
 // call in 27-38, the comment in 40-70 and the time in 71-75 when all fit.
-// Log: frequency with its "." in column 8, call in 12-23, date dd-Mon-yy in
-// 24-32, time in 34-38, comment from 40, "<" spotter ">" ending in 79.
+// Log: frequency in 1-11, call in 12-23, date dd-Mon-yy in 24-32, time in
+// 34-38, comment from 40, "<" spotter ">" ending in 79.
+//
+// The log's frequency field holds every digit of a frequency of up to 11
+// characters: its "." in column 8, a frequency without one standing as if
+// its point followed its last digit ("14025" in columns 3 to 7), and one
+// that would run past column 11 moved left so that it ends there. Of a
+// longer frequency the field holds the first 11 characters (the whole
+// kHz of every real one and its first places after the point); the band
+// is read from the frame's field itself.
 #pragma once
 
 #include "base/log_record.h"
@@ -16,7 +24,8 @@
 namespace molven::decode {
 
 // `currentRecord` holds the whole frame after stripControls; afterwards it
-// holds the display line and `pendingLogRecord` the spot's log record.
-void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord);
+// holds the display line, `pendingLogRecord` the spot's log record and
+// `frequency` the frame's frequency field (cut to 80).
+void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord, std::string& frequency);
 
 }  // namespace molven::decode

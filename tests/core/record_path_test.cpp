@@ -13,10 +13,12 @@ using base::RecordKind;
 using testing::columns;
 using testing::DecodeRig;
 
-base::LogRecord recordOf(std::string_view text) {
-    base::LogRecord record;
-    record.setText(text);
-    return record;
+// What a frame parser leaves: the log record and the frequency field.
+decode::FrameRecord frameOf(std::string_view logText, std::string frequency = {}) {
+    decode::FrameRecord frame;
+    frame.logRecord.setText(logText);
+    frame.frequency = std::move(frequency);
+    return frame;
 }
 
 std::string spotOn(std::string_view frequency) {
@@ -27,7 +29,7 @@ TEST(RecordPath, FiltersDecideInOrderAndOnlyWhatPassesIsCounted) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
     rig.settings.bandEnabled[5] = false;  // 20 m
-    const base::LogRecord none;
+    const decode::FrameRecord none;
     const struct {
         const char* name;
         RecordKind kind;
@@ -63,9 +65,10 @@ TEST(RecordPath, AFrameIsLoggedWithTheRecordItsParserMade) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
     std::string display = spotOn("7005.0");
-    rig.records.dispatchRecord(RecordKind::DxFrame, display, recordOf("   7005.0  the frame's own log record"));
+    rig.records.dispatchRecord(RecordKind::DxFrame, display,
+                               frameOf("   7005.0  the frame's own log record", "7005.0"));
     std::string wwv = "WWV de VE7CC <18> :   SFI= 70";
-    rig.records.dispatchRecord(RecordKind::WwvFrame, wwv, recordOf("a report"));
+    rig.records.dispatchRecord(RecordKind::WwvFrame, wwv, frameOf("a report"));
     EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo),
               std::vector<std::string>{"   7005.0  the frame's own log record"});
     EXPECT_EQ(rig.loggedTexts(logs::LogFile::WwvInfo), std::vector<std::string>{"a report"});
@@ -139,7 +142,7 @@ TEST(RecordPath, TheWindowIsDrawnAfterTheDrainOrBeforeTheBellAndThePrinter) {
 TEST(RecordPath, PrintingFollowsThePrinterSwitch) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
-    const base::LogRecord none;
+    const decode::FrameRecord none;
     std::string first = "To ALL de K1ABC : one";
     rig.records.dispatchRecord(RecordKind::AllLine, first, none);
     EXPECT_TRUE(rig.platform.printerOutput().empty());
@@ -156,7 +159,7 @@ TEST(RecordPath, EachPrintedRecordRedrawsTheStatusLineOnceBeforeItIsPrinted) {
     rig.toggles.onStatusChange([&] { printedBeforeRedraw.push_back(rig.platform.printerOutput()); });
     rig.toggles.switchPrinterOn();
     printedBeforeRedraw.clear();
-    const base::LogRecord none;
+    const decode::FrameRecord none;
     std::string first = "To ALL de K1ABC : one";
     std::string second = "To ALL de K1ABC : two";
     rig.records.dispatchRecord(RecordKind::AllLine, first, none);
@@ -173,7 +176,7 @@ TEST(RecordPath, APrinterThatFailsInARecordStopsItAndTheRecordsAfterIt) {
     rig.platform.setPrintHook([&](std::uint8_t) {
         if (rig.platform.printerOutput().size() == 20) rig.platform.setPrinterStatus(platform::printerIoError);
     });
-    const base::LogRecord none;
+    const decode::FrameRecord none;
     std::string spot = spotOn("7005.0");
     rig.records.dispatchRecord(RecordKind::DxLine, spot, none);
     EXPECT_EQ(rig.platform.printerOutput(), spot.substr(0, 20));
@@ -192,6 +195,64 @@ TEST(RecordPath, APrinterThatFailsInARecordStopsItAndTheRecordsAfterIt) {
     EXPECT_EQ(rig.platform.printerOutput(), spot.substr(0, 20));
     EXPECT_EQ(rig.platform.tones().size(), 2u);
     EXPECT_EQ(rig.spots.spotLineCount(), 2);
+}
+
+// WCY reports are filtered against their own last 20, never against the
+// records' history, which they leave as it was; they reach no log.
+TEST(RecordPath, WcyReportsKeepAHistoryOfTheirOwnAndReachNoLog) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    const decode::FrameRecord none;
+    std::string spot = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::DxLine, spot, none);
+    // A WCY report whose text equals a remembered spot's is no repeat of it.
+    std::string sameText = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::WcyLine, sameText, none);
+    EXPECT_TRUE(rig.records.recordIsNew());
+    std::string report = "WCY de DK0WCY-1 <08> : K=2 expK=3 A=10";
+    rig.records.dispatchRecord(RecordKind::WcyLine, report, none);
+    std::string again = "WCY de DK0WCY-1 <08> : K=2 expK=3 A=10";
+    rig.records.dispatchRecord(RecordKind::WcyLine, again, none);
+    EXPECT_FALSE(rig.records.recordIsNew());
+    EXPECT_EQ(rig.spots.spotLineCount(), 3);
+    EXPECT_EQ(rig.records.acceptedCount(), 3u);
+    EXPECT_EQ(rig.records.recentRecords().slot(1), spot);
+    EXPECT_TRUE(rig.records.recentRecords().slot(2).empty());
+    EXPECT_EQ(rig.records.recentWcyReports().slot(1), report);
+    // The spot went to DXINFO.DAT; the reports nowhere, even when handed to
+    // the logs directly.
+    rig.logging.logAcceptedRecord(RecordKind::WcyLine, report, none.logRecord);
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo).size(), 1u);
+    EXPECT_TRUE(rig.loggedTexts(logs::LogFile::WwvInfo).empty());
+    rig.records.clearHistory();
+    EXPECT_TRUE(rig.records.recentWcyReports().slot(1).empty());
+}
+
+TEST(RecordPath, TalkIsALineOfItsOwnAndNoRecord) {
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.toggles.switchPrinterOn();
+    const decode::FrameRecord none;
+    std::string spot = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::DxLine, spot, none);
+    rig.records.showTalk(spot.substr(0, 40));  // talk that reads like the spot
+    rig.records.drawNewLines();
+    EXPECT_EQ(rig.spots.spotLineCount(), 2);
+    EXPECT_EQ(rig.spots.line(2)[1], rig.spots.pairAttribute(config::ColourRole::titleStatus));
+    EXPECT_EQ(rig.windowRow(2), spot.substr(0, 40) + std::string(40, ' '));
+    EXPECT_EQ(rig.records.talkCount(), 1u);
+    EXPECT_EQ(rig.records.acceptedCount(), 1u);
+    EXPECT_TRUE(rig.records.recentRecords().slot(2).empty());
+    EXPECT_EQ(rig.platform.printerOutput(), spot + "\n\r");
+    EXPECT_TRUE(rig.platform.tones().empty());  // the sound is off
+    // The spot again is a repeat of the spot, not of the talk, and talk
+    // after it is shown again.
+    std::string again = spotOn("7005.0");
+    rig.records.dispatchRecord(RecordKind::DxLine, again, none);
+    EXPECT_FALSE(rig.records.recordIsNew());
+    rig.records.showTalk(spot.substr(0, 40));
+    EXPECT_EQ(rig.spots.spotLineCount(), 3);
+    EXPECT_EQ(rig.loggedTexts(logs::LogFile::DxInfo).size(), 1u);
 }
 
 }  // namespace

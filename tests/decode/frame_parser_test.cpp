@@ -46,10 +46,29 @@ TEST(SpotFrame, GivesTheDisplayLineAndTheLogRecordToTheColumn) {
          columns({{1, "DX de PY2ABC/QRP:14025.00"}, {28, "K1ABC"}, {41, "test"}, {72, "2323Z"}}, 76),
          columns({{3, "14025.00"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {68, "<PY2ABC/QRP>"}},
                  79)},
-        {"frequency without a point gets 8 blanks in front and none after",
+        {"frequency without a point stands as if its point followed the last digit",
          "PC11^14025^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~",
          columns({{1, "DX de K2INJ:"}, {20, "14025"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}, 75),
-         columns({{9, "14025"}, {14, "K1ABC"}, {26, "21-Dec-26"}, {36, "2323Z"}, {42, "test"}, {75, "<K2IN"}}, 79)},
+         columns({{3, "14025"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}}, 79)},
+        {"seven digits without a point fill columns 1 to 7",
+         "PC11^1296753^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~",
+         columns({{1, "DX de K2INJ:"}, {18, "1296753"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}, 75),
+         columns({{1, "1296753"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}}, 79)},
+        {"a frequency that would pass column 11 moves left to end there",
+         "PC11^14.025E3^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~",
+         columns({{1, "DX de K2INJ:"}, {17, "14.025E3"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}, 75),
+         columns({{4, "14.025E3"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}},
+                 79)},
+        {"four places after the point end in column 11",
+         "PC11^14025.0000^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~",
+         columns({{1, "DX de K2INJ:"}, {15, "14025.0000"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}, 75),
+         columns({{2, "14025.0000"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}},
+                 79)},
+        {"a frequency longer than 11 keeps its first 11 in the log",
+         "PC11^14025.000000^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~",
+         columns({{1, "DX de K2INJ:14025.000000"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}, 75),
+         columns({{1, "14025.00000"}, {12, "K1ABC"}, {24, "21-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}},
+                 79)},
         {"10-character date gets a blank in front", "PC11^14025.0^K1ABC^5-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^~",
          columns({{1, "DX de K2INJ:"}, {18, "14025.0"}, {27, "K1ABC"}, {40, "test"}, {71, "2323Z"}}, 75),
          columns({{3, "14025.0"}, {12, "K1ABC"}, {24, " 5-Dec-26"}, {34, "2323Z"}, {40, "test"}, {73, "<K2INJ>"}}, 79)},
@@ -61,9 +80,13 @@ TEST(SpotFrame, GivesTheDisplayLineAndTheLogRecordToTheColumn) {
         SCOPED_TRACE(c.name);
         std::string record = c.frame;
         base::LogRecord log;
-        parseSpotFrame(record, log);
+        std::string frequency;
+        parseSpotFrame(record, log, frequency);
         EXPECT_EQ(record, c.display);
         EXPECT_EQ(log.text(), c.log);
+        // The frequency field as the frame gave it, for the band check.
+        const auto first = c.frame.find('^') + 1;
+        EXPECT_EQ(frequency, c.frame.substr(first, c.frame.find('^', first) - first));
     }
 }
 

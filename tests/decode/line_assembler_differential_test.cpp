@@ -1,13 +1,12 @@
-// The line assembler against its reference (the assembler as it was before
-// its per-byte path was made cheap) over many random streams: the same
-// state after every byte, the same records handed to the record path, and,
-// through two whole record paths, the same spot list, screen, log files and
-// printer output.
+// The line assembler against its reference (its rules written plainly)
+// over many random streams: the same state after every byte, the same
+// records and talk handed to the record path, and, through two whole
+// record paths, the same spot list, screen, log files and printer output.
 //
 // The streams are built from pieces that reach every kind and end rule
 // (markers, end sequences, escapes, whole lines and frames as nodes send
-// them, often repeated for the duplicate filter) mixed with random bytes
-// and runs long enough to pass the 140-byte limit.
+// them, talk to the operator, often repeated for the duplicate filter)
+// mixed with random bytes and runs long enough to pass the 140-byte limit.
 #include "decode/announcement_parser.h"
 #include "decode/line_assembler.h"
 #include "decode/reference_line_assembler.h"
@@ -21,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 
 namespace molven::decode {
 namespace {
@@ -29,19 +29,22 @@ using base::RecordKind;
 using testing::DecodeRig;
 using testing::ReferenceLineAssembler;
 
-// One record as the assembler hands it to the record path.
+// One record as the assembler hands it to the record path; a line of talk
+// as a record of kind none.
 struct Handed {
     RecordKind kind;
     std::string record;
     std::array<std::uint8_t, base::LogRecord::size> frameLogRecord;
+    std::string frameFrequency;
     bool operator==(const Handed&) const = default;
 };
 
 class RecordingSink final : public RecordSink {
 public:
-    void dispatchRecord(RecordKind kind, std::string& currentRecord, const base::LogRecord& frameLogRecord) override {
-        handed.push_back({kind, currentRecord, frameLogRecord.toBytes()});
+    void dispatchRecord(RecordKind kind, std::string& currentRecord, const FrameRecord& frame) override {
+        handed.push_back({kind, currentRecord, frame.logRecord.toBytes(), frame.frequency});
     }
+    void showTalk(std::string_view line) override { handed.push_back({RecordKind::None, std::string(line), {}, {}}); }
     std::vector<Handed> handed;
 };
 
@@ -116,15 +119,42 @@ private:
         return line + (pick(2) ? "\a\r\n" : "\r\n");
     }
     std::string announcement() {
-        return (pick(2) ? "To ALL de " : "To LOCAL de ") + call() + " <2323Z> : " + text(60) + "\a\r\n";
+        const std::string stamp = pick(2) ? " <2323Z> : " : pick(2) ? " <" + text(5) + "> : " : ": ";
+        return (pick(2) ? "To ALL de " : "To LOCAL de ") + call() + stamp + text(pick(4) ? 60 : 220) +
+               (pick(6) ? "\a\r\n" : "\r\n");
+    }
+    std::string wcyLine() {
+        return "WCY de DK0WCY-" + std::to_string(pick(3)) + " <" + std::to_string(pick(24)) + "> : K=" + text(2) +
+               " expK=3 A=" + text(3) +
+               (pick(2)   ? "\a\a\r\n"
+                : pick(2) ? "\r\n"
+                          : "\n");
+    }
+    // Talk to the operator (N0CALL) or to another call, in the forms nodes
+    // use, now and then holding a marker or a whole line of another kind.
+    std::string talk() {
+        static constexpr std::string_view stamps[] = {"", " <1234Z>", " 1234Z", " <12Z>", " 21-Dec-2026 2323Z"};
+        std::string line = std::string(pick(4) == 0 ? "\a\a" : "") + (pick(3) == 0 ? "To " : "");
+        line += pick(5) ? (pick(2) ? "N0CALL" : "n0call") : call();
+        line += " de " + (pick(8) ? call() : text(14)) + std::string(stamps[pick(std::size(stamps))]);
+        line += pick(4) ? ": " : pick(2) ? " : " : " >";
+        switch (pick(6)) {
+        case 0: line += spotLine(); return line;
+        case 1: line += frame("PC23^", 9); return line;
+        case 2: line += announcement(); return line;
+        case 3: line += text(200); break;
+        default: line += text(40); break;
+        }
+        return line + (pick(3) ? "\r\n" : pick(2) ? "\a\n" : "\r");
     }
 
     std::string nextPiece() {
         static constexpr std::string_view pieces[] = {
-            "DX de ", "PC11^", "\aWWV de", "PC23^", "To ALL de ", "PC12^", "To LOCAL de ", "WWV de ", "Z\a\a\r", "\a\r",
-            "~",      "\r",    "\n",       "\r\n",  ",",          "^",     "\x1b[0m",      "\x1bG0",  "DX de",   "PC1",
-            " de ",   "\a"};
-        switch (pick(14)) {
+            "DX de ",  "PC11^",   "\aWWV de",   "PC23^",    "To ALL de ", "PC12^", "To LOCAL de ",
+            "WWV de ", "WCY de ", "Z\a\a\r",    "\a\r",     "~",          "\r",    "\n",
+            "\r\n",    ",",       "^",          "\x1b[0m",  "\x1bG0",     "DX de", "PC1",
+            " de ",    "\a",      "N0CALL de ", "<2323Z> ", ": "};
+        switch (pick(17)) {
         case 0:
         case 1: return spotLine();
         case 2: return frame("PC11^", 8);
@@ -134,6 +164,9 @@ private:
         case 6: return announcement();
         case 7: return std::string(1, static_cast<char>(pick(256)));
         case 8: return text(150);
+        case 9: return wcyLine();
+        case 10:
+        case 11: return talk();
         default: return std::string(pieces[pick(std::size(pieces))]);
         }
     }
@@ -150,6 +183,14 @@ config::Settings settingsFor(unsigned seed) {
     return settings;
 }
 
+// Most streams are read for an operator's call, some for none.
+std::string operatorCallFor(unsigned seed) { return seed % 5 == 0 ? "" : "N0CALL"; }
+
+template <typename Assembler>
+void setCall(Assembler& assembler, unsigned seed) {
+    assembler.setOperatorCall(operatorCallFor(seed));
+}
+
 TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
     for (unsigned seed = 1; seed <= 400; ++seed) {
         SCOPED_TRACE("stream " + std::to_string(seed));
@@ -158,12 +199,15 @@ TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
         RecordingSink referenceSink;
         LineAssembler fast(settings, fastSink);
         ReferenceLineAssembler reference(settings, referenceSink);
+        setCall(fast, seed);
+        setCall(reference, seed);
         const std::string stream = StreamMaker(seed).make(6000);
         for (std::size_t i = 0; i < stream.size(); ++i) {
             const auto b = static_cast<std::uint8_t>(stream[i]);
             fast.feedByte(b);
             reference.feedByte(b);
             ASSERT_EQ(fast.recordKind(), reference.recordKind()) << "at byte " << i;
+            ASSERT_EQ(fast.talkLine(), reference.talkLine()) << "at byte " << i;
             ASSERT_EQ(hex(fast.lineBuffer()), hex(reference.lineBuffer())) << "at byte " << i;
             if (fast.recordKind() != RecordKind::None) {
                 ASSERT_EQ(fast.markerPos(), reference.markerPos()) << "at byte " << i;
@@ -190,6 +234,8 @@ TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte
         RecordingSink referenceSink;
         LineAssembler fast(settings, fastSink);
         ReferenceLineAssembler reference(settings, referenceSink);
+        setCall(fast, seed);
+        setCall(reference, seed);
         const std::string stream = StreamMaker(seed).make(6000);
         std::mt19937 random(seed);
         for (std::size_t at = 0; at < stream.size();) {
@@ -199,6 +245,7 @@ TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte
             for (std::size_t i = at; i < at + run; ++i) reference.feedByte(static_cast<std::uint8_t>(stream[i]));
             at += run;
             ASSERT_EQ(fast.recordKind(), reference.recordKind()) << "after byte " << at;
+            ASSERT_EQ(fast.talkLine(), reference.talkLine()) << "after byte " << at;
             ASSERT_EQ(hex(fast.lineBuffer()), hex(reference.lineBuffer())) << "after byte " << at;
             if (fast.recordKind() != RecordKind::None) {
                 ASSERT_EQ(fast.markerPos(), reference.markerPos()) << "after byte " << at;
@@ -208,6 +255,29 @@ TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte
         EXPECT_EQ(fastSink.handed, referenceSink.handed);
         EXPECT_GT(fastSink.handed.size(), 10u);
     }
+}
+
+// The streams reach what the rules are about: records of every kind, talk,
+// lines past the limit that still complete.
+TEST(LineAssemblerAgainstReference, TheStreamsReachEveryKindAndTalk) {
+    std::set<RecordKind> kinds;
+    std::size_t talk = 0;
+    std::size_t longRecords = 0;
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        const config::Settings settings = settingsFor(seed);
+        RecordingSink sink;
+        ReferenceLineAssembler reference(settings, sink);
+        setCall(reference, seed);
+        for (unsigned char b : StreamMaker(seed).make(6000)) reference.feedByte(b);
+        for (const Handed& h : sink.handed) {
+            kinds.insert(h.kind);
+            if (h.kind == RecordKind::None) ++talk;
+            if (h.record.size() > 100 && !base::isNodeFrame(h.kind)) ++longRecords;
+        }
+    }
+    EXPECT_EQ(kinds.size(), 10u);  // the nine kinds and talk
+    EXPECT_GT(talk, 20u);
+    EXPECT_GT(longRecords, 5u);
 }
 
 // Node frames of every shape, for each of the three frame parsers: fields
@@ -220,7 +290,17 @@ TEST(LineAssemblerAgainstReference, NodeFramesGiveTheReferenceDisplayAndLog) {
         Parse parse;
         Parse reference;
     } parsers[] = {
-        {"PC11^", parseSpotFrame, testing::referenceParseSpotFrame},
+        {"PC11^",
+         [](std::string& r, base::LogRecord& log) {
+             std::string frequency;
+             parseSpotFrame(r, log, frequency);
+             r += "|" + frequency;
+         },
+         [](std::string& r, base::LogRecord& log) {
+             std::string frequency;
+             testing::referenceParseSpotFrame(r, log, frequency);
+             r += "|" + frequency;
+         }},
         {"PC23^", parseWwvFrame, testing::referenceParseWwvFrame},
         {"PC12^", [](std::string& r, base::LogRecord&) { parseAnnouncementFrame(r); },
          [](std::string& r, base::LogRecord&) { testing::referenceParseAnnouncementFrame(r); }},
@@ -276,6 +356,8 @@ TEST(LineAssemblerAgainstReference, SameScreenLogsAndPrinterThroughTheRecordPath
         fast.toggles.switchPrinterOn();
         reference.toggles.switchPrinterOn();
         ReferenceLineAssembler referenceAssembler(reference.settings, reference.records);
+        setCall(fast.assembler, seed);
+        setCall(referenceAssembler, seed);
         const std::string stream = StreamMaker(seed).make(30000);
         fast.feedInDrains(stream, 16 + seed % 64);
         for (unsigned char b : stream) referenceAssembler.feedByte(b);

@@ -114,9 +114,9 @@ TEST(LineAssembler, StreamsGiveTheirDisplayLinesAndLogRecords) {
          {},
          {},
          {}},
-        {"announcement naming a spot: cut before its DX de",
+        {"announcement naming a spot keeps its text",
          "To ALL de K1ABC <2323Z> : see DX de K2XX\a\r\n",
-         {columns({{1, "To ALL de K1ABC : see "}})},
+         {columns({{1, "To ALL de K1ABC : see DX de K2XX"}})},
          {},
          {}},
         {"announcement frame text cut at column 80",
@@ -174,13 +174,18 @@ TEST(LineAssembler, OriginatedFramesAreNotGluedToTheNext) {
               columns({{1, "DX de DL1AA:"}, {19, "7005.0"}, {27, "JA1XX"}, {40, "cq"}, {71, "2324Z"}}));
 }
 
-TEST(LineAssembler, BellWwvLineKeepsCrBeforeTheThirdComma) {
+TEST(LineAssembler, BellWwvLineIsDroppedAtACrBeforeTheThirdComma) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
-    rig.feed("\aWWV de VE7CC <18>:   SFI=70, A=5\r\n");
+    rig.feed("\aWWV de VE7CC <18>:   SFI=70, A=5");
     EXPECT_EQ(rig.assembler.recordKind(), RecordKind::WwvBellLine);
-    rig.feed(", K= 2, quiet\r\n");
-    EXPECT_EQ(rig.shownLines(), Lines{columns({{1, "WWV de VE7CC <18>:   SFI=70, A=5, K= 2, quiet"}})});
+    rig.feed("\r");
+    EXPECT_EQ(rig.assembler.recordKind(), RecordKind::None);
+    EXPECT_TRUE(rig.assembler.lineBuffer().empty());
+    rig.feed("\n, K= 2, quiet\r\n");
+    EXPECT_TRUE(rig.shownLines().empty());
+    rig.feed(bellWwvLine);
+    EXPECT_EQ(rig.shownLines(), Lines{bellWwvShown});
 }
 
 TEST(LineAssembler, GatesDropWwvAndAnnouncementsAtOnce) {
@@ -207,12 +212,15 @@ TEST(LineAssembler, GatesDropWwvAndAnnouncementsAtOnce) {
     }
 }
 
-TEST(LineAssembler, TheLimitOf140DropsTheLineAndTheNextStartsClean) {
+TEST(LineAssembler, TheLimitOf140KeepsAMarkedLineAndDropsAFrame) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
-    // A marked line that passes 140 bytes before its end is dropped.
-    rig.feed("DX de K2INJ: " + std::string(130, 'x') + "2323Z\a\a\r\n");
-    EXPECT_TRUE(rig.shownLines().empty());
+    // A marked line that passes 140 bytes before its end keeps its first
+    // 140 and completes at its end.
+    const std::string head = "DX de K2INJ:     14025.0  K1ABC        ";
+    rig.feed(head + std::string(130, 'x') + "2323Z\a\a\r\n");
+    EXPECT_EQ(rig.shownLines(), Lines{head + std::string(41, 'x')});
+    EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
     // A frame whose "~" would be byte 141 is dropped.
     std::string frame = "PC11^14025.0^K1ABC^21-Dec-2026^2323Z^test^K2INJ^GB7TST^H28^";
     frame += std::string(140 - frame.size(), 'y');
@@ -221,17 +229,18 @@ TEST(LineAssembler, TheLimitOf140DropsTheLineAndTheNextStartsClean) {
     rig.feed("~");
     EXPECT_TRUE(rig.assembler.lineBuffer().empty());
     rig.feed("\r\n" + spotLine);
-    EXPECT_EQ(rig.shownLines(), Lines{spotShown});
+    EXPECT_EQ(rig.shownLines(), (Lines{head + std::string(41, 'x'), spotShown}));
 }
 
-TEST(LineAssembler, ALineThatNeverEndsSwallowsWhatFollowsUntilTheLimit) {
+TEST(LineAssembler, ALineThatNeverEndsIsDroppedAtItsLineEnd) {
     DecodeRig rig;
     ASSERT_FALSE(rig.prepare());
     rig.feed("DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\r\n");
-    rig.feed(spotFor("K3AAA"));  // piled behind the unfinished line, lost at the limit
+    rig.feed(spotFor("K3AAA"));  // nothing piled behind the unfinished line
     rig.feed(spotFor("K4BBB"));
-    ASSERT_EQ(rig.shownLines().size(), 1u);
-    EXPECT_EQ(rig.shownLines()[0].substr(26, 5), "K4BBB");
+    ASSERT_EQ(rig.shownLines().size(), 2u);
+    EXPECT_EQ(rig.shownLines()[0].substr(26, 5), "K3AAA");
+    EXPECT_EQ(rig.shownLines()[1].substr(26, 5), "K4BBB");
 }
 
 TEST(LineAssembler, DuplicatesAreDroppedWithinTheLast20Accepted) {

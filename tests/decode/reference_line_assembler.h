@@ -1,15 +1,16 @@
-// The line assembler as it was before its per-byte path was made cheap,
-// kept unchanged as the reference that the differential test holds the
-// real one against: the same bytes in must give the same records, kinds,
-// display lines and log records out, in the same order.
+// The line assembler's rules written plainly, as the reference that the
+// differential test holds the real one against: the same bytes in must
+// give the same records, kinds, display lines, log records and talk out,
+// in the same order.
 //
 // Every byte goes through the whole end-rule and marker tests out of line;
-// the marker search compares with string_view::ends_with; the record is
-// cut and then cleaned by the cleanup and parser functions of decode, as
-// they were called then (stripControls included). Where one of those was
-// rewritten for speed, its old form is kept here too and called instead
-// (referenceStripControls, referenceFrameFields and the three frame
-// parsers).
+// the line keeps every byte received (the buffer is its first 140), so the
+// end rules look at the line's true end with string_view::ends_with; talk
+// is recognised by a regular expression; the record is cut and then
+// cleaned by the cleanup and parser functions of decode (stripControls
+// included). Where one of those was rewritten for speed, its plain form is
+// kept here too and called instead (referenceStripControls,
+// referenceFrameFields and the three frame parsers).
 #pragma once
 
 #include "base/fixed_text.h"
@@ -20,6 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -59,7 +62,8 @@ inline base::FixedText referenceShortDate(std::string_view date) {
     return result;
 }
 
-inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord) {
+inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord,
+                                    std::string& frequencyField) {
     using base::cutTo;
     using base::FixedText;
     const auto len = [](std::string_view s) { return static_cast<long>(s.size()); };
@@ -73,11 +77,18 @@ inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord&
     const std::string_view cutFrequency = cutTo(frequency, 80), cutCall = cutTo(call, 80), cutDate = cutTo(date, 11),
                            cutTime = cutTo(time, 5), cutSpotter = cutTo(spotter, 11);
     std::string_view cutComment = cutTo(comment, 80);
-    const auto point = cutFrequency.find('.');
-    const long pointPosition = point == std::string_view::npos ? 0 : static_cast<long>(point) + 1;
     const long beforeFrequency = 17 - s - f, afterCall = 12 - d, afterComment = 31 - c;
-    const long logBeforeFrequency = 8 - pointPosition;
-    const long logAfterFrequency = 11 - f - std::max(0L, logBeforeFrequency);
+    // The log's frequency: its first 11 characters, the point in column 8
+    // (after the last digit when there is none), moved left to end by
+    // column 11 when it would pass it.
+    const std::string_view logFrequency = cutTo(cutFrequency, 11);
+    const long lf = len(logFrequency);
+    const auto point = logFrequency.find('.');
+    const long pointPosition = point == std::string_view::npos ? lf + 1 : static_cast<long>(point) + 1;
+    long logBeforeFrequency = 8 - pointPosition;
+    if (logBeforeFrequency + lf > 11) logBeforeFrequency = 11 - lf;
+    if (logBeforeFrequency < 0) logBeforeFrequency = 0;
+    const long logAfterFrequency = 11 - lf - logBeforeFrequency;
     long logAfterComment = 0;
     const long commentRoom = 38 - s;
     if (c > commentRoom) {
@@ -88,7 +99,7 @@ inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord&
     const FixedText shortened = referenceShortDate(cutDate);
 
     FixedText logLine;
-    logLine.blanks(logBeforeFrequency).append(cutFrequency).blanks(logAfterFrequency);
+    logLine.blanks(logBeforeFrequency).append(logFrequency).blanks(logAfterFrequency);
     logLine.append(cutCall).blanks(afterCall);
     logLine.append(shortened.view()).append(' ').append(cutTime).append(' ').append(cutComment);
     logLine.blanks(logAfterComment);
@@ -100,6 +111,7 @@ inline void referenceParseSpotFrame(std::string& currentRecord, base::LogRecord&
     display.append("  ").append(cutCall).blanks(afterCall).append(' ').append(cutComment);
     display.blanks(afterComment);
     display.append(cutTime);
+    frequencyField.assign(cutFrequency);
     currentRecord.assign(display.view());
 }
 
@@ -149,6 +161,26 @@ inline void referenceParseAnnouncementFrame(std::string& currentRecord) {
     currentRecord.assign(display.view());
 }
 
+// What begins a line of talk to `call`: after any BELs,
+// optionally "To ", the call (letter case ignored), " de ", a sender of 1
+// to 12 letters, digits, "/" or "-", optionally a time stamp " <hhmmZ>" or
+// " hhmmZ", optionally a blank, and ":".
+inline std::regex referenceTalkHead(std::string_view call) {
+    std::string pattern = "^\a*(To )?";
+    for (char c : call) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (letter) {
+            pattern += std::string("[") + static_cast<char>(c & ~0x20) + static_cast<char>(c | 0x20) + "]";
+        } else if (c >= '0' && c <= '9') {
+            pattern += c;
+        } else {
+            pattern += std::string("\\") + c;
+        }
+    }
+    pattern += " de [A-Za-z0-9/-]{1,12}( <[0-9]{4}Z>| [0-9]{4}Z)? ?:";
+    return std::regex(pattern);
+}
+
 class ReferenceLineAssembler {
 public:
     using RecordKind = base::RecordKind;
@@ -156,43 +188,77 @@ public:
     ReferenceLineAssembler(const config::Settings& settings, decode::RecordSink& sink)
         : settings_(settings), sink_(sink) {}
 
+    void setOperatorCall(std::string_view call) {
+        talkHead_.reset();
+        if (!call.empty()) talkHead_ = referenceTalkHead(call);
+    }
+
     void feedByte(std::uint8_t b) {
-        if (length_ == decode::lineLimit) {
-            reset();
+        if (line_.size() == decode::lineLimit && !keepsLongLine()) {
+            reset();  // the byte that passes the limit goes with the line
             return;
         }
-        buffer_[length_++] = static_cast<char>(b);
-        if (kind_ != RecordKind::None) {
-            testEndRule(b);
+        line_ += static_cast<char>(b);
+        const bool lineEnd = b == lf || b == cr;
+        if (talk_) {
+            if (lineEnd) showTalk();
             return;
         }
-        if (b == lf || b == cr) {
-            length_ = 0;
+        if (kind_ == RecordKind::None) {
+            if (lineEnd) {
+                if (isTalk(lineBuffer())) {
+                    showTalk();
+                } else {
+                    reset();
+                }
+                return;
+            }
+            if (line_.size() <= decode::lineLimit) lookForMarker();
             return;
         }
-        lookForMarker();
+        testEndRule(b);
     }
 
     void reset() {
-        length_ = 0;
+        line_.clear();
         kind_ = RecordKind::None;
+        talk_ = false;
     }
 
     RecordKind recordKind() const { return kind_; }
     std::size_t markerPos() const { return markerPos_; }
-    std::string_view lineBuffer() const { return {buffer_.data(), length_}; }
+    bool talkLine() const { return talk_; }
+    std::string_view lineBuffer() const { return std::string_view(line_).substr(0, decode::lineLimit); }
 
 private:
     static constexpr char lf = 10;
     static constexpr char cr = 13;
 
+    bool isTalk(std::string_view text) const {
+        return talkHead_ && std::regex_search(text.begin(), text.end(), *talkHead_);
+    }
+
+    // At the limit: a user-format record or talk goes on (past the limit
+    // only its end is seen); a line without a marker goes, unless it is
+    // talk; so does a frame.
+    bool keepsLongLine() {
+        if (kind_ == RecordKind::None && !talk_) talk_ = isTalk(line_);
+        if (talk_) return true;
+        return kind_ != RecordKind::None && !base::isNodeFrame(kind_);
+    }
+
     void lookForMarker() {
-        const std::string_view buffer = lineBuffer();
+        const std::string_view buffer = line_;
         const char last = buffer.back();
         for (const decode::Marker& marker : decode::markerTable) {
             if (marker.text.back() != last || !buffer.ends_with(marker.text)) continue;
+            const std::size_t at = line_.size() - marker.text.size() + 1;
+            if (isTalk(buffer.substr(0, at - 1))) {
+                talk_ = true;
+                return;
+            }
             kind_ = marker.kind;
-            markerPos_ = length_ - marker.text.size() + 1;
+            markerPos_ = at;
             if (kindIsGatedOff()) {
                 reset();
             } else if (kind_ == RecordKind::WwvBellLine) {
@@ -206,7 +272,8 @@ private:
         switch (kind_) {
         case RecordKind::WwvBellLine:
         case RecordKind::WwvFrame:
-        case RecordKind::WwvLine: return !settings_.wwvOn;
+        case RecordKind::WwvLine:
+        case RecordKind::WcyLine: return !settings_.wwvOn;
         case RecordKind::AllLine:
         case RecordKind::AnnFrame:
         case RecordKind::LocalLine: return !settings_.annOn;
@@ -214,42 +281,61 @@ private:
         }
     }
 
-    bool endsWith(std::string_view tail) const { return lineBuffer().ends_with(tail); }
+    bool endsWith(std::string_view tail) const { return std::string_view(line_).ends_with(tail); }
 
+    // Characters `from` to `to` of the line (from 1), of which only the
+    // first 140 were kept.
     void cutRecord(std::size_t from, std::size_t to) {
-        currentRecord_.assign(buffer_.data() + from - 1, to - from + 1);
+        to = std::min(to, decode::lineLimit);
+        currentRecord_.assign(line_, from - 1, to - from + 1);
     }
 
     void testEndRule(std::uint8_t b) {
-        const std::size_t last = length_;
-        switch (kind_) {
-        case RecordKind::DxLine:
-            if (b != cr || !endsWith("Z\a\a\r")) return;
-            cutRecord(markerPos_, last - 3);
-            break;
-        case RecordKind::DxFrame:
-        case RecordKind::WwvFrame:
-        case RecordKind::AnnFrame:
+        if (base::isNodeFrame(kind_)) {
             if (b != '~' && b != cr) return;
-            cutRecord(1, last);
-            break;
-        case RecordKind::WwvBellLine:
-            if (b == ',') {
-                ++commaCount_;
-                return;
+            cutRecord(1, line_.size());
+            completeRecord();
+            return;
+        }
+        if (kind_ == RecordKind::WwvBellLine && b == ',') ++commaCount_;
+        if (b != cr && b != lf) return;
+        if (isTalk(lineBuffer())) {
+            showTalk();
+            return;
+        }
+        const std::size_t last = line_.size();
+        const bool complete = b == cr && [&] {
+            switch (kind_) {
+            case RecordKind::DxLine: return endsWith("Z\a\a\r");
+            case RecordKind::WwvBellLine: return commaCount_ >= 3;
+            case RecordKind::AllLine:
+            case RecordKind::LocalLine:
+            case RecordKind::WwvLine: return endsWith("\a\r");
+            case RecordKind::WcyLine: return true;
+            default: return false;
             }
-            if (b != cr || commaCount_ < 3) return;
-            cutRecord(markerPos_ + 1, last - 1);
-            break;
+        }();
+        if (!complete) {
+            reset();  // a user-format record never spans a line end
+            return;
+        }
+        switch (kind_) {
+        case RecordKind::DxLine: cutRecord(markerPos_, last - 3); break;
+        case RecordKind::WwvBellLine: cutRecord(markerPos_ + 1, last - 1); break;
         case RecordKind::AllLine:
         case RecordKind::LocalLine:
-        case RecordKind::WwvLine:
-            if (b != cr || !endsWith("\a\r")) return;
-            cutRecord(markerPos_, last - 2);
-            break;
-        case RecordKind::None: return;
+        case RecordKind::WwvLine: cutRecord(markerPos_, last - 2); break;
+        default: cutRecord(markerPos_, last - 1); break;
         }
         completeRecord();
+    }
+
+    void showTalk() {
+        std::string text(lineBuffer());
+        reset();
+        referenceStripControls(text);
+        decode::stripEscapes(text);
+        sink_.showTalk(std::string_view(text).substr(0, 80));
     }
 
     void completeRecord() {
@@ -260,13 +346,13 @@ private:
         case RecordKind::LocalLine: decode::stripAnnouncementTime(currentRecord_); break;
         case RecordKind::WwvBellLine:
         case RecordKind::WwvLine: decode::normaliseWwvHour(currentRecord_); break;
-        case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frameLogRecord_); break;
-        case RecordKind::WwvFrame: referenceParseWwvFrame(currentRecord_, frameLogRecord_); break;
+        case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frame_.logRecord, frame_.frequency); break;
+        case RecordKind::WwvFrame: referenceParseWwvFrame(currentRecord_, frame_.logRecord); break;
         case RecordKind::AnnFrame: referenceParseAnnouncementFrame(currentRecord_); break;
         default: break;
         }
         if (kind_ != RecordKind::AnnFrame || !currentRecord_.empty()) {
-            sink_.dispatchRecord(kind_, currentRecord_, frameLogRecord_);
+            sink_.dispatchRecord(kind_, currentRecord_, frame_);
         }
         reset();
     }
@@ -274,13 +360,16 @@ private:
     const config::Settings& settings_;
     decode::RecordSink& sink_;
 
-    std::array<char, decode::lineLimit> buffer_{};
-    std::size_t length_ = 0;
+    // Every byte received since the last line end or reset.
+    std::string line_;
     RecordKind kind_ = RecordKind::None;
+    bool talk_ = false;
     std::size_t markerPos_ = 0;
-    std::uint8_t commaCount_ = 0;
+    std::size_t commaCount_ = 0;
     std::string currentRecord_;
-    base::LogRecord frameLogRecord_;
+    decode::FrameRecord frame_;
+    // Talk to the operator's call; none without a call.
+    std::optional<std::regex> talkHead_;
 };
 
 }  // namespace molven::testing
