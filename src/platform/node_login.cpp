@@ -19,7 +19,46 @@ std::string_view trimmedRight(std::string_view text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
 }
+
+// "PC51^" + two calls of this length at most + "^1^" stays within the
+// bound of a kept frame.
+constexpr std::size_t longestCall = 16;
+constexpr std::size_t frameLimit = 64;
+
+bool sameCall(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// Letters, digits, "/" and "-" (a call sign with its prefix, suffix or SSID).
+bool isCall(std::string_view text) {
+    return !text.empty() && text.size() <= longestCall && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '-';
+    });
+}
+
+// The field of a frame up to the next "^", taken off `rest`; all of
+// `rest` when no "^" follows.
+std::string_view takeField(std::string_view& rest) {
+    const std::size_t end = rest.find('^');
+    const std::string_view field = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    return field;
+}
 }  // namespace
+
+bool isNodeFrame(std::string_view line) {
+    return line.size() >= 5 && line[0] == 'P' && line[1] == 'C' && std::isdigit(static_cast<unsigned char>(line[2])) &&
+           std::isdigit(static_cast<unsigned char>(line[3])) && line[4] == '^';
+}
+
+// A partner link is one that logs in with node frames only.
+NodeLogin::NodeLogin(LoginOptions options)
+    : options_(std::move(options)),
+      partnerLink_(!options_.call.empty() && !options_.afterLogin.empty() &&
+                   std::all_of(options_.afterLogin.begin(), options_.afterLogin.end(),
+                               [](const std::string& command) { return isNodeFrame(command); })) {}
 
 NodeLogin::~NodeLogin() {
     // Leave no copy of the password behind in freed memory.
@@ -35,11 +74,14 @@ void NodeLogin::restart() {
     held_.clear();
     std::fill(answer_.begin(), answer_.end(), '\0');
     answer_.clear();
+    frame_.clear();
+    frameTooLong_ = false;
 }
 
 std::string NodeLogin::receive(std::string_view bytes, std::uint64_t nowMs) {
     std::string passed;
     for (char c : bytes) {
+        if (partnerLink_) watchFrame(c);
         if (holding_) {
             passed += hold(c);
         } else {
@@ -90,6 +132,12 @@ void NodeLogin::lookAtTail(std::uint64_t nowMs) {
     }
 }
 
+void NodeLogin::sendLine(const std::string& line) {
+    answer_ += line + "\r";
+    frame_.clear();
+    frameTooLong_ = false;
+}
+
 void NodeLogin::sendAfterLogin() {
     for (const std::string& command : options_.afterLogin) sendLine(command);
     state_ = State::done;
@@ -123,6 +171,29 @@ std::string NodeLogin::releaseMasked(std::size_t keep) {
     return text;
 }
 
+void NodeLogin::watchFrame(char c) {
+    if (c == '\r' || c == '\n' || c == '~') {
+        if (!frameTooLong_) answerPing();
+        frame_.clear();
+        frameTooLong_ = false;
+    } else if (frame_.empty() && (c == ' ' || c == '\t')) {
+        // Blanks before a frame (after the call given at "login: ") are no part of it.
+    } else if (frame_.size() < frameLimit) {
+        frame_.push_back(c);
+    } else {
+        frameTooLong_ = true;
+    }
+}
+
+// "PC51^" our call "^" the caller "^1", then "^" and any fields or none.
+void NodeLogin::answerPing() {
+    std::string_view rest = frame_;
+    if (takeField(rest) != "PC51" || !sameCall(takeField(rest), options_.call)) return;
+    const std::string_view caller = takeField(rest);
+    if (!isCall(caller) || takeField(rest) != "1") return;
+    sendLine("PC51^" + std::string(caller) + "^" + options_.call + "^0^");
+}
+
 std::string NodeLogin::tick(std::uint64_t nowMs) {
     if (state_ == State::callSent && nowMs >= callSentMs_ + afterLoginFallbackMs) sendAfterLogin();
     if (holding_ && nowMs >= holdUntilMs_) return releaseHeld();
@@ -140,6 +211,74 @@ std::string NodeLogin::takeAnswer() {
     std::string answer = std::move(answer_);
     answer_.clear();
     return answer;
+}
+
+// --- why the node closed ---
+
+namespace {
+// A line is read this far; what comes after cannot show in a reason.
+constexpr std::size_t reasonLineLimit = 160;
+constexpr std::array<std::string_view, 5> recordMarkers{"DX de ", "WWV de ", "WCY de ", "To ALL de ", "To LOCAL de "};
+
+std::string_view trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// At most `longest` characters, without blanks around them.
+std::string reasonText(std::string_view text) {
+    return std::string(trimmed(trimmed(text).substr(0, CloseReason::longest)));
+}
+}  // namespace
+
+void CloseReason::restart() {
+    line_.clear();
+    lastLine_.clear();
+    frameReason_.clear();
+}
+
+void CloseReason::receive(std::string_view bytes, std::uint64_t nowMs) {
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '\r' || c == '\n' || (c == '~' && isNodeFrame(line_))) {
+            endLine(nowMs);
+        } else if (line_.size() >= reasonLineLimit || (b >= 0x80 && b < 0xC0)) {
+            // Beyond the bound, or within a UTF-8 character: nothing kept.
+        } else if (b >= 0xC0) {
+            line_.push_back('?');
+        } else if (c == '\t') {
+            line_.push_back(' ');
+        } else if (b >= 0x20 && b != 0x7F) {
+            line_.push_back(c);
+        }
+    }
+    if (!bytes.empty()) lastByteMs_ = nowMs;
+}
+
+void CloseReason::endLine(std::uint64_t nowMs) {
+    const std::string_view line = trimmed(line_);
+    if (isNodeFrame(line)) {
+        std::string_view rest = line;
+        if (takeField(rest) == "PC39") {
+            takeField(rest);  // the call of the node that closes
+            std::string reason = reasonText(takeField(rest));
+            if (!reason.empty()) frameReason_ = std::move(reason);
+        }
+    } else if (!line.empty() && line.back() != '>' &&
+               std::none_of(recordMarkers.begin(), recordMarkers.end(),
+                            [&](std::string_view marker) { return line.starts_with(marker); })) {
+        lastLine_ = reasonText(line);
+        lastLineMs_ = nowMs;
+    }
+    line_.clear();
+}
+
+std::string CloseReason::reasonForClose(std::uint64_t nowMs) {
+    if (!line_.empty()) endLine(lastByteMs_);
+    if (!frameReason_.empty()) return frameReason_;
+    if (!lastLine_.empty() && nowMs <= lastLineMs_ + windowMs) return lastLine_;
+    return {};
 }
 
 }  // namespace molven::platform

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 
 namespace molven::ui {
@@ -21,13 +22,26 @@ static_assert(static_cast<std::size_t>(platform::LinkEvent::State::flooded) + 1 
 
 }  // namespace
 
+// The link, its state and the next try always show; when the line would
+// be longer than the window, the node's reason gives way first, then the
+// end of the link's name.
 std::string linkStateLine(const platform::LinkEvent& event) {
-    std::string line = "*** Link COM" + std::to_string(event.port);
-    if (!event.name.empty()) line += " " + event.name;
-    line += " ";
-    line += linkStateWords[static_cast<std::size_t>(event.state)];
-    if (event.retrySeconds > 0) line += ", next try in " + std::to_string(event.retrySeconds) + " s";
-    return line;
+    const std::string head = "*** Link COM" + std::to_string(event.port) + " ";
+    const std::string_view state = linkStateWords[static_cast<std::size_t>(event.state)];
+    const std::string retry =
+        event.retrySeconds > 0 ? ", next try in " + std::to_string(event.retrySeconds) + " s" : std::string();
+    std::size_t room = SpotList::cellsPerLine - head.size() - state.size() - retry.size();
+    std::string name;
+    if (!event.name.empty() && room >= 2) name = event.name.substr(0, room - 1) + " ";
+    room -= name.size();
+    std::string reason;
+    constexpr std::size_t brackets = 3;  // " (" and ")"
+    if (room > brackets) {
+        std::string_view text = std::string_view(event.reason).substr(0, room - brackets);
+        while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+        if (!text.empty()) reason = " (" + std::string(text) + ")";
+    }
+    return head + name + std::string(state) + reason + retry;
 }
 
 SpotList::SpotList(const config::Settings& settings)
@@ -64,6 +78,7 @@ void SpotList::appendSpotLine(std::string_view currentRecord, base::RecordKind k
 }
 
 void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
+    newestState_.clear();
     ++spotLineCount_;
     if (spotLineCount_ > maxSpotLines) {
         // Full: the oldest line goes, its storage becomes the new last line.
@@ -72,10 +87,14 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
     } else if (spotLineCount_ > allocated_) {
         ++allocated_;
     }
+    fillLine(slot(spotLineCount_), text, role);
+}
+
+// The text blank-padded to the full line, then each cell made as one
+// 16-bit word (character, then attribute in memory): a loop of fixed
+// length that builds many cells at a time.
+void SpotList::fillLine(std::size_t at, std::string_view text, config::ColourRole role) {
     const std::uint8_t attribute = pairAttribute(role);
-    // The text blank-padded to the full line, then each cell made as one
-    // 16-bit word (character, then attribute in memory): a loop of fixed
-    // length that builds many cells at a time.
     std::array<std::uint8_t, cellsPerLine> characters;
     const std::size_t shown = std::min(text.size(), characters.size());
     std::memcpy(characters.data(), text.data(), shown);
@@ -84,10 +103,25 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
     const auto high = static_cast<std::uint16_t>(attribute << 8);
     for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = high | characters[k];
     static_assert(std::endian::native == std::endian::little && sizeof cells == sizeof(Line));
-    std::memcpy((*lines_)[slot(spotLineCount_)].data(), cells.data(), sizeof cells);
+    std::memcpy((*lines_)[at].data(), cells.data(), sizeof cells);
+}
+
+void SpotList::replaceLastLine(std::string_view text, config::ColourRole role) {
+    assert(spotLineCount_ > 0);
+    fillLine(slot(spotLineCount_), text, role);
+}
+
+void SpotList::appendStateLine(std::string_view state, std::string_view text, config::ColourRole role) {
+    if (!state.empty() && state == newestState_ && spotLineCount_ > 0) {
+        replaceLastLine(text, role);
+        return;
+    }
+    appendSpotLine(text, role);
+    newestState_ = state;
 }
 
 void SpotList::releaseLines() {
+    newestState_.clear();
     lines_.reset();
     first_ = 0;
     allocated_ = 0;

@@ -12,6 +12,9 @@
 // frame pair, user-format lines in the user-line pair of Settings.colours,
 // the attribute being background * 16 + foreground. A line that is no
 // record (a change of the link's state) is given its colour role itself.
+// Such a line may stand for a state that repeats (a link tried again and
+// again): while it is the newest line, a repeat is written over it in
+// place, so that a long outage takes one line of the scroll-back.
 #pragma once
 
 #include "base/records.h"
@@ -48,6 +51,13 @@ public:
     // Adds `text` (cut to 80 characters) as the new last line in the
     // colours of `role`, as above.
     void appendSpotLine(std::string_view text, config::ColourRole role);
+    // Writes `text` over the last line, in the colours of `role`; the count
+    // stays. Expects a line.
+    void replaceLastLine(std::string_view text, config::ColourRole role);
+    // The line of `state` (what makes two lines tell the same thing, the
+    // text aside): written over the last line when that is the one of the
+    // same state, else appended as above.
+    void appendStateLine(std::string_view state, std::string_view text, config::ColourRole role);
 
     // Releases every line (the exit); the list is empty afterwards.
     void releaseLines();
@@ -68,6 +78,7 @@ private:
     // Where line i is kept: once the list is full it slides by moving its
     // first line, not by copying every line.
     std::size_t slot(int i) const { return (first_ + static_cast<std::size_t>(i - 1)) % maxSpotLines; }
+    void fillLine(std::size_t at, std::string_view text, config::ColourRole role);
 
     const config::Settings& settings_;
     // The storage of all 400 lines in one block, a ring from `first_`: the
@@ -77,10 +88,15 @@ private:
     std::size_t first_ = 0;
     int allocated_ = 0;
     int spotLineCount_ = 0;
+    // The state that the last line tells, while it is the newest line of
+    // `appendStateLine`; empty otherwise.
+    std::string newestState_;
 };
 
-// The spot-window line that tells a change of a link's state:
-// "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s".
+// The spot-window line that tells a change of a link's state, at most 80
+// characters: "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s",
+// with the node's reason when it gave one: "... lost (Reconnected as
+// N0CALL), next try in 1 s".
 std::string linkStateLine(const platform::LinkEvent& event);
 
 // The spot window (screen rows 2 to 23, the cursor waiting below the

@@ -172,5 +172,65 @@ TEST(LinkPacing, LinkStatesAreSpotWindowLinesAndNoRecords) {
     EXPECT_EQ(loggedSpotNumbers(p.folder), std::vector<long>{7});
 }
 
+// A node down for an hour: each try again was a new line ("refused, next
+// try in 1 s", "... 2 s", ...), pushing the spots out of the scroll-back.
+// One line per change of state; while the state repeats (port, state,
+// name and reason), the newest line is updated in place with the next
+// try, unless another line came after it.
+TEST(LinkPacing, RepeatedLinkStateUpdatesItsLineInPlace) {
+    LinkProgram p('H');
+    using State = platform::LinkEvent::State;
+    auto post = [&](std::uint8_t port, State state, std::uint16_t retry, std::string reason = {}) {
+        p.fake.machine().postLinkEvent({port, state, retry, "dxc.example.net:7300", std::move(reason)});
+    };
+    const std::string link = "*** Link COM1 dxc.example.net:7300 ";
+    auto lines = [&] {
+        std::vector<std::string> texts;
+        const ui::SpotList& list = p.program->spotList();
+        for (int i = 1; i <= list.spotLineCount(); ++i) {
+            std::string text;
+            for (std::size_t k = 0; k < 160; k += 2) text.push_back(static_cast<char>(list.line(i)[k]));
+            texts.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+        }
+        return texts;
+    };
+    post(1, State::refused, 1);
+    p.program->runPass();
+    post(1, State::refused, 2);
+    post(1, State::refused, 4);
+    p.program->runPass();
+    EXPECT_EQ(lines(), std::vector<std::string>{link + "refused, next try in 4 s"});
+    EXPECT_EQ(p.row(2), molven::testing::overBlanks(link + "refused, next try in 4 s", 80));
+    // A spot after it: the next try is a line of its own, updated from then on.
+    p.node.feed(spotLine(7));
+    p.drainNode();
+    post(1, State::refused, 8);
+    p.program->runPass();
+    post(1, State::refused, 16);
+    p.program->runPass();
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[2], link + "refused, next try in 16 s");
+    EXPECT_EQ(p.row(4), molven::testing::overBlanks(link + "refused, next try in 16 s", 80));
+    // Each change of state, reason or port is a line of its own.
+    post(1, State::up, 0);
+    post(1, State::lost, 1, "Reconnected as N0CALL");
+    post(1, State::lost, 1, "Shut down");
+    post(2, State::lost, 1, "Shut down");
+    post(2, State::refused, 2);
+    post(2, State::refused, 4);
+    p.program->runPass();
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           link + "refused, next try in 4 s",
+                           lines()[1],
+                           link + "refused, next try in 16 s",
+                           link + "up",
+                           link + "lost (Reconnected as N0CALL), next try in 1 s",
+                           link + "lost (Shut down), next try in 1 s",
+                           "*** Link COM2 dxc.example.net:7300 lost (Shut down), next try in 1 s",
+                           "*** Link COM2 dxc.example.net:7300 refused, next try in 4 s",
+                       }));
+    EXPECT_EQ(p.program->recordPath().acceptedCount(), 1u);
+}
+
 }  // namespace
 }  // namespace molven::core

@@ -4,8 +4,9 @@
 // and the bytes F0h to FFh stand for real prompts, an echo of what the
 // login answered, the passing of time, the end of a read and a new
 // connection (see `events`). The first byte chooses the options, the second
-// the password. The script runs twice: once in the reads it names, once a
-// byte at a time with the same clock, as a link might split it.
+// the password; its bit 4 makes the link a partner link (the after-login
+// commands node frames). The script runs twice: once in the reads it
+// names, once a byte at a time with the same clock, as a link might split it.
 //
 // Checked on both runs: every byte of the node reaches the screen
 // unchanged, in order, except copies of the password after the login sent
@@ -14,11 +15,18 @@
 // line with text after the password was sent, within two seconds, reaches
 // the screen masked. The password goes out at most once per connection and
 // never after the login is done, the call and the commands at most once,
-// and both runs send the node the same bytes.
+// and both runs send the node the same bytes. A ping reply goes out only
+// on a partner link, at the byte that ends a ping to the call, and names
+// the ping's caller; a plain ping to the call is always answered. The
+// reason the node gave for a close (CloseReason, fed what was passed on)
+// is at most 80 printable ASCII characters without blanks around them,
+// the same in both runs when both passed the same bytes on.
 #include "fuzz_support.h"
 
 #include "platform/node_login.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +35,7 @@
 namespace {
 
 using molven::fuzz::check;
+using molven::platform::CloseReason;
 using molven::platform::LoginOptions;
 using molven::platform::NodeLogin;
 
@@ -64,10 +73,21 @@ struct Connection {
     std::vector<std::uint64_t> times;  // when each of them arrived
     std::string shown;                 // what the login passed on
     std::string answers;               // what it sent to the node
+    std::string closeReason;           // the node's reason, had it closed at the end
 };
 
+// What a link would report of a close: checked to be short and plain.
+std::string reasonFor(CloseReason& reason, std::uint64_t nowMs) {
+    std::string text = reason.reasonForClose(nowMs);
+    check(text.size() <= CloseReason::longest);
+    for (char c : text) check(c >= 0x20 && c < 0x7F);
+    check(text.empty() || (text.front() != ' ' && text.back() != ' '));
+    return text;
+}
+
 struct Step {
-    enum Kind { receive, tick, reconnect } kind;
+    // `reason`: the node's reason for a close now is taken.
+    enum Kind { receive, tick, reconnect, reason } kind;
     std::string bytes;
     std::uint64_t nowMs;
 };
@@ -77,8 +97,11 @@ LoginOptions optionsOf(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return options;
     if (!(data[0] & 1)) options.call = call;
     const std::string_view commands[] = {"set/page 0", "sh/dx 10", "unset/beep"};
-    for (std::size_t k = 0; k < static_cast<std::size_t>((data[0] >> 2) & 3); ++k)
-        options.afterLogin.emplace_back(commands[k]);
+    const std::string_view frames[] = {"PC19^1^N0CALL^0^5457^H99^", "PC20^", "PC22^"};
+    const bool partner = data[0] & 0x10;
+    std::size_t count = static_cast<std::size_t>((data[0] >> 2) & 3);
+    if (partner && count == 0) count = 1;
+    for (std::size_t k = 0; k < count; ++k) options.afterLogin.emplace_back(partner ? frames[k] : commands[k]);
     if (data[0] & 2) return options;
     // Printable characters without blanks and asterisks, unlike the call.
     const std::size_t length = data[1] % 17;
@@ -107,6 +130,8 @@ public:
             if (piece.event == Event::literal && i + 1 < size) chunk_ += static_cast<char>(data[++i]);
             play(piece);
         }
+        endRead();
+        takeReason();
         play({Event::wait, "", 100000});
     }
 
@@ -136,7 +161,9 @@ private:
         Connection& c = connections_.back();
         c.input += chunk_;
         c.times.insert(c.times.end(), chunk_.size(), nowMs_);
-        c.shown += login_.receive(chunk_, nowMs_);
+        const std::string shown = login_.receive(chunk_, nowMs_);
+        c.shown += shown;
+        closeReason_.receive(shown, nowMs_);
         takeAnswer();
         steps_.push_back({Step::receive, std::move(chunk_), nowMs_});
         chunk_.clear();
@@ -144,14 +171,18 @@ private:
 
     void tick(std::uint64_t waitMs) {
         nowMs_ += waitMs;
-        connections_.back().shown += login_.tick(nowMs_);
+        const std::string shown = login_.tick(nowMs_);
+        connections_.back().shown += shown;
+        closeReason_.receive(shown, nowMs_);
         takeAnswer();
         steps_.push_back({Step::tick, "", nowMs_});
     }
 
     void reconnect() {
         endRead();
+        takeReason();
         login_.restart();
+        closeReason_.restart();
         connections_.emplace_back();
         steps_.push_back({Step::reconnect, "", nowMs_});
     }
@@ -160,6 +191,11 @@ private:
         const std::string answer = login_.takeAnswer();
         connections_.back().answers += answer;
         unechoed_ += answer;
+    }
+
+    void takeReason() {
+        connections_.back().closeReason = reasonFor(closeReason_, nowMs_);
+        steps_.push_back({Step::reason, "", nowMs_});
     }
 
     // A node with echo on repeats each line it was sent, with CR LF.
@@ -171,6 +207,7 @@ private:
     }
 
     NodeLogin login_;
+    CloseReason closeReason_;
     std::vector<Connection> connections_;
     std::vector<Step> steps_;
     std::string chunk_;
@@ -195,13 +232,21 @@ public:
             if (step.kind == Step::receive) {
                 for (char c : step.bytes) receiveOne(c, step.nowMs);
             } else if (step.kind == Step::tick) {
-                connections_.back().shown += login_.tick(step.nowMs);
-                takeAnswer(std::string::npos, step.nowMs);
+                const std::string shown = login_.tick(step.nowMs);
+                connections_.back().shown += shown;
+                closeReason_.receive(shown, step.nowMs);
+                std::string answer = login_.takeAnswer();
+                if (!answer.empty()) line_.clear();
+                takeAnswer(std::string::npos, step.nowMs, true, std::move(answer));
+            } else if (step.kind == Step::reason) {
+                connections_.back().closeReason = reasonFor(closeReason_, step.nowMs);
             } else {
                 login_.restart();
+                closeReason_.restart();
                 connections_.emplace_back();
                 sent_.emplace_back();
                 afterLoginSent_ = callSent_ = false;
+                line_.clear();
             }
         }
     }
@@ -215,13 +260,52 @@ private:
         connection.input += c;
         connection.times.push_back(nowMs);
         const bool wasLoggedIn = login_.loggedIn();
-        connection.shown += login_.receive(std::string_view(&c, 1), nowMs);
+        const std::string shown = login_.receive(std::string_view(&c, 1), nowMs);
+        connection.shown += shown;
+        closeReason_.receive(shown, nowMs);
         check(!wasLoggedIn || login_.loggedIn());
-        takeAnswer(connection.input.size() - 1, nowMs, wasLoggedIn);
+        std::string answer = login_.takeAnswer();
+        if (c == '\r' || c == '\n' || c == '~') {
+            takePingReply(answer);
+            line_.clear();
+        } else if (!line_.empty() || (c != ' ' && c != '\t')) {
+            line_ += c;
+        }
+        // What the node sends after a line of the login's begins a new line.
+        if (!answer.empty()) line_.clear();
+        takeAnswer(connection.input.size() - 1, nowMs, wasLoggedIn, std::move(answer));
     }
 
-    void takeAnswer(std::size_t atByte, std::uint64_t nowMs, bool wasLoggedIn = true) {
-        const std::string answer = login_.takeAnswer();
+    // The reply to a ping comes first in the answer to the byte that ends
+    // it. Taken off `answer`; checked against the line it answers.
+    void takePingReply(std::string& answer) {
+        const std::string& ours = options_.call;
+        const std::string head = "PC51^" + ours + "^";
+        const bool toUs = line_.size() > head.size() && line_.starts_with("PC51^") &&
+                          sameCall(std::string_view(line_).substr(0, head.size()), head);
+        const bool plainPing = toUs && line_.substr(head.size()) == "GB7TST^1^";
+        if (!answer.starts_with("PC51^")) {
+            check(!(partner_ && plainPing));
+            return;
+        }
+        check(partner_ && toUs);
+        const std::size_t end = answer.find('\r');
+        check(end != std::string::npos);
+        const std::string reply = answer.substr(0, end);
+        const std::string caller = line_.substr(head.size(), line_.find('^', head.size()) - head.size());
+        check(reply == "PC51^" + caller + "^" + ours + "^0^");
+        check(line_.substr(head.size() + caller.size()).starts_with("^1"));
+        connections_.back().answers += answer.substr(0, end + 1);
+        answer.erase(0, end + 1);
+    }
+
+    static bool sameCall(std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    }
+
+    void takeAnswer(std::size_t atByte, std::uint64_t nowMs, bool wasLoggedIn, std::string answer) {
         if (answer.empty()) return;
         connections_.back().answers += answer;
         if (answer == options_.password + "\r") {
@@ -241,6 +325,12 @@ private:
 
     const LoginOptions& options_;
     NodeLogin login_;
+    CloseReason closeReason_;
+    // A partner link: the after-login commands are all node frames.
+    bool partner_ = !options_.call.empty() && !options_.afterLogin.empty() && options_.afterLogin[0].starts_with("PC");
+    // The node's line since the last CR, LF, "~" or line of the login's,
+    // without the blanks before it.
+    std::string line_;
     std::vector<Connection> connections_;
     std::vector<PasswordSent> sent_{1};
     bool callSent_ = false;
@@ -310,6 +400,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(inReads.size() == byBytes.size());
     for (std::size_t k = 0; k < inReads.size(); ++k) {
         check(inReads[k].input == byBytes[k].input && inReads[k].answers == byBytes[k].answers);
+        if (inReads[k].shown == byBytes[k].shown) check(inReads[k].closeReason == byBytes[k].closeReason);
     }
     checkConnections(inReads, bytewise.passwordSent(), options.password);
     checkConnections(byBytes, bytewise.passwordSent(), options.password);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace molven::platform {
 namespace {
 
@@ -121,6 +123,146 @@ TEST(NodeLogin, HeldTextIsBoundedAndNeverShowsThePassword) {
             masked.replace(at, password.size(), std::string(password.size(), '*'));
         EXPECT_EQ(passed, " " + masked);  // every byte passed on, in order, masked
     }
+}
+
+// A partner node pings its partners ("PC51^to^from^1^") and cuts a link
+// that leaves its pings unanswered. The login answers each ping to its
+// own call on a partner link (every after-login command a node frame),
+// once, wherever the node's reads split it, and passes the ping on.
+TEST(NodeLogin, PingsOnAPartnerLinkAreAnsweredOnce) {
+    const std::vector<std::string> frames{"PC19^1^GB7MOL^0^5457^H99^", "PC20^"};
+    const std::string reply = "PC51^GB7TST^GB7MOL^0^\r";
+    const struct {
+        const char* what;
+        std::vector<std::string> afterLogin;
+        std::vector<std::string> reads;
+        std::string answer;
+    } cases[] = {
+        {"ended by CR LF", frames, {"PC51^GB7MOL^GB7TST^1^\r\n"}, reply},
+        {"ended by a tilde", frames, {"PC51^GB7MOL^GB7TST^1^~"}, reply},
+        {"tilde, then CR LF", frames, {"PC51^GB7MOL^GB7TST^1^~\r\n"}, reply},
+        {"ended by LF alone", frames, {"PC51^GB7MOL^GB7TST^1^\n"}, reply},
+        {"split across reads", frames, {"PC5", "1^GB7M", "OL^GB7TST^1", "^\r", "\n"}, reply},
+        {"split before the tilde", frames, {"PC51^GB7MOL^GB7TST^1^", "~"}, reply},
+        {"our call in other case", frames, {"PC51^gb7Mol^GB7TST^1^\r\n"}, reply},
+        {"two pings in one read",
+         frames,
+         {"PC51^GB7MOL^GB7TST^1^~PC51^GB7MOL^GB7ABC^1^~"},
+         reply + "PC51^GB7ABC^GB7MOL^0^\r"},
+        {"after other lines", frames, {"DX de K1ABC: 14025.0 DL1XYZ cw 1234Z\r\nPC51^GB7MOL^GB7TST^1^\r\n"}, reply},
+        {"to another call", frames, {"PC51^GB7XYZ^GB7TST^1^\r\n"}, ""},
+        {"to a call that begins like ours", frames, {"PC51^GB7MOLX^GB7TST^1^\r\n"}, ""},
+        {"a reply, not a ping", frames, {"PC51^GB7MOL^GB7TST^0^\r\n"}, ""},
+        {"not at the start of its line", frames, {"xPC51^GB7MOL^GB7TST^1^\r\n"}, ""},
+        {"not yet ended", frames, {"PC51^GB7MOL^GB7TST^1^"}, ""},
+        {"no caller", frames, {"PC51^GB7MOL^^1^\r\n"}, ""},
+        {"a caller with a control byte", frames, {"PC51^GB7MOL^GB7\x1bTST^1^\r\n"}, ""},
+        {"a user link", {"set/page 0", "sh/dx 3"}, {"PC51^GB7MOL^GB7TST^1^\r\n"}, ""},
+        {"a link without after-login commands", {}, {"PC51^GB7MOL^GB7TST^1^\r\n"}, ""},
+        {"commands not all frames", {"PC20^", "sh/dx"}, {"PC51^GB7MOL^GB7TST^1^\r\n"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        NodeLogin login({"GB7MOL", "", c.afterLogin});
+        login.receive("login: ", 0);
+        login.receive("GB7TST de GB7TST >\r\n", 1);
+        login.takeAnswer();
+        std::string passed, sent, received;
+        for (const std::string& read : c.reads) {
+            received += read;
+            passed += login.receive(read, 2);
+            sent += login.takeAnswer();
+        }
+        EXPECT_EQ(sent, c.answer);
+        EXPECT_EQ(passed, received);  // the ping reaches the program as it came
+    }
+}
+
+// A ping may come before the login is over (the node pings as soon as it
+// takes the link); half a ping is forgotten with its connection; a node
+// that sends a line without end keeps no more than a ping's worth.
+TEST(NodeLogin, PingsBeforeTheLoginAcrossConnectionsAndAfterEndlessLines) {
+    NodeLogin login({"GB7MOL", "", {"PC20^"}});
+    login.receive("login: ", 0);
+    EXPECT_EQ(login.takeAnswer(), "GB7MOL\r");
+    login.receive("PC51^GB7MOL^GB7TST^1^\r\n", 1);
+    EXPECT_EQ(login.takeAnswer(), "PC51^GB7TST^GB7MOL^0^\r");
+    login.receive("PC51^GB7MOL^GB", 2);
+    login.restart();
+    login.receive("7TST^1^\r\n", 3);
+    EXPECT_EQ(login.takeAnswer(), "");
+    std::string endless = "PC51^GB7MOL^GB7TST^1^";
+    for (int i = 0; i < 100000; ++i) endless += "x^";
+    login.receive(endless + "\r\n", 4);
+    EXPECT_EQ(login.takeAnswer(), "");
+    login.receive("PC51^GB7MOL^GB7TST^1^\r\n", 5);
+    EXPECT_EQ(login.takeAnswer(), "PC51^GB7TST^GB7MOL^0^\r");
+}
+
+// Why the node closed, as the link tells the operator. Each case: what the
+// node sent, each piece at its time, and the close's time.
+TEST(CloseReason, KeepsTheNodesLastWordsForAClose) {
+    const std::string reconnected = "Reconnected as N0CALL\r\n";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::uint64_t>> sent;
+        std::uint64_t closedAtMs;
+        std::string reason;
+    } cases[] = {
+        {"the last line", {{"Hello N0CALL\r\n", 0}, {reconnected, 100}}, 200, "Reconnected as N0CALL"},
+        {"closed five seconds after it", {{reconnected, 1000}}, 6000, "Reconnected as N0CALL"},
+        {"closed later than that", {{reconnected, 1000}}, 6001, ""},
+        {"a line without its end, by its last byte", {{"Bye N0CA", 0}, {"LL", 3000}}, 8000, "Bye N0CALL"},
+        {"records and prompt after it leave it",
+         {{reconnected, 0},
+          {"DX de K1ABC: 14025.0 DL1XYZ cw 1234Z\a\a\r\n\aWWV de W1AW <18>: SFI=70\r\nWCY de DK0WCY-1 <17> : K=2\r\n"
+           "To ALL de G4XYZ: hello\r\nTo LOCAL de G4XYZ: hi\r\n\r\n   \r\nN0CALL de GB7TST >\r\n",
+           10}},
+         20,
+         "Reconnected as N0CALL"},
+        {"frames after it leave it",
+         {{reconnected, 0}, {"PC11^14025.0^DL1XYZ^^~PC51^N0CALL^GB7TST^1^~", 10}},
+         20,
+         "Reconnected as N0CALL"},
+        {"only a record, without its end", {{"DX de K1ABC: 14025.0 DL1XYZ", 0}}, 0, ""},
+        {"a disconnect frame",
+         {{"PC39^GB7TST^Disconnected by System Op^H30^\r\n", 0}},
+         10,
+         "Disconnected by System Op"},
+        {"a disconnect frame counts however late the close",
+         {{"PC39^GB7TST^Disconnected by System Op^H30^~", 0}, {"Goodbye\r\n", 100}},
+         600000,
+         "Disconnected by System Op"},
+        {"a disconnect frame before its last line",
+         {{"PC39^GB7TST^Shut down^H30^\r\n", 0}, {"Goodbye\r\n", 10}},
+         20,
+         "Shut down"},
+        {"a disconnect frame without a reason",
+         {{reconnected, 0}, {"PC39^GB7TST^ ^H30^\r\n", 10}},
+         20,
+         "Reconnected as N0CALL"},
+        {"a tilde in a plain line", {{"73 ~ see you\r\n", 0}}, 0, "73 ~ see you"},
+        {"controls dropped, blanks trimmed, tabs as blanks", {{"  \x1b[1mBye\x7f\tnow\a  \r\n", 0}}, 0, "[1mBye now"},
+        {"each character beyond ASCII a ?",
+         {{"Gr\xc3\xbc\xc3\x9f"
+           "e \xe2\x82\xac\r\n",
+           0}},
+         0,
+         "Gr??e ?"},
+        {"cut to 80 characters", {{std::string(300, 'x') + "\r\n", 0}}, 0, std::string(80, 'x')},
+        {"nothing said", {}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CloseReason reason;
+        for (const auto& [bytes, atMs] : c.sent) reason.receive(bytes, atMs);
+        EXPECT_EQ(reason.reasonForClose(c.closedAtMs), c.reason);
+    }
+    // A new connection forgets what the last one said.
+    CloseReason reason;
+    reason.receive("PC39^GB7TST^Shut down^H30^\r\n" + reconnected + "Bye", 0);
+    reason.restart();
+    EXPECT_EQ(reason.reasonForClose(10), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // options as real nodes do; the driver must see only the node's text.
 #include "platform/linux/telnet_link.h"
 #include "support/live_port.h"
+#include "support/live_program.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,17 @@ public:
         Peer peer;
         live.pollUntil(
             [&] {
-                pollfd p{fd_, POLLIN, 0};
-                if (poll(&p, 1, 0) > 0) peer.fd = ::accept(fd_, nullptr, nullptr);
+                peer = tryAccept();
                 return peer.fd >= 0;
             },
             seconds);
+        return peer;
+    }
+    // A connection waiting to be taken; none (-1) when there is none.
+    Peer tryAccept() const {
+        Peer peer;
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0) peer.fd = ::accept(fd_, nullptr, nullptr);
         return peer;
     }
 
@@ -519,6 +526,158 @@ TEST(TelnetLinkStates, EachChangeIsTold) {
     ASSERT_TRUE(told(3));
     EXPECT_EQ(events[2], (platform::LinkEvent{1, State::lost, 2, name, {}}));
     EXPECT_EQ(live.carrierLosses, 1);
+}
+
+// A partner node cut the link every 15 minutes: its pings went
+// unanswered. On a partner link the node's ping is answered, the reply's
+// CR going out as CR LF, and the ping still reaches the program; on a
+// user link nothing is answered.
+TEST(TelnetPartnerLink, PingIsAnsweredAndPassedOn) {
+    for (bool partner : {true, false}) {
+        SCOPED_TRACE(partner ? "partner link" : "user link");
+        Listener listener;
+        testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
+            platform::LoginOptions login{"GB7MOL", "", {partner ? "PC20^" : "sh/dx 5"}};
+            return std::make_unique<platform::TelnetLink>(
+                platform::TelnetLink::Options{"127.0.0.1", listener.port(), std::move(login)});
+        });
+        live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+        Peer node = listener.accept(live);
+        ASSERT_GE(node.fd, 0);
+        node.send("login: ");
+        live.pollUntil([&] { return node.waitFor("GB7MOL\r\n", 10); });
+        const std::string ping = "PC51^GB7MOL^GB7TST^1^\r\n";
+        node.send(ping);
+        std::string seen;
+        live.pollUntil([&] {
+            seen += live.readAll();
+            return seen.find(ping) != std::string::npos && (!partner || node.waitFor("^0^\r\n", 10));
+        });
+        EXPECT_EQ(seen, "login: " + ping);
+        if (partner) {
+            EXPECT_EQ(node.received.substr(node.received.find("GB7MOL\r\n")), "GB7MOL\r\nPC51^GB7TST^GB7MOL^0^\r\n");
+        } else {
+            live.pollUntil([] { return false; }, 0.2);
+            node.waitFor("nothing more", 0);
+            EXPECT_EQ(node.received.find("PC51"), std::string::npos);
+        }
+        close(node.fd);
+    }
+}
+
+// The node's last words before it closed ("Reconnected as ...", a PC39
+// frame's reason) were lost: the link said only "lost". The loss now
+// carries them when the node gave them just before closing. The link's
+// clock is moved by the test; the sockets run in real time.
+TEST(TelnetLinkStates, LossCarriesTheNodesReason) {
+    using namespace std::chrono_literals;
+    using Time = std::chrono::steady_clock::time_point;
+    const struct {
+        const char* what;
+        std::string sent;
+        std::chrono::seconds before;  // from the last line to the close
+        std::string reason;
+    } cases[] = {
+        {"taken over by a new login", "Hello N0CALL\r\nReconnected as N0CALL\r\n", 0s, "Reconnected as N0CALL"},
+        {"a disconnect frame", "PC39^GB7TST^Disconnected by System Op^H30^\r\n", 0s, "Disconnected by System Op"},
+        {"a disconnect frame ended by a tilde", "PC39^GB7TST^Disconnected by System Op^H30^~", 0s,
+         "Disconnected by System Op"},
+        {"a disconnect frame long before the close", "PC39^GB7TST^Shut down^H30^\r\n", 60s, "Shut down"},
+        {"a spot after the reason", "Reconnected as N0CALL\r\nDX de K1ABC: 14025.0 DL1XYZ cw 1234Z\a\a\r\n", 0s,
+         "Reconnected as N0CALL"},
+        {"a line without its end", "Bye N0CALL, 73", 0s, "Bye N0CALL, 73"},
+        {"control bytes dropped", "\x1b[1mGoodbye\x1b[0m\a\r\n", 0s, "[1mGoodbye[0m"},
+        {"a line close to the close", "Reconnected as N0CALL\r\n", 5s, "Reconnected as N0CALL"},
+        {"a line long before the close", "Reconnected as N0CALL\r\n", 6s, ""},
+        {"only a prompt", "N0CALL de GB7TST 22-Dec-2026 0339Z dxspider >\r\n", 0s, ""},
+        {"only records", "DX de K1ABC: 14025.0 DL1XYZ cw 1234Z\a\a\r\nWWV de W1AW <18>: SFI=70\r\n", 0s, ""},
+        {"other node frames", "PC51^N0CALL^GB7TST^1^\r\nPC92^GB7TST^1^A^\r\n", 0s, ""},
+        {"nothing said", "", 0s, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Listener listener;
+        auto now = std::make_shared<Time>(std::chrono::steady_clock::now());
+        testing::LivePort live([&]() -> std::unique_ptr<platform::HostLink> {
+            platform::TelnetLink::Options options{"127.0.0.1", listener.port(), {}};
+            options.clock = [now] { return *now; };
+            return std::make_unique<platform::TelnetLink>(options);
+        });
+        live.serial.openPort(1, 9600, 8, 'k', 1, 'K');
+        Peer node = listener.accept(live);
+        ASSERT_GE(node.fd, 0);
+        if (!c.sent.empty()) node.send(c.sent);
+        std::string seen = live.receive(c.sent.size());
+        ASSERT_EQ(seen, c.sent);
+        *now += c.before;
+        close(node.fd);
+        std::optional<platform::LinkEvent> lost;
+        ASSERT_TRUE(live.pollUntil([&] {
+            live.readAll();
+            while (auto event = live.platform.takeLinkEvent()) {
+                if (event->state == platform::LinkEvent::State::lost) lost = event;
+            }
+            return lost.has_value();
+        }));
+        EXPECT_EQ(lost->reason, c.reason);
+        EXPECT_EQ(lost->retrySeconds, 1);
+    }
+}
+
+// A node down for an hour: each refused try was a new line in the spot
+// window ("refused, next try in 1 s", "... 2 s", ...), pushing the spots
+// out of the scroll-back. Now one line per change of state, the newest
+// updated in place while the state repeats; the program's own clock is
+// real, the link's is moved by the test.
+TEST(TelnetLinkStates, OutageIsOneSpotListLineUpdatedInPlace) {
+    using namespace std::chrono_literals;
+    using Time = std::chrono::steady_clock::time_point;
+    std::uint16_t port = 0;
+    {
+        Listener free;
+        port = free.port();
+    }
+    auto now = std::make_shared<Time>(std::chrono::steady_clock::now());
+    testing::LiveProgram live(
+        [&]() -> std::unique_ptr<platform::HostLink> {
+            platform::TelnetLink::Options options{"127.0.0.1", port, {}};
+            options.clock = [now] { return *now; };
+            return std::make_unique<platform::TelnetLink>(options);
+        },
+        'K');
+    ASSERT_TRUE(live.start());
+    const ui::SpotList& list = live.program->spotList();
+    auto text = [&](int i) {
+        std::string line;
+        for (std::size_t k = 0; k < 160; k += 2) line.push_back(static_cast<char>(list.line(i)[k]));
+        return line.substr(0, line.find_last_not_of(' ') + 1);
+    };
+    auto shows = [&](int count, const std::string& newest) {
+        return live.runUntil([&] { return list.spotLineCount() == count && text(count) == newest; }, 5.0);
+    };
+    const std::string link = "*** Link COM1 127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(shows(1, link + " refused, next try in 1 s"));
+    for (int pause : {1, 2, 4, 8}) {
+        *now += std::chrono::seconds(pause);
+        ASSERT_TRUE(shows(1, link + " refused, next try in " + std::to_string(pause * 2) + " s"));
+    }
+    {
+        Listener node(0, port);
+        *now += 16s;
+        Peer peer;
+        ASSERT_TRUE(live.runUntil([&] { return (peer = node.tryAccept()).fd >= 0; }, 5.0));
+        ASSERT_TRUE(shows(2, link + " up"));
+        EXPECT_EQ(text(1), link + " refused, next try in 16 s");
+        *now += 60s;  // a session that lasted: the pauses start again from a second
+        peer.send("Reconnected as N0CALL\r\n");
+        close(peer.fd);
+        ASSERT_TRUE(shows(3, link + " lost (Reconnected as N0CALL), next try in 1 s"));
+    }
+    *now += 1s;
+    ASSERT_TRUE(shows(4, link + " refused, next try in 2 s"));
+    *now += 2s;
+    ASSERT_TRUE(shows(4, link + " refused, next try in 4 s"));
+    EXPECT_EQ(text(2), link + " up");
 }
 
 TEST(TelnetNodeAbsent, ProgramGoesOnWhileNoNodeAnswers) {

@@ -44,12 +44,13 @@ TEST(SpotList, ColoursEachLineByTheKindOfItsRecord) {
     }
 }
 
-// The line of each state of a link; a line longer than the window is cut.
+// The line of each state of a link, with the node's reason when it gave one;
+// never longer than the window.
 TEST(SpotList, LinkStateLines) {
     using State = platform::LinkEvent::State;
     const struct {
         platform::LinkEvent event;
-        const char* line;
+        std::string line;
     } cases[] = {
         {{1, State::lost, 32, "dxc.example.net:7300", {}}, "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s"},
         {{1, State::up, 0, "dxc.example.net:7300", {}}, "*** Link COM1 dxc.example.net:7300 up"},
@@ -60,11 +61,24 @@ TEST(SpotList, LinkStateLines) {
         {{1, State::flooded, 8, "x:1", {}}, "*** Link COM1 x:1 closed: node overran the link, next try in 8 s"},
         {{1, State::lost, 0, "/dev/pts/3", {}}, "*** Link COM1 /dev/pts/3 lost"},
         {{1, State::up, 0, "/dev/ttyUSB0", {}}, "*** Link COM1 /dev/ttyUSB0 up"},
+        {{1, State::lost, 1, "127.0.0.1:7300", "Reconnected as N0CALL"},
+         "*** Link COM1 127.0.0.1:7300 lost (Reconnected as N0CALL), next try in 1 s"},
+        {{2, State::lost, 0, "/dev/pts/3", "Bye"}, "*** Link COM2 /dev/pts/3 lost (Bye)"},
+        // Cut to the window's 80 columns: the reason gives way, the next try stays.
+        {{1, State::lost, 60, "127.0.0.1:7300", std::string(100, 'r')},
+         "*** Link COM1 127.0.0.1:7300 lost (" + std::string(26, 'r') + "), next try in 60 s"},
+        {{1, State::lost, 60, "127.0.0.1:7300", "Disconnected by System Op because of the storm over GB7TST"},
+         "*** Link COM1 127.0.0.1:7300 lost (Disconnected by System Op), next try in 60 s"},
+        // A name too long for the line gives way too, after the reason.
+        {{1, State::lost, 4, std::string(100, 'h'), "Bye"},
+         "*** Link COM1 " + std::string(44, 'h') + " lost, next try in 4 s"},
+        {{1, State::up, 0, std::string(100, 'h'), {}}, "*** Link COM1 " + std::string(63, 'h') + " up"},
     };
     auto settings = testing::everythingOn();  // colour n is n - 1
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(linkStateLine(c.event), c.line);
+        EXPECT_LE(c.line.size(), 80u);
         SpotList list(settings);
         list.appendSpotLine(linkStateLine(c.event), config::ColourRole::titleStatus);
         std::string padded = c.line;
@@ -72,9 +86,6 @@ TEST(SpotList, LinkStateLines) {
         EXPECT_EQ(lineText(list, 1), padded);
         EXPECT_EQ(list.line(1)[1], list.pairAttribute(config::ColourRole::titleStatus));
     }
-    SpotList list(settings);
-    list.appendSpotLine(linkStateLine({1, State::up, 0, std::string(100, 'h'), {}}), config::ColourRole::titleStatus);
-    EXPECT_EQ(lineText(list, 1), "*** Link COM1 " + std::string(66, 'h'));
 }
 
 TEST(SpotList, StartsWith24BlankLinesAndGrowsOnDemand) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace molven::platform {
 
@@ -85,10 +86,10 @@ std::uint64_t TelnetLink::nowMs() const {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now() - start_).count());
 }
 
-void TelnetLink::scheduleRetry(LinkEvent::State why) {
+void TelnetLink::scheduleRetry(LinkEvent::State why, std::string reason) {
     state_ = State::waiting;
     retryAt_ = now() + pause_;
-    report(why, pause_);
+    report(why, pause_, std::move(reason));
     pause_ = std::min(pause_ * 2, longestPause);
 }
 
@@ -146,6 +147,7 @@ void TelnetLink::onConnected() {
     incoming_.clear();
     outgoing_.clear();
     login_.restart();
+    closeReason_.restart();
     ++connectionsMade_;
     up_ = true;
     report(LinkEvent::State::up);
@@ -166,13 +168,16 @@ void TelnetLink::lose(LinkEvent::State why) {
     closeConnection();
     state_ = State::lost;
     lossReason_ = why;
+    // Only a close of the node's own has its reason; the program cuts a
+    // flooding node off whatever it said.
+    lossText_ = why == LinkEvent::State::lost ? closeReason_.reasonForClose(nowMs()) : std::string();
     if (incoming_.empty()) completeLoss();
 }
 
 void TelnetLink::completeLoss() {
     up_ = false;
     ++losses_;
-    scheduleRetry(lossReason_);
+    scheduleRetry(lossReason_, std::exchange(lossText_, {}));
 }
 
 void TelnetLink::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
@@ -221,7 +226,9 @@ void TelnetLink::passOn(const std::string& bytes) {
         failure_ = Failure::flooded;
         return;
     }
+    if (bytes.empty()) return;
     incoming_.append(bytes.data(), bytes.size());
+    closeReason_.receive(bytes, nowMs());
 }
 
 void TelnetLink::sendToNode(std::uint8_t byte) {

@@ -20,9 +20,9 @@
 // stops reading the socket and handing over what was read, as RTS/CTS
 // holds back a modem. A TCP link is no wire: XOFF and XON given to it hold
 // and resume that reading in the same way, as a terminal server does, and
-// are never sent to the node. The login is answered by `NodeLogin` on
-// every connection; after ten minutes with nothing sent, one CR keeps the
-// session.
+// are never sent to the node. The login (and on a partner link the node's
+// pings) is answered by `NodeLogin` on every connection; after ten minutes
+// with nothing sent, one CR keeps the session.
 //
 // Every buffer of the link is bounded: what waits to be handed over, what
 // waits to be sent (the operator's bytes and the answers to the node's
@@ -34,7 +34,10 @@
 //
 // When a connection ends, what it brought is handed over first; then the
 // carrier goes off, the loss counts and the pause begins. The connection,
-// its loss, a failed try and the pause before the next are reported.
+// its loss, a failed try and the pause before the next are reported; a
+// loss the node brought about (it closed or reset the connection) carries
+// the reason it gave just before, if any (`CloseReason`, fed with what is
+// handed over, so never with a password that the login masked).
 #pragma once
 
 #include "platform/host_link.h"
@@ -98,8 +101,9 @@ private:
     void startResolve();
     void tryNextAddress();
     void onConnected();
-    // Waits `pause_` before the next try, told to the operator as `why`.
-    void scheduleRetry(LinkEvent::State why);
+    // Waits `pause_` before the next try, told to the operator as `why`
+    // and the node's `reason`.
+    void scheduleRetry(LinkEvent::State why, std::string reason = {});
     void closeConnection();
     void lose(LinkEvent::State why);
     void completeLoss();
@@ -116,6 +120,7 @@ private:
 
     Options options_;
     NodeLogin login_;
+    CloseReason closeReason_;
     State state_ = State::waiting;
     Clock::time_point retryAt_{};
     Clock::time_point connectDeadline_{};
@@ -150,6 +155,7 @@ private:
     bool inRecv_ = false;       // libtelnet is parsing what the node sent
     std::size_t answered_ = 0;  // bytes sent in answer to the node on this connection
     LinkEvent::State lossReason_ = LinkEvent::State::lost;
+    std::string lossText_;  // the node's reason for the loss, if it gave one
     bool up_ = false;
     std::uint32_t losses_ = 0;
     StagingArea incoming_;
