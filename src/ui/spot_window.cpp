@@ -1,5 +1,7 @@
 #include "ui/spot_window.h"
 
+#include "base/utf8_text.h"
+
 #include <algorithm>
 #include <bit>
 #include <cassert>
@@ -92,8 +94,14 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
 
 // The text blank-padded to the full line, then each cell made as one
 // 16-bit word (character, then attribute in memory): a loop of fixed
-// length that builds many cells at a time.
+// length that builds many cells at a time. Text with bytes above ASCII
+// may hold UTF-8, shown as its characters in the columns the node meant.
 void SpotList::fillLine(std::size_t at, std::string_view text, config::ColourRole role) {
+    std::string decoded;
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+        decoded = base::displayCells(text);
+        text = decoded;
+    }
     const std::uint8_t attribute = pairAttribute(role);
     std::array<std::uint8_t, cellsPerLine> characters;
     const std::size_t shown = std::min(text.size(), characters.size());

@@ -88,6 +88,24 @@ TEST(SpotList, LinkStateLines) {
     }
 }
 
+// A remark in UTF-8 shows as its characters, one cell each, and the time
+// after it stays in columns 71 to 75, where the node put it by bytes.
+TEST(SpotList, Utf8InARecordShowsAsItsCharactersInTheNodesColumns) {
+    auto settings = testing::everythingOn();
+    SpotList list(settings);
+    std::string spot =
+        "DX de K2INJ:     14025.0  SV9ABC       Gr\xC3\xBC\xC3\x9F"
+        "e caf\xC3\xA9                  1022Z";
+    spot.resize(80, ' ');
+    list.appendSpotLine(spot, base::RecordKind::DxLine);
+    const std::string shown = lineText(list, 1);
+    EXPECT_EQ(shown.substr(39, 10),
+              "Gr\x81\xE1"
+              "e caf\x82");
+    EXPECT_EQ(shown.substr(70, 5), "1022Z");
+    EXPECT_EQ(shown.size(), 80u);
+}
+
 TEST(SpotList, StartsWith24BlankLinesAndGrowsOnDemand) {
     const auto settings = testing::everythingOn();
     SpotList list(settings);
