@@ -25,7 +25,7 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     if (!recordIsNew_) return;
     switch (kind) {
     case RecordKind::DxLine: bandAccepted_ = decode::bandOf(currentRecord, m_.settings); break;
-    case RecordKind::DxFrame: bandAccepted_ = decode::bandOfFrameSpot(frame.frequency, m_.settings); break;
+    case RecordKind::DxFrame: bandAccepted_ = decode::bandOfFrameSpot(frame.frequency.view(), m_.settings); break;
     default: bandAccepted_ = true; break;
     }
     if (!bandAccepted_) return;

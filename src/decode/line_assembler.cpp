@@ -49,7 +49,7 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
     return true;
 }
 
-constexpr std::size_t widestFrequency = 80;  // what a frame parser keeps of the field
+constexpr std::size_t widestFrequency = FrameField::capacity;  // what a frame parser keeps of the field
 
 // The whole MHz of a plain frequency in kHz, digits with at most one
 // point and one to six digits after it, counted without a double: the
@@ -103,9 +103,18 @@ std::uint64_t loadWord(const std::uint8_t* at) {
 }
 
 // The bytes with a kind's end-rule role, and those that end a line or a
-// marker: what each scan stops at, checked against the table of roles.
+// marker, checked against the table of roles.
 constexpr ByteSet<4> endRuleBytes{'\r', '\n', '~', ','};
 constexpr ByteSet<5> lineOrMarkerEndBytes{'\r', '\n', ' ', '^', 'e'};
+// What the scan with a kind stops at: of the end-rule bytes, those that can
+// do something for the kind. A frame ends at "~" or CR, an LF or "," is
+// only kept; a user-format line ends or goes at a CR or LF, and only the
+// bell WWV line counts ","; "~" is only kept in one. The other end-rule
+// bytes leave testEndRule at once, so copying them with the run is what
+// feedByte does with them.
+constexpr ByteSet<2> frameEndBytes{'\r', '~'};
+constexpr ByteSet<2> userLineEndBytes{'\r', '\n'};
+constexpr ByteSet<3> bellWwvLineEndBytes{'\r', '\n', ','};
 
 template <std::size_t n>
 constexpr bool rolesAre(std::uint8_t role, const ByteSet<n>& bytes) {
@@ -117,6 +126,24 @@ constexpr bool rolesAre(std::uint8_t role, const ByteSet<n>& bytes) {
 }
 static_assert(rolesAre(ByteRole::inEndRule, endRuleBytes));
 static_assert(rolesAre(ByteRole::endsLine | ByteRole::endsMarker, lineOrMarkerEndBytes));
+
+template <std::size_t n>
+constexpr bool within(const ByteSet<n>& bytes, const ByteSet<endRuleBytes.size()>& all) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [&](std::uint8_t b) { return std::find(all.begin(), all.end(), b) != all.end(); });
+}
+static_assert(within(frameEndBytes, endRuleBytes) && within(userLineEndBytes, endRuleBytes) &&
+              within(bellWwvLineEndBytes, endRuleBytes));
+
+// The first byte from `from` on (before `to`) that is one of `bytes`.
+template <auto bytes>
+const std::uint8_t* firstOf(const std::uint8_t* from, const std::uint8_t* to) {
+    for (; to - from >= 8; from += 8) {
+        if (const std::uint64_t flags = flagBytes<bytes>(loadWord(from))) return from + std::countr_zero(flags) / 8;
+    }
+    while (from < to && std::find(bytes.begin(), bytes.end(), *from) == bytes.end()) ++from;
+    return from;
+}
 
 }  // namespace
 
@@ -166,7 +193,6 @@ bool bandOfWholeMhz(int whole, const config::Settings& settings) {
 LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink) : settings_(settings), sink_(sink) {
     currentRecord_.reserve(base::FixedText::capacity);
     talkText_.reserve(lineLimit);
-    frame_.frequency.reserve(widestFrequency);
 }
 
 void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
@@ -187,14 +213,13 @@ void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
 }
 
 const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const {
-    if (kind_ != RecordKind::None) {
-        for (; to - from >= 8; from += 8) {
-            if (const std::uint64_t flags = flagBytes<endRuleBytes>(loadWord(from))) {
-                return from + std::countr_zero(flags) / 8;
-            }
-        }
-        while (from < to && (byteRoles[*from] & ByteRole::inEndRule) == 0) ++from;
-        return from;
+    switch (kind_) {
+    case RecordKind::None: break;
+    case RecordKind::DxFrame:
+    case RecordKind::WwvFrame:
+    case RecordKind::AnnFrame: return firstOf<frameEndBytes>(from, to);
+    case RecordKind::WwvBellLine: return firstOf<bellWwvLineEndBytes>(from, to);
+    default: return firstOf<userLineEndBytes>(from, to);
     }
     const std::uint8_t* const start = from;
     const std::uint8_t before = length_ > 0 ? static_cast<std::uint8_t>(buffer_[length_ - 1]) : 0;
@@ -220,19 +245,18 @@ const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, co
 // first).
 //
 // A marker after a complete talk head is part of the talk's text: the line
-// becomes talk and later markers in it are not looked for. (A marker can
+// becomes talk, and so stays at every later marker in it. (A marker can
 // stand inside a talk head only where the operator's call ends in a
 // marker's first word, "K1DX de ": the line's end then finds the talk,
 // unless that marker's kind is switched off and took the line with it.)
 void LineAssembler::lookForMarker(std::uint8_t last) {
-    if (talk_) return;
     const std::string_view buffer = lineBuffer();
     for (unsigned candidates = markersEndingWith[last]; candidates != 0; candidates &= candidates - 1) {
         const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
         const Marker& marker = markerTable[i];
         if (!endsWithTail(buffer, marker.text)) continue;
         const std::size_t at = length_ - marker.text.size() + 1;
-        if (beginsWithTalkHead(buffer.substr(0, at - 1), operatorCall_)) {
+        if (!operatorCall_.empty() && beginsWithTalkHead(buffer.substr(0, at - 1), operatorCall_)) {
             talk_ = true;
             return;
         }
@@ -297,7 +321,10 @@ void LineAssembler::showTalkLine() {
 }
 
 bool LineAssembler::endsWith(std::string_view tail) const {
-    if (pastLimit_ == 0) return endsWithTail(lineBuffer(), tail);
+    return pastLimit_ == 0 ? endsWithTail(lineBuffer(), tail) : endsPastLimitWith(tail);
+}
+
+bool LineAssembler::endsPastLimitWith(std::string_view tail) const {
     assert(tail.size() <= sizeof lastBytes_);
     // From the newest byte back: those past the limit, then the buffer's.
     for (std::size_t i = 0; i < tail.size(); ++i) {

@@ -225,8 +225,9 @@ public:
 
 private:
     // The first byte from `from` on (before `to`) that feedByte would do
-    // more with than append: with a kind, one that takes part in an end
-    // rule; without, a line end or the end of a marker's last two bytes.
+    // more with than append: with a kind, one that can end or drop its
+    // record or count toward its end; without, a line end or the end of a
+    // marker's last two bytes.
     const std::uint8_t* nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const;
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
@@ -244,6 +245,7 @@ private:
     // Whether the bytes received into the line, those past the limit
     // included, end with `tail` (at most 4 bytes).
     bool endsWith(std::string_view tail) const;
+    bool endsPastLimitWith(std::string_view tail) const;
     bool lineIsTalk() const;
     void showTalkLine();
     void cutRecord(std::size_t from, std::size_t to);

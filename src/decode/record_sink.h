@@ -4,23 +4,13 @@
 // so is every line of talk addressed to the operator, which is no record.
 #pragma once
 
-#include "base/log_record.h"
 #include "base/records.h"
+#include "decode/frame_record.h"
 
 #include <string>
 #include <string_view>
 
 namespace molven::decode {
-
-// What the frame parsers make of a frame besides its display line. Each
-// part holds what the last frame of its kinds left there.
-struct FrameRecord {
-    // Spot and WWV frames: the log record the parser made.
-    base::LogRecord logRecord;
-    // Spot frames: the frequency field as the frame gave it (cut to 80);
-    // the band is read from it.
-    std::string frequency;
-};
 
 class RecordSink {
 public:

@@ -65,7 +65,7 @@ long logFrequencyLead(std::string_view logFrequency) {
 
 }  // namespace
 
-void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord, std::string& frequency) {
+void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord, FrameField& frequency) {
     const auto field = frameFields<caretsUsed>(currentRecord);
     const SpotFields received{field[0], field[1], field[2], field[3], field[4], field[5]};
     const long f = len(received.frequency);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "base/log_record.h"
+#include "decode/frame_record.h"
 
 #include <string>
 
@@ -26,6 +27,6 @@ namespace molven::decode {
 // `currentRecord` holds the whole frame after stripControls; afterwards it
 // holds the display line, `pendingLogRecord` the spot's log record and
 // `frequency` the frame's frequency field (cut to 80).
-void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord, std::string& frequency);
+void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecord, FrameField& frequency);
 
 }  // namespace molven::decode

@@ -14,10 +14,10 @@ using testing::columns;
 using testing::DecodeRig;
 
 // What a frame parser leaves: the log record and the frequency field.
-decode::FrameRecord frameOf(std::string_view logText, std::string frequency = {}) {
+decode::FrameRecord frameOf(std::string_view logText, std::string_view frequency = {}) {
     decode::FrameRecord frame;
     frame.logRecord.setText(logText);
-    frame.frequency = std::move(frequency);
+    frame.frequency.assign(frequency);
     return frame;
 }
 

@@ -80,13 +80,13 @@ TEST(SpotFrame, GivesTheDisplayLineAndTheLogRecordToTheColumn) {
         SCOPED_TRACE(c.name);
         std::string record = c.frame;
         base::LogRecord log;
-        std::string frequency;
+        FrameField frequency;
         parseSpotFrame(record, log, frequency);
         EXPECT_EQ(record, c.display);
         EXPECT_EQ(log.text(), c.log);
         // The frequency field as the frame gave it, for the band check.
         const auto first = c.frame.find('^') + 1;
-        EXPECT_EQ(frequency, c.frame.substr(first, c.frame.find('^', first) - first));
+        EXPECT_EQ(frequency.view(), c.frame.substr(first, c.frame.find('^', first) - first));
     }
 }
 

@@ -42,7 +42,7 @@ struct Handed {
 class RecordingSink final : public RecordSink {
 public:
     void dispatchRecord(RecordKind kind, std::string& currentRecord, const FrameRecord& frame) override {
-        handed.push_back({kind, currentRecord, frame.logRecord.toBytes(), frame.frequency});
+        handed.push_back({kind, currentRecord, frame.logRecord.toBytes(), std::string(frame.frequency.view())});
     }
     void showTalk(std::string_view line) override { handed.push_back({RecordKind::None, std::string(line), {}, {}}); }
     std::vector<Handed> handed;
@@ -292,9 +292,9 @@ TEST(LineAssemblerAgainstReference, NodeFramesGiveTheReferenceDisplayAndLog) {
     } parsers[] = {
         {"PC11^",
          [](std::string& r, base::LogRecord& log) {
-             std::string frequency;
+             FrameField frequency;
              parseSpotFrame(r, log, frequency);
-             r += "|" + frequency;
+             r += "|" + std::string(frequency.view());
          },
          [](std::string& r, base::LogRecord& log) {
              std::string frequency;

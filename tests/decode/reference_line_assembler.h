@@ -346,7 +346,12 @@ private:
         case RecordKind::LocalLine: decode::stripAnnouncementTime(currentRecord_); break;
         case RecordKind::WwvBellLine:
         case RecordKind::WwvLine: decode::normaliseWwvHour(currentRecord_); break;
-        case RecordKind::DxFrame: referenceParseSpotFrame(currentRecord_, frame_.logRecord, frame_.frequency); break;
+        case RecordKind::DxFrame: {
+            std::string frequency;
+            referenceParseSpotFrame(currentRecord_, frame_.logRecord, frequency);
+            frame_.frequency.assign(frequency);
+            break;
+        }
         case RecordKind::WwvFrame: referenceParseWwvFrame(currentRecord_, frame_.logRecord); break;
         case RecordKind::AnnFrame: referenceParseAnnouncementFrame(currentRecord_); break;
         default: break;
