@@ -23,8 +23,9 @@ bool Molven::showLinkStates() {
     bool shown = false;
     while (auto event = platform_.takeLinkEvent()) {
         const std::string line = ui::linkStateLine(*event);
-        spotList_.appendStateLine(stateOf(*event), line, config::ColourRole::titleStatus);
-        if (terminal_.isOn()) terminal_.showOwnLine(terminalParts_, line);
+        const std::string state = stateOf(*event);
+        spotList_.appendStateLine(state, line, config::ColourRole::titleStatus);
+        if (terminal_.isOn()) terminal_.showOwnLine(terminalParts_, line, state);
         shown = true;
     }
     if (shown && !terminal_.isOn()) spotWindow_.redrawSpotWindow();

@@ -294,16 +294,23 @@ void TerminalMode::echoReceivedByte(const Parts& parts, std::uint8_t b) {
     screen.showMouse();
 }
 
-void TerminalMode::showOwnLine(const Parts& parts, std::string_view line) {
+void TerminalMode::showOwnLine(const Parts& parts, std::string_view line, std::string_view state) {
     Screen& screen = parts.screen;
     screen.hideMouse();
     if (parts.saver.saverActive()) parts.saver.wakeScreen(screen, true);
     const std::uint8_t terminal = screen.attributeFor(config::ColourRole::terminal);
     const std::uint8_t own = screen.attributeFor(config::ColourRole::titleStatus);
+    if (!state.empty() && state == ownState_) {
+        text_.rewriteRow(ownRow_, line, own);
+        if (!viewTop_) draw(parts);
+        screen.showMouse();
+        return;
+    }
     // A sequence the node left open is shown as it stands: the line is no
     // part of it.
     for (char c : decoder_.flush()) write(parts, static_cast<std::uint8_t>(c), terminal);
     text_.startRow(terminal);
+    const std::uint64_t row = text_.rowsBegun() - 1;
     for (char c : line.substr(0, TerminalText::columns)) {
         const auto b = static_cast<std::uint8_t>(c);
         // Shown as glyphs, as every cell: the line moves no cursor.
@@ -313,6 +320,8 @@ void TerminalMode::showOwnLine(const Parts& parts, std::string_view line) {
         write(parts, '\r', terminal);
         write(parts, '\n', terminal);
     }
+    ownState_ = state;
+    ownRow_ = row;
     draw(parts);
     screen.showMouse();
 }
@@ -320,6 +329,7 @@ void TerminalMode::showOwnLine(const Parts& parts, std::string_view line) {
 // The area follows the text only at its newest rows; paged back, it stays
 // on the rows shown.
 void TerminalMode::write(const Parts& parts, std::uint8_t c, std::uint8_t attribute) {
+    ownState_.clear();
     text_.write(c, attribute);
     if (viewTop_) return;
     if (text_.rowsBegun() != drawnRows_) {

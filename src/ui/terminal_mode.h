@@ -102,8 +102,10 @@ public:
     // A byte from the node, shown before it is decoded.
     void echoReceivedByte(const Parts& parts, std::uint8_t b);
     // A line of the program's own (a change of the link's state) in the
-    // terminal, on a row of its own in the status line's colours.
-    void showOwnLine(const Parts& parts, std::string_view line);
+    // terminal, on a row of its own in the status line's colours. A line of
+    // the same `state` as the one just before, with nothing shown between,
+    // takes its row instead (a link tried again and again).
+    void showOwnLine(const Parts& parts, std::string_view line, std::string_view state = {});
 
     // Rows kept, for tests: the newest row is `text().rowsBegun() - 1`.
     const TerminalText& text() const { return text_; }
@@ -150,6 +152,10 @@ private:
     std::size_t sentCount_ = 0;
     std::size_t recallAt_ = 0;  // sentCount_ when no line is recalled
     bool toldLinkDown_ = false;
+    // The state of the newest own line and its row, while nothing else
+    // has been written after it.
+    std::string ownState_;
+    std::uint64_t ownRow_ = 0;
 };
 
 }  // namespace molven::ui

@@ -50,4 +50,13 @@ void TerminalText::startRow(std::uint8_t attribute) {
     for (std::size_t k = 1; k < r.size(); k += 2) r[k] = attribute;
 }
 
+void TerminalText::rewriteRow(std::uint64_t n, std::string_view text, std::uint8_t attribute) {
+    if (n < oldestKept() || n >= begun_) return;
+    Row& r = (*rows_)[slot(n)];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(columns); ++k) {
+        r[k * 2] = k < text.size() ? static_cast<std::uint8_t>(text[k]) : ' ';
+        r[k * 2 + 1] = attribute;
+    }
+}
+
 }  // namespace molven::ui

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace molven::ui {
 
@@ -36,6 +37,10 @@ public:
     // The next text begins a row of its own, at its column 1: a new row,
     // unless the cursor's row is still blank.
     void startRow(std::uint8_t attribute);
+
+    // Writes `text` over kept row `n` (cut to 80, blank-filled) in
+    // `attribute`; the cursor stays.
+    void rewriteRow(std::uint64_t n, std::string_view text, std::uint8_t attribute);
 
     // Rows begun since start-up; the newest is `rowsBegun() - 1`.
     std::uint64_t rowsBegun() const { return begun_; }

@@ -216,6 +216,39 @@ TEST_F(TerminalLineModeTest, ALineForALinkThatIsDownIsNotSentAndSaysSo) {
     EXPECT_EQ(hex(sent()), hex("sh/dx\r"));
 }
 
+// A link that goes is told in the terminal too, in the status line's
+// colours, on a row of its own; the tries that follow take that row while
+// nothing else came between.
+TEST_F(TerminalLineModeTest, TheLinksChangesShowInTheTerminal) {
+    using State = platform::LinkEvent::State;
+    start();
+    node.feed("N0CALL de GB7TST 1022Z >");
+    drainNode();
+    const auto post = [&](State state, std::uint16_t retry, std::string reason = {}) {
+        fake.machine().postLinkEvent({1, state, retry, "127.0.0.1:7300", std::move(reason)});
+        program->runPass();
+    };
+    post(State::lost, 1, "Reconnected as N0CALL");
+    post(State::refused, 2);
+    post(State::refused, 4);
+    post(State::refused, 8);
+    EXPECT_EQ(trimmedRow(1), "N0CALL de GB7TST 1022Z >");
+    EXPECT_EQ(trimmedRow(2), "*** Link COM1 127.0.0.1:7300 lost (Reconnected as N0CALL), next try in 1 s");
+    EXPECT_EQ(trimmedRow(3), "*** Link COM1 127.0.0.1:7300 refused, next try in 8 s");
+    EXPECT_EQ(trimmedRow(4), "");
+    EXPECT_EQ(attributeAt(program->screen().screenCells(), 1, 3), pair(7, 8));
+    EXPECT_EQ(attributeAt(program->screen().screenCells(), 1, 4), pair(9, 10));
+    post(State::up, 0);
+    node.feed("login: ");
+    drainNode();
+    post(State::lost, 1);
+    post(State::lost, 2);
+    EXPECT_EQ(trimmedRow(4), "*** Link COM1 127.0.0.1:7300 up");
+    EXPECT_EQ(trimmedRow(5), "login:");
+    EXPECT_EQ(trimmedRow(6), "*** Link COM1 127.0.0.1:7300 lost, next try in 2 s");
+    EXPECT_EQ(trimmedRow(7), "");
+}
+
 // On a serial line the keys go as they are typed, as before, and one line
 // says when they go nowhere.
 TEST_F(TerminalLineModeTest, ASerialLineTakesEachKeyAndIsToldOnceWhenItIsDown) {
