@@ -4,8 +4,8 @@
 // `lineBuffer` holds the bytes since the last line end or reset, never more
 // than 140. With RecordKind none, every byte is checked for the nine
 // markers in table order; once a marker is seen, the buffer grows until
-// that kind's end rule is met or the kind is gated off by Settings.wwvOn /
-// Settings.annOn. The record is then cut out, cleaned, or parsed into its
+// that kind's end rule is met or the kind is gated off by Settings.wwvOn
+// (WWV and WCY) / Settings.annOn. The record is then cut out, cleaned, or parsed into its
 // display line, and handed to the record sink, which drops duplicates and
 // spots outside the enabled bands and shows and logs the rest. `bandOf`,
 // the band check, lives here with the band table.
@@ -26,8 +26,8 @@
 // The 140-byte limit: a user-format record keeps the first 140 bytes of its
 // line and goes on to its end rule, which looks at the last bytes received
 // (and the bell WWV line's commas) past the limit too. A line without a
-// marker, and a node frame, whose later fields would be lost, are thrown
-// away at the limit with the byte that passed it.
+// marker (unless it is talk), and a node frame, whose later fields would be
+// lost, are thrown away at the limit with the byte that passed it.
 //
 // Talk addressed to the operator (talk_line.h) is recognised as a whole
 // line: when a marker is seen after a complete talk head, or at the line's
