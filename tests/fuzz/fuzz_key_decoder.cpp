@@ -180,7 +180,7 @@ void checkCharacterKey(const TerminalKey& key, KeyCode code) {
     // Only a control key types a control character.
     if (c >= 32 && c != 127) check(character == 0 || (character >= 32 && character != 127));
     if (c >= 128) {
-        check(scanOf(code) == 0 && character >= 0x80 && base::cp437Glyphs[character] == c);
+        check(scanOf(code) == 0 && character >= 0x80 && molven::base::cp437Glyphs[character] == c);
     } else if (isLetter(c)) {
         check(scanOf(code) == plainScan(c ^ 0x20) && character == (alt ? 0 : c));
     } else if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 10 && c != 13) {
