@@ -366,8 +366,8 @@ void TerminalMode::drawTypedLine(const Parts& parts) {
     std::uint8_t* cells = parts.screen.screenCells().data() + cellOffset(1, typedLineRow);
     const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
     const std::size_t first = cursor_ >= static_cast<std::size_t>(screenColumns) ? cursor_ - screenColumns + 1 : 0;
-    for (int k = 0; k < screenColumns; ++k) {
-        const std::size_t at = first + static_cast<std::size_t>(k);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(screenColumns); ++k) {
+        const std::size_t at = first + k;
         cells[k * 2] = at < line_.size() ? static_cast<std::uint8_t>(line_[at]) : ' ';
         cells[k * 2 + 1] = attribute;
     }
