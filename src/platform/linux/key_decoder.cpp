@@ -1,6 +1,7 @@
 #include "platform/linux/key_decoder.h"
 
 #include "base/cp437.h"
+#include "platform/key_codes.h"
 
 #include <array>
 
@@ -38,31 +39,31 @@ struct NamedCodes {
     std::uint8_t shift, ctrl, alt;
 };
 constexpr std::array<NamedCodes, namedKeyCount> namedCodes = {{
-    {0x3B00, 0x54, 0x5E, 0x68},  // F1
-    {0x3C00, 0x55, 0x5F, 0x69},  // F2
-    {0x3D00, 0x56, 0x60, 0x6A},  // F3
-    {0x3E00, 0x57, 0x61, 0x6B},  // F4
-    {0x3F00, 0x58, 0x62, 0x6C},  // F5
-    {0x4000, 0x59, 0x63, 0x6D},  // F6
-    {0x4100, 0x5A, 0x64, 0x6E},  // F7
-    {0x4200, 0x5B, 0x65, 0x6F},  // F8
-    {0x4300, 0x5C, 0x66, 0x70},  // F9
-    {0x4400, 0x5D, 0x67, 0x71},  // F10
-    {0x8500, 0x87, 0x89, 0x8B},  // F11
-    {0x8600, 0x88, 0x8A, 0x8C},  // F12
-    {0x4700, 0, 0x77, 0x97},     // Home
-    {0x4800, 0, 0x8D, 0x98},     // Up
-    {0x4900, 0, 0x84, 0x99},     // PgUp
-    {0x4B00, 0, 0x73, 0x9B},     // Left
-    {0x4D00, 0, 0x74, 0x9D},     // Right
-    {0x4F00, 0, 0x75, 0x9F},     // End
-    {0x5000, 0, 0x91, 0xA0},     // Down
-    {0x5100, 0, 0x76, 0xA1},     // PgDn
-    {0x5200, 0, 0x92, 0xA2},     // Ins
-    {0x5300, 0, 0x93, 0xA3},     // Del
-    {0x0E08, 0, 0, 0x0E},        // Backspace (Ctrl-Backspace is 0E7Fh, below)
-    {0x0F00, 0, 0, 0},           // Shift-Tab
-    {0x1C0D, 0, 0, 0x1C},        // keypad Enter
+    {extendedKey(scan::f1), 0x54, 0x5E, 0x68},     // F1
+    {extendedKey(scan::f2), 0x55, 0x5F, 0x69},     // F2
+    {extendedKey(scan::f3), 0x56, 0x60, 0x6A},     // F3
+    {extendedKey(scan::f4), 0x57, 0x61, 0x6B},     // F4
+    {extendedKey(scan::f5), 0x58, 0x62, 0x6C},     // F5
+    {extendedKey(scan::f6), 0x59, 0x63, 0x6D},     // F6
+    {extendedKey(scan::f7), 0x5A, 0x64, 0x6E},     // F7
+    {extendedKey(scan::f8), 0x5B, 0x65, 0x6F},     // F8
+    {extendedKey(scan::f9), 0x5C, 0x66, 0x70},     // F9
+    {extendedKey(scan::f10), 0x5D, 0x67, 0x71},    // F10
+    {extendedKey(scan::f11), 0x87, 0x89, 0x8B},    // F11
+    {extendedKey(scan::f12), 0x88, 0x8A, 0x8C},    // F12
+    {extendedKey(scan::home), 0, 0x77, 0x97},      // Home
+    {extendedKey(scan::up), 0, 0x8D, 0x98},        // Up
+    {extendedKey(scan::pageUp), 0, 0x84, 0x99},    // PgUp
+    {extendedKey(scan::left), 0, 0x73, 0x9B},      // Left
+    {extendedKey(scan::right), 0, 0x74, 0x9D},     // Right
+    {extendedKey(scan::end), 0, 0x75, 0x9F},       // End
+    {extendedKey(scan::down), 0, 0x91, 0xA0},      // Down
+    {extendedKey(scan::pageDown), 0, 0x76, 0xA1},  // PgDn
+    {extendedKey(scan::insert), 0, 0x92, 0xA2},    // Ins
+    {extendedKey(scan::del), 0, 0x93, 0xA3},       // Del
+    {key::backspace, 0, 0, 0x0E},                  // Backspace (Ctrl-Backspace is 0E7Fh, below)
+    {extendedKey(scan::backTab), 0, 0, 0},         // Shift-Tab
+    {key::enter, 0, 0, 0x1C},                      // keypad Enter
 }};
 
 KeyCode code(std::uint8_t scan, std::uint8_t character) { return static_cast<KeyCode>(scan << 8 | character); }

@@ -1,0 +1,60 @@
+// The PC's key codes by name: scan code * 256 + character code, extended
+// keys (function keys, cursor keys, Alt-letters) with character 0.
+//
+// The logic matches extended keys by their scan code and ordinary keys
+// by their character; the named full codes are for the few places (and
+// the tests) that match a whole key.
+#pragma once
+
+#include "platform/platform.h"
+
+#include <cstdint>
+
+namespace molven::platform {
+
+// Scan codes of the extended keys, as the BIOS reports them.
+namespace scan {
+inline constexpr std::uint8_t altP = 0x19;
+inline constexpr std::uint8_t altG = 0x22;
+inline constexpr std::uint8_t altX = 0x2D;
+inline constexpr std::uint8_t altM = 0x32;
+inline constexpr std::uint8_t f1 = 0x3B;
+inline constexpr std::uint8_t f2 = 0x3C;
+inline constexpr std::uint8_t f3 = 0x3D;
+inline constexpr std::uint8_t f4 = 0x3E;
+inline constexpr std::uint8_t f5 = 0x3F;
+inline constexpr std::uint8_t f6 = 0x40;
+inline constexpr std::uint8_t f7 = 0x41;
+inline constexpr std::uint8_t f8 = 0x42;
+inline constexpr std::uint8_t f9 = 0x43;
+inline constexpr std::uint8_t f10 = 0x44;
+inline constexpr std::uint8_t f11 = 0x85;
+inline constexpr std::uint8_t f12 = 0x86;
+inline constexpr std::uint8_t backTab = 0x0F;  // Shift-Tab
+inline constexpr std::uint8_t home = 0x47;
+inline constexpr std::uint8_t up = 0x48;
+inline constexpr std::uint8_t pageUp = 0x49;
+inline constexpr std::uint8_t left = 0x4B;
+inline constexpr std::uint8_t right = 0x4D;
+inline constexpr std::uint8_t end = 0x4F;
+inline constexpr std::uint8_t down = 0x50;
+inline constexpr std::uint8_t pageDown = 0x51;
+inline constexpr std::uint8_t insert = 0x52;
+inline constexpr std::uint8_t del = 0x53;
+}  // namespace scan
+
+// The scan code and character of a key code.
+constexpr std::uint8_t scanCodeOf(KeyCode key) { return static_cast<std::uint8_t>(key >> 8); }
+constexpr std::uint8_t characterOf(KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
+// The code of an extended key.
+constexpr KeyCode extendedKey(std::uint8_t scanCode) { return static_cast<KeyCode>(scanCode << 8); }
+
+// Whole key codes matched as such.
+namespace key {
+inline constexpr KeyCode esc = 0x011B;
+inline constexpr KeyCode enter = 0x1C0D;
+inline constexpr KeyCode backspace = 0x0E08;
+inline constexpr KeyCode up = extendedKey(scan::up);
+}  // namespace key
+
+}  // namespace molven::platform
