@@ -7,6 +7,7 @@
 // in `keyRules`. The first problem ends the reading with its fatal line.
 #include "config/configuration.h"
 
+#include "base/ascii.h"
 #include "base/decimal_number.h"
 #include "config/text_file.h"
 
@@ -56,7 +57,7 @@ struct Line {
 
 Line splitLine(std::string line) {
     line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-    for (char& c : line) c = upperAscii(c);
+    for (char& c : line) c = base::upperAscii(c);
     std::size_t equals = line.find('=');
     if (equals == std::string::npos) return {"", line.substr(0, fieldChars)};
     return {line.substr(0, std::min(equals, fieldChars)), line.substr(equals + 1, fieldChars)};

@@ -6,6 +6,7 @@
 // fixed-width pieces are built from it as soon as it is read.
 #include "config/message_table.h"
 
+#include "base/ascii.h"
 #include "config/text_file.h"
 
 #include <algorithm>
@@ -76,12 +77,12 @@ void buildDerivedPieces(int n, MessageTable& t) {
         for (std::size_t k = 0; k < 7; ++k) t.dayNames[k] = k * 3 < e.size() ? e.substr(k * 3, 3) : std::string();
         break;
     case Message::yesLetter:
-        t.yesKey = e.empty() ? '\0' : upperAscii(e.front());
+        t.yesKey = e.empty() ? '\0' : base::upperAscii(e.front());
         t.answerKeys[0] = t.yesKey;
         t.answerKeys[1] = static_cast<char>(t.yesKey + 32);
         break;
     case Message::noLetter:
-        t.noKey = e.empty() ? '\0' : upperAscii(e.front());
+        t.noKey = e.empty() ? '\0' : base::upperAscii(e.front());
         t.answerKeys[2] = t.noKey;
         t.answerKeys[3] = static_cast<char>(t.noKey + 32);
         t.answerKeys[4] = 27;

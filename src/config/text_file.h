@@ -37,7 +37,4 @@ TextFile readTextFile(const std::string& path, std::size_t maxChars);
 // after it in parentheses.
 std::string withReason(const std::string& line, const TextFile& file);
 
-// The letters a to z in upper case; every other byte as it is.
-inline char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-
 }  // namespace molven::config

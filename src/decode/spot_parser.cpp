@@ -1,6 +1,7 @@
 #include "decode/spot_parser.h"
 
 #include "base/fixed_text.h"
+#include "base/record_layout.h"
 #include "decode/frame_fields.h"
 #include "decode/line_pieces.h"
 
@@ -12,11 +13,16 @@ namespace molven::decode {
 
 using base::cutTo;
 using base::FixedText;
+using Spot = base::SpotRecordLayout;
 
 namespace {
 
 constexpr std::size_t caretsUsed = 7;
-constexpr long logFrequencyWidth = 11;
+
+// The log line's spans as signed counts, for the fillers.
+constexpr long width(base::ColumnSpan span) { return static_cast<long>(span.width); }
+constexpr long logFrequencyWidth = width(Spot::frequency);
+constexpr long logPointColumn = static_cast<long>(Spot::frequencyPoint);
 
 struct SpotFields {
     std::string_view frequency, call, date, time, comment, spotter;
@@ -26,7 +32,7 @@ struct SpotFields {
 // received, before any cut.
 struct SpotFillers {
     long beforeFrequency;     // display: after the spotter's ":", so the frequency ends in column 24
-    long afterCall;           // both lines: the call filled to 12 columns
+    long afterCall;           // both lines: the call filled to the log's 12 columns
     long afterComment;        // display: the comment filled to 31 columns
     long logBeforeFrequency;  // log: so the frequency's point is in column 8, within 11 columns
     long logAfterFrequency;   // log: the frequency field filled to 11 columns
@@ -60,7 +66,7 @@ long logFrequencyLead(std::string_view logFrequency) {
     const auto point = logFrequency.find('.');
     const long f = len(logFrequency);
     const long pointPosition = point == std::string_view::npos ? f + 1 : static_cast<long>(point) + 1;
-    return std::clamp(8 - pointPosition, 0L, logFrequencyWidth - f);
+    return std::clamp(logPointColumn - pointPosition, 0L, logFrequencyWidth - f);
 }
 
 }  // namespace
@@ -77,12 +83,12 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
                    cutTo(received.time, 5),       cutTo(received.comment, 80), cutTo(received.spotter, 11)};
 
     const std::string_view logFrequency = cutTo(cut.frequency, logFrequencyWidth);
-    SpotFillers fill{17 - s - f, 12 - d, 31 - c, logFrequencyLead(logFrequency), 0, 0};
+    SpotFillers fill{17 - s - f, width(Spot::dxCall) - d, 31 - c, logFrequencyLead(logFrequency), 0, 0};
     fill.logAfterFrequency = logFrequencyWidth - len(logFrequency) - fill.logBeforeFrequency;
-    // The log line's comment is cut so that "<" spotter ">" ends in column 79;
-    // the display line uses the same cut comment, whose filler still counts
-    // the full one.
-    const long commentRoom = 38 - s;
+    // The log line's comment is cut so that "<" spotter ">" ends the tail
+    // in column 79; the display line uses the same cut comment, whose
+    // filler still counts the full one.
+    const long commentRoom = width(Spot::tail) - 2 - s;
     if (c > commentRoom) {
         cut.comment = cutTo(cut.comment, static_cast<std::size_t>(std::max(0L, commentRoom)));
     } else {
@@ -93,7 +99,7 @@ void parseSpotFrame(std::string& currentRecord, base::LogRecord& pendingLogRecor
     logLine.blanks(fill.logBeforeFrequency).put(logFrequency).blanks(fill.logAfterFrequency);
     logLine.put(cut.call).blanks(fill.afterCall);
     putShortDate(logLine, cut.date);
-    logLine.put(' ').put(cut.time).put(' ').put(cut.comment);
+    logLine.blanks(width(Spot::blankAfterDate)).put(cut.time).blanks(width(Spot::blankAfterTime)).put(cut.comment);
     logLine.blanks(fill.logAfterComment);
     logLine.put('<').put(cut.spotter).put('>');
     pendingLogRecord.setText(logLine.view());

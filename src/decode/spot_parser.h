@@ -5,8 +5,8 @@
 // dd-Mon-yyyy), 5 time "hhmmZ", 6 comment, 7 spotter; the rest is unused.
 // Display: "DX de " spotter ":" with the frequency ending in column 24, the
 // call in 27-38, the comment in 40-70 and the time in 71-75 when all fit.
-// Log: frequency in 1-11, call in 12-23, date dd-Mon-yy in 24-32, time in
-// 34-38, comment from 40, "<" spotter ">" ending in 79.
+// Log: the spot record of base/record_layout.h: frequency, call, date
+// dd-Mon-yy, time, then the comment and "<" spotter ">" closing the tail.
 //
 // The log's frequency field holds every digit of a frequency of up to 11
 // characters: its "." in column 8, a frequency without one standing as if

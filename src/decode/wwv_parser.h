@@ -4,9 +4,10 @@
 // Fields (by caret): 2 date, 3 hour (only its first two characters count;
 // a one-digit hour is written with a "0" in front),
 // 4 solar flux, 5 A index, 6 K index, 7 remark, 8 reporting call.
-// Log: blank, date (a 10-character date gets a blank in front) in 2-12, the
-// hour in 15-16, flux and A right-aligned in 20-22 and 24-26, K from 29,
-// then two blanks and 46 columns of remark ending in "<" call ">".
+// Log: the WWV record of base/record_layout.h: blank, date (a 10-character
+// date gets a blank in front), hour, flux and A right-aligned, the K field
+// as it came from its span's first column, two blanks and the 46-column
+// tail of remark and "<" call ">".
 #pragma once
 
 #include "base/fixed_text.h"

@@ -6,14 +6,16 @@ namespace {
 
 constexpr std::uint8_t firstTyped = 32;
 constexpr std::uint8_t lastTyped = 175;
-constexpr std::size_t markSlot = markColumn - 1;
 
 }  // namespace
 
-bool isMarked(const LogRecord& record) { return record.chars[markSlot] == markCharacter; }
+using base::markCharacter;
+using base::markColumn;
+
+bool isMarked(const LogRecord& record) { return record.column(markColumn) == markCharacter; }
 
 LogRecord toggledMark(LogRecord record) {
-    record.chars[markSlot] = isMarked(record) ? ' ' : markCharacter;
+    record.setColumn(markColumn, isMarked(record) ? ' ' : markCharacter);
     return record;
 }
 
@@ -27,7 +29,7 @@ void OvertypeEditor::right() {
 
 bool OvertypeEditor::typeCharacter(std::uint8_t character) {
     if (character < firstTyped || character > lastTyped) return false;
-    copy_.chars[static_cast<std::size_t>(column_ - 1)] = static_cast<char>(character);
+    copy_.setColumn(static_cast<std::size_t>(column_), static_cast<char>(character));
     if (column_ < lastColumn) ++column_;
     return true;
 }

@@ -9,21 +9,19 @@
 // deleted, and the record's length byte never changes: a character typed
 // beyond the text's length goes into a byte that no reader looks at.
 //
-// The PURGE mark is a "^" in text column 69 (`markColumn`). MARK writes a
+// The PURGE mark is a "^" in text column 69 (base::markColumn). MARK writes a
 // "^" there or, on a marked record, a blank; whatever stood there before is
 // lost. Any "^" in that column counts as a mark, also one a remark brought,
 // and the column counts whatever the record's length, so that what MARK
 // sets PURGE always sees.
 #pragma once
 
+#include "base/record_layout.h"
 #include "logs/logging.h"
 
 #include <cstdint>
 
 namespace molven::logs {
-
-inline constexpr int markColumn = 69;
-inline constexpr char markCharacter = '^';
 
 bool isMarked(const LogRecord& record);
 // The record with its mark set, or cleared when it was marked.

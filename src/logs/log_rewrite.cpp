@@ -1,6 +1,6 @@
 #include "logs/log_rewrite.h"
 
-#include "logs/log_edit.h"
+#include "base/record_layout.h"
 
 #include <algorithm>
 #include <cassert>
@@ -27,8 +27,10 @@ bool namesFile(const std::string& path, const platform::FileIdentity& identity, 
     return there && *there == identity;
 }
 
-// Text column k of a record is its byte k.
-bool markedRecord(const std::uint8_t* record) { return record[markColumn] == markCharacter; }
+// The mark of a record as stored, 80 bytes from its length byte.
+bool markedRecord(const std::uint8_t* record) {
+    return record[LogRecord::byteIndex(base::markColumn)] == base::markCharacter;
+}
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "logs/logging.h"
 
 #include "base/fixed_text.h"
+#include "base/record_layout.h"
 #include "config/message_table.h"
 #include "decode/spot_line.h"
 #include "decode/wwv_parser.h"
 #include "platform/record_file.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,9 +18,19 @@ namespace molven::logs {
 namespace {
 
 using base::columns;
+using base::ColumnSpan;
 using base::cutTo;
 using base::FixedText;
 using base::RecordKind;
+using Spot = base::SpotRecordLayout;
+using Wwv = base::WwvRecordLayout;
+
+// What a "DX de " or "WWV de " line gives of its calls: the spotter cut to
+// 12 characters, the reporter to 9; the line's call field of 11 columns
+// fills the record's DX call but its last column, which stays blank.
+constexpr std::size_t longestLineSpotter = 12;
+constexpr std::size_t longestLineReporter = 9;
+constexpr std::size_t lineCallWidth = Spot::dxCall.width - 1;
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -89,7 +101,17 @@ std::string_view wwvRemark(std::string_view line) {
     return cutTo(line.substr(std::min(start, line.size())), 50);
 }
 
-long rightAlignment(std::string_view value) { return 3 - static_cast<long>(value.size()); }
+// Writes `text`, cut to the span's width, into the columns of `span`.
+void writeSpan(FixedText& record, ColumnSpan span, std::string_view text) {
+    record.writeAt(LogRecord::textIndex(span.first), cutTo(text, span.width));
+}
+
+// Writes `value` (at most the span's width) so that it ends in the span's
+// last column.
+void writeRightAligned(FixedText& record, ColumnSpan span, std::string_view value) {
+    assert(value.size() <= span.width);
+    record.writeAt(LogRecord::textIndex(span.next()) - value.size(), value);
+}
 
 }  // namespace
 
@@ -133,32 +155,34 @@ void Logging::logAcceptedRecord(RecordKind kind, std::string_view currentRecord,
 void Logging::buildSpotLogRecord(std::string_view currentRecord) {
     std::string_view spotter;
     if (auto colon = currentRecord.find(':'); colon != std::string_view::npos && colon > 6) {
-        spotter = cutTo(currentRecord.substr(6, colon - 6), 12);
+        spotter = cutTo(currentRecord.substr(6, colon - 6), longestLineSpotter);
     }
     // A long spotter moves every field after it to the right (spot_line.h).
     const decode::SpotColumns at = decode::spotColumns(currentRecord);
-    FixedText frequency = columns(currentRecord, at.frequency, 11);
-    // A point in the 9th place moves to the 8th with the whole field; the
-    // freed last place becomes a blank.
-    if (frequency.view().find('.') == 8) {
+    FixedText frequency = columns(currentRecord, at.frequency, Spot::frequency.width);
+    // A point one place right of its column moves there with the whole
+    // field; the freed last place becomes a blank.
+    if (frequency.view().find('.') == LogRecord::textIndex(Spot::frequencyPoint + 1)) {
         FixedText shifted;
         shifted.append(frequency.view().substr(1)).append(' ');
         frequency = shifted;
     }
-    const FixedText call = columns(currentRecord, at.call, 11);
-    const FixedText remark = columns(currentRecord, at.remark, 31);
-    const FixedText time = columns(currentRecord, at.time, 5);
+    FixedText date = dayAndMonth(clock_);
+    date.append(digits(clock_.year % 100u, 2).view());
 
-    FixedText tail;
-    tail.blanks(39).append('>');
-    tail.writeAt(0, remark.view());
-    tail.writeAt(38 - spotter.size(), "<");
-    tail.writeAt(39 - spotter.size(), spotter);
-
+    // Every field has its full width here (the line has 80 columns), so
+    // each is written into its span of a blank record.
     FixedText text;
-    text.append(frequency.view()).append(call.view()).append(' ').append(dayAndMonth(clock_).view());
-    text.append(digits(clock_.year % 100u, 2).view()).append(' ').append(time.view()).append(' ');
-    text.append(tail.view());
+    text.blanks(Spot::closing);
+    writeSpan(text, Spot::frequency, frequency.view());
+    writeSpan(text, Spot::dxCall, columns(currentRecord, at.call, lineCallWidth).view());
+    writeSpan(text, Spot::date, date.view());
+    writeSpan(text, Spot::time, columns(currentRecord, at.time, Spot::time.width).view());
+    writeSpan(text, Spot::remark, columns(currentRecord, at.remark, Spot::remark.width).view());
+    // The spotter covers the end of the remark when it is long.
+    text.writeAt(LogRecord::textIndex(Spot::spotterOpening(spotter.size())), "<");
+    writeSpan(text, Spot::spotter(spotter.size()), spotter);
+    text.writeAt(LogRecord::textIndex(Spot::closing), ">");
     pendingLogRecord_.setText(text.view());
 }
 
@@ -167,25 +191,29 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
     std::string_view reporter;
     FixedText hour;
     if (open != std::string_view::npos) {
-        if (open > 8) reporter = cutTo(currentRecord.substr(7, open - 8), 9);
-        hour = columns(currentRecord, open + 2, 2);
-    } else {
-        hour.blanks(2);
+        if (open > 8) reporter = cutTo(currentRecord.substr(7, open - 8), longestLineReporter);
+        hour = columns(currentRecord, open + 2, Wwv::hour.width);
     }
     // The values are read up to their separators, not at fixed places:
     // nodes write "SFI=70, A=5, K=3," as well as "SFI= 70, A= 5, K= 3,", and
     // fixed places would cut values and the remark's first letter.
-    const std::string_view flux = wwvValue(currentRecord, " SFI=", 3);
-    const std::string_view aIndex = wwvValue(currentRecord, ", A=", 3);
-    std::string_view kIndex = wwvValue(currentRecord, ", K=", 1);
-    if (kIndex.empty()) kIndex = " ";
+    const std::string_view flux = wwvValue(currentRecord, " SFI=", Wwv::flux.width);
+    const std::string_view aIndex = wwvValue(currentRecord, ", A=", Wwv::aIndex.width);
+    const std::string_view kIndex = wwvValue(currentRecord, ", K=", 1);
     const std::string_view remark = wwvRemark(currentRecord);
+    FixedText date = dayAndMonth(clock_);
+    date.append(digits(clock_.year, 4).view());
 
+    // Here too every field has a fixed width, so each is written into its
+    // span of a blank record.
     FixedText text;
-    text.append(' ').append(dayAndMonth(clock_).view()).append(digits(clock_.year, 4).view());
-    text.append("  ").append(hour.view()).append("   ");
-    text.blanks(rightAlignment(flux)).append(flux).append(' ').blanks(rightAlignment(aIndex)).append(aIndex);
-    text.append("   ").append(kIndex).append("  ").append(decode::wwvTailField(remark, reporter).view());
+    text.blanks(Wwv::closing);
+    writeSpan(text, Wwv::date, date.view());
+    writeSpan(text, Wwv::hour, hour.view());
+    writeRightAligned(text, Wwv::flux, flux);
+    writeRightAligned(text, Wwv::aIndex, aIndex);
+    writeRightAligned(text, Wwv::kIndex, kIndex);
+    writeSpan(text, Wwv::tail, decode::wwvTailField(remark, reporter).view());
     pendingLogRecord_.setText(text.view());
 }
 

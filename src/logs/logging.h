@@ -1,11 +1,9 @@
 // The log files DXINFO.DAT and WWVINFO.DAT: making sure they exist at
 // start-up, and the log record of every accepted spot and WWV report.
 //
-// The record format is base::LogRecord. Spot records (79 characters):
-// frequency with its "." in column 8 (1-11), call (12-23), date dd-Mon-yy
-// (24-32), time (34-38), remark then "<" spotter ">" with ">" in column 79.
-// WWV records: blank, date dd-Mon-yyyy (2-12), hour (15-16), flux (20-22),
-// A (24-26), K, remark then "<" reporter ">".
+// The record format is base::LogRecord, its columns those of the spot and
+// WWV layouts of base/record_layout.h: a spot record of 79 characters ends
+// in "<" spotter ">", a WWV record built from a "WWV de " line has 78.
 //
 // Each append opens the file, writes one whole record and closes it, so an
 // accepted record is on disk when its append returns. An append that fails

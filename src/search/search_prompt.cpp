@@ -1,6 +1,6 @@
 #include "search/search_prompt.h"
 
-#include "config/text_file.h"
+#include "base/ascii.h"
 
 namespace molven::search {
 
@@ -17,7 +17,7 @@ bool callCharacter(char c) { return c >= '/' && c <= 'Z'; }
 }  // namespace
 
 std::optional<char> storedCharacter(SearchMode mode, char typed) {
-    const char upper = config::upperAscii(typed);
+    const char upper = base::upperAscii(typed);
     const auto code = static_cast<unsigned char>(typed);
     switch (mode) {
     case SearchMode::callSign:

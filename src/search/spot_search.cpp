@@ -1,7 +1,8 @@
 #include "search/spot_search.h"
 
+#include "base/ascii.h"
 #include "base/decimal_number.h"
-#include "config/text_file.h"
+#include "base/record_layout.h"
 
 #include <cassert>
 #include <charconv>
@@ -12,40 +13,45 @@ namespace molven::search {
 
 namespace {
 
-// Columns of a spot record, counted from 1.
-constexpr std::size_t callColumn = 12;
-constexpr std::size_t wildcardFirstColumn = 11;
-constexpr std::size_t wildcardLastColumn = 22;
-constexpr std::size_t remarkFirstColumn = 40;
-constexpr std::size_t remarkLastColumn = 70;
-constexpr std::size_t spotterFirstColumn = 70;
-constexpr std::size_t labelColumns = 4;
+using base::ColumnSpan;
+using base::upperAscii;
+using Spot = base::SpotRecordLayout;
+
+// Where a pattern may begin, by mode. A wildcard call pattern begins in
+// the call's 12 columns counted from the column before the call, 11 to 22.
+// A spotter pattern begins from the remark's last column, where the "<" of
+// an 8-character spotter stands, to the closing ">".
+constexpr ColumnSpan wildcardStarts{Spot::dxCall.first - 1, Spot::dxCall.width};
+constexpr ColumnSpan spotterStarts{Spot::remark.last(), Spot::closing - Spot::remark.last() + 1};
+static_assert(Spot::spotterOpening(8) == spotterStarts.first);
 
 constexpr std::string_view shortenedReason = "the file became shorter during the search";
 
 std::string upperCase(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper) c = config::upperAscii(c);
+    for (char& c : upper) c = upperAscii(c);
     return upper;
 }
 
 // A decimal number as typed; 0 for a text that is not one.
 double typedNumber(std::string_view typed) { return base::decimalNumber(typed).value_or(0); }
 
-// The pattern begins somewhere in columns first to last of the record. Every
-// place in those columns counts, not only the leftmost place the pattern
-// occurs in the whole record: a remark or a spotter is found although the
-// same text occurs earlier, in the frequency or in the DX call.
-bool beginsInColumns(std::string_view record, std::string_view pattern, std::size_t first, std::size_t last) {
-    const auto at = record.find(pattern, first - 1);
-    return at != std::string_view::npos && at <= last - 1;
+// The pattern begins somewhere in the columns of `starts`. Every place in
+// those columns counts, not only the leftmost place the pattern occurs in
+// the whole record: a remark or a spotter is found although the same text
+// occurs earlier, in the frequency or in the DX call.
+bool beginsInColumns(std::string_view record, std::string_view pattern, ColumnSpan starts) {
+    const auto at = record.find(pattern, LogRecord::textIndex(starts.first));
+    return at != std::string_view::npos && at <= LogRecord::textIndex(starts.last());
 }
 
 // Mode 3: the remark's columns are read in upper case, later columns as
 // they stand, so a pattern that begins in the remark may run on past it.
 bool remarkHolds(std::string_view record, std::string_view pattern) {
-    const auto charAt = [&](std::size_t i) { return i < remarkLastColumn ? config::upperAscii(record[i]) : record[i]; };
-    for (std::size_t at = remarkFirstColumn - 1; at < remarkLastColumn && at + pattern.size() <= record.size(); ++at) {
+    const std::size_t first = LogRecord::textIndex(Spot::remark.first);
+    const std::size_t end = LogRecord::textIndex(Spot::remark.next());
+    const auto charAt = [&](std::size_t i) { return i < end ? upperAscii(record[i]) : record[i]; };
+    for (std::size_t at = first; at < end && at + pattern.size() <= record.size(); ++at) {
         std::size_t k = 0;
         while (k < pattern.size() && charAt(at + k) == pattern[k]) ++k;
         if (k == pattern.size()) return true;
@@ -54,13 +60,14 @@ bool remarkHolds(std::string_view record, std::string_view pattern) {
 }
 
 bool bandMatches(std::uint8_t bandIndex, std::string_view record) {
-    if (bandIndex < 1 || bandIndex > bandCount || record.size() < labelColumns) return false;
-    return record.substr(0, labelColumns) == bandLabels[bandIndex - 1u];
+    if (bandIndex < 1 || bandIndex > bandCount || record.size() < Spot::bandLabel.last()) return false;
+    return base::spanText(record, Spot::bandLabel) == bandLabels[bandIndex - 1u];
 }
 
 bool callMatches(const SearchQuery& query, std::string_view record) {
-    if (query.wildcard) return beginsInColumns(record, query.searchPattern, wildcardFirstColumn, wildcardLastColumn);
-    return record.size() >= callColumn - 1 && record.substr(callColumn - 1).starts_with(query.searchPattern);
+    if (query.wildcard) return beginsInColumns(record, query.searchPattern, wildcardStarts);
+    const std::size_t call = LogRecord::textIndex(Spot::dxCall.first);
+    return record.size() >= call && record.substr(call).starts_with(query.searchPattern);
 }
 
 std::string_view fileNameOf(std::string_view path) {
@@ -103,8 +110,7 @@ bool recordMatches(const SearchQuery& query, std::string_view record) {
     switch (query.mode) {
     case SearchMode::callSign: return callMatches(query, record);
     case SearchMode::remark: return remarkHolds(record, query.searchPattern);
-    case SearchMode::spotter:
-        return beginsInColumns(record, query.searchPattern, spotterFirstColumn, LogRecord::textCapacity);
+    case SearchMode::spotter: return beginsInColumns(record, query.searchPattern, spotterStarts);
     case SearchMode::band: break;
     }
     return false;

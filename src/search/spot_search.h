@@ -2,9 +2,10 @@
 // of the four search modes, and the cursor that reads the log from its
 // newest record backwards and yields the matches a page of 23 at a time.
 //
-// Columns are counted from 1 as in the spot record's layout: frequency in
-// 1-11 (its thousands of kHz, the band's label, in 1-4), DX call from 12,
-// remark 40-70, "<" spotter ">" ending in 79.
+// A record is matched by the fields of the spot record's layout
+// (base/record_layout.h), its columns counted from 1: the band's label in
+// the frequency's first four columns, the DX call, the remark, and the
+// "<" spotter ">" that closes the record.
 //
 // The cursor holds one `searchBlock` of at most 100 consecutive records,
 // read with one positioned read into the block in file order (oldest

@@ -26,7 +26,7 @@ inline std::string testRecordText(std::int32_t index, bool marked = false) {
     std::string text = "record " + std::to_string(index) + " ";
     text.resize(78, static_cast<char>('a' + index % 26));
     text += '>';
-    if (marked) text[logs::markColumn - 1] = logs::markCharacter;
+    if (marked) text[base::markColumn - 1] = base::markCharacter;
     return text;
 }
 
