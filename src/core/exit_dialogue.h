@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config/message_table.h"
+#include "platform/platform.h"
 #include "ui/screen.h"
 
 namespace molven::core {
@@ -10,6 +11,8 @@ namespace molven::core {
 // the result is false. On yes the result is true and the question stays on
 // the screen: the caller then puts the machine back and the program ends
 // with exit code 0.
+bool exitDialogue(ui::Screen& screen, platform::Platform& platform, const config::MessageTable& messages);
+// Kept for the caller in src/core until it passes the platform.
 bool exitDialogue(ui::Screen& screen, const config::MessageTable& messages);
 
 }  // namespace molven::core

@@ -2,8 +2,8 @@
 
 #include "country/country_lookup.h"
 #include "country/great_circle.h"
+#include "ui/boxes.h"
 #include "ui/cell_text.h"
-#include "ui/log_notices.h"
 
 namespace molven::ui {
 
@@ -11,8 +11,12 @@ namespace {
 
 using country::PromptStep;
 
-constexpr std::uint8_t fieldForeground = 14;  // yellow on black
-constexpr std::uint8_t fieldBackground = 0;
+// The prompt box: spot-window rows 10 to 14, its one line on row 12.
+constexpr int promptTop = 10;
+constexpr int promptBottom = 14;
+constexpr int promptRow = 12;
+
+int length(std::string_view text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
@@ -24,7 +28,7 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
     screen_.saveScreen(1);
     screen_.hideMouse();
     if (!countryFileOpen) {
-        showTimedNotice(screen_, platform_, messages_.entry(config::Message::countryFileMissing));
+        showNotice(screen_, platform_, Notice::logTimed, {messages_.entry(config::Message::countryFileMissing)});
         restoreMainScreen();
         return;
     }
@@ -38,41 +42,42 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
     restoreMainScreen();
     switch (search.status) {
     case country::CountrySearch::Status::found: showResult(*prefix, search.entry); break;
-    case country::CountrySearch::Status::notFound: {
-        const config::ColourPair colours = settings_.pair(config::ColourRole::titleStatus);
-        screen_.drawNotice(messages_.entry(config::Message::prefixNotFound), colours.foreground, colours.background);
+    case country::CountrySearch::Status::notFound:
+        // The answer of the lookup, not a failure: no tones.
+        drawNotice(screen_, {messages_.entry(config::Message::prefixNotFound)},
+                   settings_.pair(config::ColourRole::titleStatus));
         break;
-    }
     case country::CountrySearch::Status::fileFailure:
     case country::CountrySearch::Status::badDataLine:
-        showFileFailure(screen_, country::failureNotice(search, *prefix));
+        showNotice(screen_, platform_, Notice::logFailure, {country::failureNotice(search, *prefix)});
         restoreMainScreen();
         return;
     }
     screen_.showMouse();
-    screen_.waitAnyInput();
+    waitAnyInput(platform_);
     restoreMainScreen();
 }
 
 std::optional<std::string> CountryLookupScreen::readPrefix() {
+    // The box is centred on its line: the prompt, a blank and the field.
     const std::string& text = messages_.entry(config::Message::prefixPrompt);
-    const country::PromptLayout layout = country::promptLayout(text.size());
-    const config::ColourPair colours = settings_.pair(config::ColourRole::showBox);
-    screen_.drawBox(layout.left, layout.top, layout.right, layout.bottom, FrameStyle::single, true, colours.foreground,
-                    colours.background);
-    screen_.moveCursor(layout.textColumn, layout.row);
+    const int lineWidth = length(text) + 1 + static_cast<int>(country::maxPrefixLength);
+    const BoxColumns box = centredBox(lineWidth);
+    const int textColumn = centredColumn(lineWidth);
+    drawBox(screen_, box.left, promptTop, box.right, promptBottom, FrameStyle::single, true,
+            settings_.pair(config::ColourRole::showBox));
+    screen_.moveCursor(textColumn, promptRow);
     screen_.writeText(text);
     screen_.writeText(" ");
-    screen_.setForeground(fieldForeground);
-    screen_.setBackground(fieldBackground);
+    screen_.selectColors(FixedColour::field);
     screen_.showCursor();
     screen_.writeText(std::string(country::maxPrefixLength, ' '));
-    screen_.moveCursor(layout.fieldColumn, layout.row);
+    screen_.moveCursor(textColumn + length(text) + 1, promptRow);
 
     country::PrefixPrompt prompt;
     bool search = false;
     // Only the keyboard answers here; clicks are taken and dropped.
-    screen_.runModal({.onKey = [&](platform::KeyCode key) { return promptKey(prompt, layout.row, key, search); }});
+    runModal(platform_, {.onKey = [&](platform::KeyCode key) { return promptKey(prompt, promptRow, key, search); }});
     if (!search) return std::nullopt;
     return prompt.prefix;
 }
@@ -103,9 +108,8 @@ void CountryLookupScreen::showResult(std::string_view prefix, const country::Cou
         country::greatCircle(settings_.latitude, settings_.longitude, entry.latitude, entry.longitude);
     const country::LocalTime time =
         country::targetLocalTime(entry.timeOffset, settings_.timeOffset, clock_.hour, clock_.minute);
-    const config::ColourPair colours = settings_.pair(config::ColourRole::showBox);
-    screen_.drawBox(country::resultLeft, country::resultTop, country::resultRight, country::resultBottom,
-                    FrameStyle::single, true, colours.foreground, colours.background);
+    drawBox(screen_, country::resultLeft, country::resultTop, country::resultRight, country::resultBottom,
+            FrameStyle::single, true, settings_.pair(config::ColourRole::showBox));
     const country::PositionLabels labels{messages_.entry(config::Message::latitudeLabel),
                                          messages_.entry(config::Message::longitudeLabel)};
     const std::uint8_t attribute = screen_.currentAttribute();

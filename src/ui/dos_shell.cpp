@@ -1,5 +1,7 @@
 #include "ui/dos_shell.h"
 
+#include "ui/boxes.h"
+
 #include <string_view>
 
 namespace molven::ui {
@@ -9,10 +11,6 @@ namespace {
 using config::Message;
 
 constexpr std::string_view defaultInterpreter = "/bin/sh";
-constexpr std::uint8_t shellForeground = 14;  // yellow on black
-constexpr std::uint8_t shellBackground = 0;
-constexpr std::uint8_t failureForeground = 14;  // yellow on red
-constexpr std::uint8_t failureBackground = 4;
 
 int length(const std::string& text) { return static_cast<int>(text.size()); }
 
@@ -52,8 +50,7 @@ base::StartResult DosShell::dosShell(const ShellSurroundings& around) {
 
 void DosShell::showShellScreen() {
     screen_.setWindow(1, 1, screenColumns, screenRows);
-    screen_.setForeground(shellForeground);
-    screen_.setBackground(shellBackground);
+    screen_.selectColors(FixedColour::shell);
     screen_.clearWindow();
     screen_.writeText(messages_.entry(Message::shellNote));
     screen_.writeText("\r\n");
@@ -62,20 +59,21 @@ void DosShell::showShellScreen() {
 void DosShell::showStartFailure(int errorCode) {
     screen_.saveScreen(1);
     const std::string& heading = messages_.entry(Message::shellFailed);
-    const int half = length(heading) / 2 + 2;
-    const int left = 40 - half;
-    screen_.drawBox(left, 10, 40 + half, 15, FrameStyle::single, true, failureForeground, failureBackground);
-    writeAt(screen_, left + 2, 11, heading);
+    const BoxColumns box = centredBox(length(heading));
+    drawBox(screen_, box.left, 10, box.right, 15, FrameStyle::single, true, fixedPair(FixedColour::alert));
+    writeAt(screen_, centredColumn(length(heading)), 11, heading);
     if (errorCode == platform::notEnoughMemory) {
         const std::string& noMemory = messages_.entry(Message::shellNoMemory);
-        writeAt(screen_, 40 - length(noMemory) / 2, 12, noMemory);
+        writeAt(screen_, centredColumn(length(noMemory)), 12, noMemory);
     } else {
+        // The label stands two columns left of its centred place, the
+        // number after it.
         const std::string& label = messages_.entry(Message::shellErrorLabel);
-        writeAt(screen_, 40 - (length(label) / 2 + 2), 12, label + " " + std::to_string(errorCode));
+        writeAt(screen_, centredColumn(length(label)) - 2, 12, label + " " + std::to_string(errorCode));
     }
     writeAt(screen_, 20, 14, messages_.entry(Message::pressAnyKey));
     screen_.showMouse();
-    screen_.waitAnyInput();
+    waitAnyInput(platform_);
     screen_.selectColors(config::ColourRole::spotWindow);
     screen_.restoreScreen(1);
     screen_.showCursor();

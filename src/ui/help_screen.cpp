@@ -1,5 +1,6 @@
 #include "ui/help_screen.h"
 
+#include "ui/boxes.h"
 #include "ui/status_line.h"
 #include "ui/toggles.h"
 
@@ -13,8 +14,6 @@ constexpr int boxLeft = 7;
 constexpr int boxTop = 2;
 constexpr int boxRight = 73;
 constexpr int boxBottom = 22;
-constexpr std::uint8_t pageForeground = 0;  // black on light grey
-constexpr std::uint8_t pageBackground = 7;
 constexpr int nameColumn = 23;
 constexpr int listColumn = 11;
 constexpr int closingEnd = 70;  // the closing line ends in this column
@@ -38,9 +37,8 @@ void writeAt(Screen& screen, int column, int row, const std::string& text) {
 // The frame, the caption, the name line, the divider, the key list and
 // the closing line.
 void drawHelpPage(Screen& screen, const config::MessageTable& messages) {
-    screen.drawBox(boxLeft, boxTop, boxRight, boxBottom, FrameStyle::double_, true, pageForeground, pageBackground);
-    const auto captionLength = static_cast<int>(messages.helpCaption.size());
-    writeAt(screen, 40 - captionLength / 2, boxTop, messages.helpCaption);
+    drawBox(screen, boxLeft, boxTop, boxRight, boxBottom, FrameStyle::double_, true, fixedPair(FixedColour::helpPage));
+    writeAt(screen, centredColumn(static_cast<int>(messages.helpCaption.size())), boxTop, messages.helpCaption);
     writeAt(screen, nameColumn, 3, "MOLVEN  V " + std::string(versionText) + "  (12/1993)");
     writeAt(
         screen, boxLeft, 4,
@@ -78,22 +76,27 @@ std::vector<HelpLine> helpLines(const config::MessageTable& m) {
     };
 }
 
-void showHelp(Screen& screen, const config::MessageTable& messages) {
+void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages) {
     screen.saveScreen(1);
     drawHelpPage(screen, messages);
     screen.showMouse();
     // Everything but Esc and a right press is taken and dropped.
-    screen.runModal({
+    const ModalScreen page{
         .onKey = [](platform::KeyCode key) { return key == escKey ? Reaction::leave : Reaction::handled; },
         .onMouse =
             [](const platform::MouseEvent& event) {
                 const bool close = event.kind == platform::MouseEvent::press && event.buttons == rightButton;
                 return close ? Reaction::leave : Reaction::handled;
             },
-    });
+    };
+    runModal(platform, page);
     screen.restoreScreen(1);
     screen.selectColors(config::ColourRole::spotWindow);
     screen.showCursor();
+}
+
+void showHelp(Screen& screen, const config::MessageTable& messages) {
+    showHelp(screen, screen.platformForOldCallers(), messages);
 }
 
 }  // namespace molven::ui

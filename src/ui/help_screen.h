@@ -9,6 +9,7 @@
 #pragma once
 
 #include "config/message_table.h"
+#include "platform/platform.h"
 #include "ui/screen.h"
 
 #include <string>
@@ -27,6 +28,8 @@ std::vector<HelpLine> helpLines(const config::MessageTable& messages);
 
 // F1: shows the page until Esc or a right click, then puts the main screen
 // back with the spot window's colours and the cursor shown.
+void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages);
+// Kept for the caller in src/core until it passes the platform.
 void showHelp(Screen& screen, const config::MessageTable& messages);
 
 }  // namespace molven::ui

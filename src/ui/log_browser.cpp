@@ -1,5 +1,6 @@
 #include "ui/log_browser.h"
 
+#include "ui/boxes.h"
 #include "ui/cell_text.h"
 #include "ui/log_notices.h"
 
@@ -76,12 +77,12 @@ void LogBrowser::run(std::string_view name) {
     logs::LogFailure failure;
     view_ = logs::LogView::openLogView(statusLine_.logFolder(), name, failure);
     if (!view_) {
-        showFileFailure(screen_, failureText(failure));
+        showNotice(screen_, platform_, Notice::logFailure, {failureText(failure)});
     } else if (view_->recordCount() == 0) {
         showEmptyLogNotice();
     } else {
         drawBrowserScreen();
-        if (redrawPage()) screen_.runModal(makeScreen());
+        if (redrawPage()) runModal(platform_, makeScreen());
     }
     leaveLogView();
 }
@@ -157,7 +158,7 @@ void LogBrowser::showPositionDisplay() {
 
 void LogBrowser::showEmptyLogNotice() {
     const Message text = view_->browserName() == "DXINFO" ? Message::dxLogEmpty : Message::wwvLogEmpty;
-    showTimedNotice(screen_, platform_, messages_.entry(text));
+    showNotice(screen_, platform_, Notice::logTimed, {messages_.entry(text)});
 }
 
 void LogBrowser::leaveLogView() {

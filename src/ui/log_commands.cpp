@@ -9,6 +9,7 @@
 // log from its first record, the highlight on the row it had.
 #include "ui/log_browser.h"
 
+#include "ui/boxes.h"
 #include "ui/cell_text.h"
 
 #include <algorithm>
@@ -58,16 +59,16 @@ Reaction LogBrowser::editRecord() {
     // The save question, its letters after the question's text.
     screen_.selectColors(ColourRole::fileDialog);
     screen_.hideCursor();
-    const int column = 36 - length(question) / 2;
     std::string line = question + " [";
     line += messages_.yesKey;
     line += " / ";
     line += messages_.noKey;
     line += "]";
+    const int column = centredColumn(length(line));
     dialog_.lineAt(column, 9, line);
     screen_.showMouse();
     const int yes = column + length(question) + 2;
-    if (!screen_.waitYesNo(yes - 1, yes + 3, dialog_.boxOffset() + 9)) {
+    if (!waitYesNo(platform_, messages_, yes - 1, yes + 3, dialog_.boxOffset() + 9)) {
         dialog_.endDialog();
         return Reaction::handled;
     }
@@ -84,7 +85,7 @@ bool LogBrowser::runEditor(logs::OvertypeEditor& editor) {
     screen_.setBackground(attribute >> 4);
     screen_.showCursor();
     bool saved = false;
-    screen_.runModal({
+    const ModalScreen editorScreen{
         .onKey =
             [&](platform::KeyCode key) {
                 const auto character = static_cast<std::uint8_t>(key & 0xFF);
@@ -105,7 +106,8 @@ bool LogBrowser::runEditor(logs::OvertypeEditor& editor) {
                 screen_.moveCursor(editor.column(), row);
                 return Reaction::handled;
             },
-    });
+    };
+    runModal(platform_, editorScreen);
     return saved;
 }
 
@@ -203,7 +205,7 @@ void LogBrowser::showBackupFailedNotice(const logs::LogFailure& failure) {
     const std::string reason = std::string(failure.fileName()) + ": " + failure.reason();
     const int head = length(failed) + 11;
     dialog_.placeDialogBox(std::max({head, length(unchanged), length(prompt), length(reason)}), selectedRow());
-    dialog_.lineAt(40 - head / 2, 6, view_->browserName() + ".BAK " + failed);
+    dialog_.lineAt(centredColumn(head), 6, view_->browserName() + ".BAK " + failed);
     dialog_.centredLine(7, unchanged);
     dialog_.centredLine(8, reason);
     dialog_.centredLine(9, prompt);
@@ -218,7 +220,7 @@ void LogBrowser::showWorkingNotice() {
     const std::string& second = dialog_.entry(Message::copyingSecond);
     const std::string& third = dialog_.entry(Message::copyingThird);
     dialog_.placeDialogBox(std::max({length(first), length(second), length(third)}), selectedRow());
-    dialog_.lineAt(42 - length(first) / 2, 6, first);
+    dialog_.lineAt(centredColumn(length(first)) + 2, 6, first);
     dialog_.centredLine(8, second);
     dialog_.centredLine(9, third);
 }

@@ -1,5 +1,6 @@
 #include "ui/log_dialog.h"
 
+#include "ui/boxes.h"
 #include "ui/cell_text.h"
 
 #include <algorithm>
@@ -11,15 +12,12 @@ namespace {
 using config::Message;
 using logs::LogStep;
 
-constexpr int centreColumn = 40;
-constexpr int questionColumn = 36;  // "[ Y / N ]": yes in 38, no in 42
+constexpr int questionColumn = centredColumn(9);  // "[ Y / N ]": yes in 38, no in 42
 constexpr int lowerBoxTop = 14;
 constexpr int upperBoxTop = 5;
 constexpr int boxRows = 6;
 constexpr int lowerBoxOffset = 9;
-constexpr int lowestUpperBoxRow = 12;          // from this selected row on, the box goes up
-constexpr std::uint8_t noticeForeground = 15;  // white on red
-constexpr std::uint8_t noticeBackground = 4;
+constexpr int lowestUpperBoxRow = 12;  // from this selected row on, the box goes up
 
 // What could not be done, by the step that failed.
 constexpr std::array<std::string_view, 8> stepWords = {
@@ -35,11 +33,6 @@ constexpr std::array<std::string_view, 8> stepWords = {
 static_assert(stepWords.size() == static_cast<std::size_t>(LogStep::restore) + 1);
 
 int length(std::string_view text) { return static_cast<int>(text.size()); }
-
-void noticeTones(Screen& screen) {
-    screen.tone(1200, 150);
-    screen.tone(1000, 150);
-}
 
 }  // namespace
 
@@ -68,14 +61,13 @@ void LogDialog::placeDialogBox(int width, int selectedRow, bool failure) {
     const int top = selectedRow < lowestUpperBoxRow ? lowerBoxTop : upperBoxTop;
     boxOffset_ = selectedRow < lowestUpperBoxRow ? lowerBoxOffset : 0;
     failureColours_ = failure;
-    const config::ColourPair pair = settings_.pair(config::ColourRole::fileDialog);
-    screen_.drawBox(38 - width / 2, top, 42 + width / 2, top + boxRows - 1, FrameStyle::single, true,
-                    failure ? noticeForeground : pair.foreground, failure ? noticeBackground : pair.background);
+    const BoxColumns box = centredBox(width);
+    drawBox(screen_, box.left, top, box.right, top + boxRows - 1, FrameStyle::single, true,
+            failure ? fixedPair(FixedColour::notice) : settings_.pair(config::ColourRole::fileDialog));
 }
 
 std::uint8_t LogDialog::lineAttribute() const {
-    return failureColours_ ? attributeOf(noticeForeground, noticeBackground)
-                           : screen_.attributeFor(config::ColourRole::fileDialog);
+    return failureColours_ ? fixedAttribute(FixedColour::notice) : screen_.attributeFor(config::ColourRole::fileDialog);
 }
 
 void LogDialog::lineAt(int column, int line, std::string_view text) {
@@ -84,7 +76,7 @@ void LogDialog::lineAt(int column, int line, std::string_view text) {
 }
 
 void LogDialog::centredLine(int line, std::string_view text) {
-    lineAt(centreColumn - length(text.substr(0, std::min<std::size_t>(text.size(), widestDialogLine))) / 2, line, text);
+    lineAt(centredColumn(length(text.substr(0, std::min<std::size_t>(text.size(), widestDialogLine)))), line, text);
 }
 
 bool LogDialog::askYesNo(int line) {
@@ -96,12 +88,12 @@ bool LogDialog::askYesNo(int line) {
     lineAt(questionColumn, line, question);
     screen_.showMouse();
     // The wait takes zero-based cells: page row r is screen row r + 1.
-    return screen_.waitYesNo(questionColumn + 1, questionColumn + 5, boxOffset_ + line);
+    return waitYesNo(platform_, messages_, questionColumn + 1, questionColumn + 5, boxOffset_ + line);
 }
 
 void LogDialog::waitForOperator() {
     screen_.showMouse();
-    screen_.waitAnyInput();
+    waitAnyInput(platform_);
 }
 
 void LogDialog::endDialog() {
@@ -113,11 +105,11 @@ void LogDialog::endDialog() {
 
 void LogDialog::doneChime() {
     if (!settings_.soundOn) return;
-    screen_.tone(1000, 60);
+    platform_.tone(1000, 60);
     platform_.delay(25);
-    screen_.tone(1100, 60);
+    platform_.tone(1100, 60);
     platform_.delay(25);
-    screen_.tone(1200, 60);
+    platform_.tone(1200, 60);
 }
 
 void LogDialog::failureNotice(int selectedRow, const std::array<std::string, 3>& lines) {
@@ -127,9 +119,7 @@ void LogDialog::failureNotice(int selectedRow, const std::array<std::string, 3>&
     placeDialogBox(width, selectedRow, true);
     for (std::size_t k = 0; k < lines.size(); ++k) centredLine(firstDialogLine + static_cast<int>(k), lines[k]);
     centredLine(lastDialogLine, prompt);
-    screen_.showMouse();
-    noticeTones(screen_);
-    screen_.waitAnyInput();
+    holdNotice(screen_, platform_, Notice::logFailure);
 }
 
 }  // namespace molven::ui

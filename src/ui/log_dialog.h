@@ -2,9 +2,9 @@
 // the notices the browser shows.
 //
 // A command dialog is a framed box with a shadow in the file-dialog
-// colours, centred on column 40: for lines of width W its frame runs from
-// column 38 - W div 2 to 42 + W div 2, so that a line of length n written
-// from column 40 - n div 2 is centred. It stands on page rows 14 to 19
+// colours, centred on its widest line as every centred box is
+// (ui/boxes.h: frame from column 38 - W div 2 to 42 + W div 2, a line of
+// length n from column 40 - n div 2). It stands on page rows 14 to 19
 // while the highlight is above page row 12, else on page rows 5 to 10, so
 // that it never covers the selected record; `boxOffset` is 9 or 0 and the
 // dialog's four text lines are page rows boxOffset + 6 to boxOffset + 9
@@ -14,10 +14,11 @@
 // Every command starts by saving the page into image slot 2; `endDialog`
 // puts it back, so that the page returns exactly as it was.
 //
-// Failure notices stand where a dialog would, in white on red with two
-// tones, and wait for a key or a click: one line names the file and the
-// step that failed with the system's reason, the next says what became of
-// the log. Their texts are fixed; MESSAGES.TXT has no entries for them.
+// Failure notices stand where a dialog would, in the notice colours with
+// the tones of a failure notice (Notice::logFailure), and wait for a key
+// or a click: one line names the file and the step that failed with the
+// system's reason, the next says what became of the log. Their texts are
+// fixed; MESSAGES.TXT has no entries for them.
 //
 // All text here is written cell by cell (cell_text.h), never through the
 // console rules of Screen::writeText: a file name or a system text cannot

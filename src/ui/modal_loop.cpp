@@ -1,6 +1,17 @@
 #include "ui/modal_loop.h"
 
+#include <optional>
+
 namespace molven::ui {
+
+namespace {
+
+constexpr std::uint8_t keyEsc = 27;
+constexpr std::uint8_t rightButton = 2;
+
+constexpr std::uint8_t charOf(platform::KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
+
+}  // namespace
 
 Reaction runPass(platform::Platform& platform, const ModalScreen& screen) {
     Reaction result = screen.startPass ? screen.startPass() : Reaction::none;
@@ -24,6 +35,52 @@ void runModal(platform::Platform& platform, const ModalScreen& screen) {
         if (has(result, Reaction::leave)) return;
         if (!has(result, Reaction::handled)) platform.waitForEvent();
     }
+}
+
+bool waitYesNo(platform::Platform& platform, const config::MessageTable& messages, int yesColumn, int noColumn,
+               int row) {
+    const auto yes = static_cast<std::uint8_t>(messages.yesKey);
+    const auto no = static_cast<std::uint8_t>(messages.noKey);
+    std::optional<bool> answer;
+    auto answered = [&answer](bool isYes) {
+        answer = isYes;
+        return Reaction::handled;
+    };
+    // Both events of a pass are read, also after a key answered: a later
+    // answer in the same pass wins.
+    const ModalScreen question{
+        .onKey =
+            [&](platform::KeyCode key) {
+                const std::uint8_t c = charOf(key);
+                if (c == 0) return Reaction::none;
+                if (c == no || c == no + 32 || c == keyEsc) return answered(false);
+                if (c == yes || c == yes + 32) return answered(true);
+                return Reaction::none;
+            },
+        .onMouse =
+            [&](const platform::MouseEvent& event) {
+                if (event.kind != platform::MouseEvent::press) return Reaction::none;
+                if (event.buttons == rightButton) return answered(false);
+                if (event.row != row) return Reaction::none;
+                if (event.column == noColumn) return answered(false);
+                if (event.column == yesColumn) return answered(true);
+                return Reaction::none;
+            },
+        .endPass = [&answer] { return answer ? Reaction::leave : Reaction::none; },
+    };
+    runModal(platform, question);
+    return *answer;
+}
+
+void waitAnyInput(platform::Platform& platform) {
+    const ModalScreen anyInput{
+        .onKey = [](platform::KeyCode) { return Reaction::leave; },
+        .onMouse =
+            [](const platform::MouseEvent& event) {
+                return event.kind == platform::MouseEvent::press ? Reaction::leave : Reaction::none;
+            },
+    };
+    runModal(platform, anyInput);
 }
 
 }  // namespace molven::ui

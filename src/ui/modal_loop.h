@@ -15,8 +15,12 @@
 // aimed at, not to the one below; `endPass` does not run after a handler
 // left. A pass in which nothing arrived and nothing was handled waits in
 // the platform for the next event.
+//
+// The two waits every dialog uses run on it too; they read input only and
+// draw nothing, so that the screens above decide what stands meanwhile.
 #pragma once
 
+#include "config/message_table.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -54,5 +58,14 @@ void runModal(platform::Platform& platform, const ModalScreen& screen);
 // One pass of `screen`; what its handlers answered, with `handled` also
 // when an event arrived that no handler took.
 Reaction runPass(platform::Platform& platform, const ModalScreen& screen);
+
+// Waits for yes or no: the yes or no letter of `messages` in either case,
+// Esc for no, a right press anywhere for no, or a press on the letters at
+// (yesColumn, row) and (noColumn, row), zero-based mouse cells.
+bool waitYesNo(platform::Platform& platform, const config::MessageTable& messages, int yesColumn, int noColumn,
+               int row);
+
+// Waits for any key press or mouse button press.
+void waitAnyInput(platform::Platform& platform);
 
 }  // namespace molven::ui

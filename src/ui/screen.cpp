@@ -8,25 +8,12 @@ namespace molven::ui {
 
 namespace {
 
-// Frame characters (code page 437): top-left, top-right, bottom-left,
-// bottom-right, horizontal, vertical.
-struct Frame {
-    std::uint8_t topLeft, topRight, bottomLeft, bottomRight, horizontal, vertical;
-};
-constexpr std::array<Frame, 2> frames = {{
-    {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3},  // single line
-    {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA},  // double line
-}};
-
 constexpr std::uint8_t hiddenCursorStart = 32;  // the "cursor off" bit
-constexpr std::uint8_t keyEsc = 27;
-
-constexpr std::uint8_t charOf(platform::KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
 
 }  // namespace
 
-Screen::Screen(platform::Platform& platform, const config::Settings& settings, const config::MessageTable& messages)
-    : platform_(platform), settings_(settings), messages_(messages) {
+Screen::Screen(platform::Platform& platform, const config::Settings& settings)
+    : platform_(platform), settings_(settings) {
     syncHardwareCursor();
 }
 
@@ -110,9 +97,15 @@ void Screen::selectColors(config::ColourRole role) {
     setBackground(pair.background);
 }
 
+void Screen::selectColors(FixedColour colour) {
+    const config::ColourPair pair = fixedPair(colour);
+    setForeground(pair.foreground);
+    setBackground(pair.background);
+}
+
 std::uint8_t Screen::attributeFor(config::ColourRole role) const {
     const config::ColourPair pair = settings_.pair(role);
-    return attributeOf(pair.foreground, pair.background);
+    return attributeOf(pair);
 }
 
 void Screen::selectMainWindow(bool terminalMode) {
@@ -201,100 +194,6 @@ void Screen::showMouse() {
     if (mouseCursorShown_) return;
     platform_.showMousePointer();
     mouseCursorShown_ = true;
-}
-
-// --- boxes and waits ---
-
-void Screen::drawBox(int left, int top, int right, int bottom, FrameStyle style, bool shadow, std::uint8_t foreground,
-                     std::uint8_t background) {
-    hideCursor();
-    hideMouse();
-    setForeground(foreground);
-    if (shadow && videoSegment_ == colourSegment) {
-        auto shade = [this](int c, int r) {
-            if (c < 1 || c > screenColumns || r < 1 || r > screenRows) return;
-            video_.cells[static_cast<std::size_t>(cellOffset(c, r)) + 1] = shadowAttribute;
-        };
-        for (int c = left + 1; c <= right + 3; ++c) shade(c, bottom + 2);
-        for (int r = top + 2; r <= bottom + 1; ++r) {
-            shade(right + 2, r);
-            shade(right + 3, r);
-        }
-    }
-    setWindow(std::max(left - 1, 1), top + 1, std::min(right + 1, screenColumns), bottom + 1);
-    setBackground(background);
-    clearWindow();
-    selectSpotWindow();
-
-    const Frame& frame = frames[style == FrameStyle::single ? 0 : 1];
-    auto put = [this](int c, int r, std::uint8_t ch) {
-        moveCursor(c, r);
-        writeChar(ch);
-    };
-    put(left, top, frame.topLeft);
-    put(right, top, frame.topRight);
-    put(right, bottom, frame.bottomRight);
-    put(left, bottom, frame.bottomLeft);
-    for (int c = left + 1; c <= right - 1; ++c) {
-        put(c, top, frame.horizontal);
-        put(c, bottom, frame.horizontal);
-    }
-    for (int r = top + 1; r <= bottom - 1; ++r) {
-        put(left, r, frame.vertical);
-        put(right, r, frame.vertical);
-    }
-}
-
-void Screen::drawNotice(std::string_view text, std::uint8_t foreground, std::uint8_t background) {
-    const int half = static_cast<int>(text.size()) / 2 + 2;
-    const int left = 40 - half;
-    drawBox(left, 11, 40 + half, 13, FrameStyle::single, true, foreground, background);
-    moveCursor(left + 2, 12);
-    writeText(text);
-}
-
-bool Screen::waitYesNo(int yesColumn, int noColumn, int row) {
-    const auto yes = static_cast<std::uint8_t>(messages_.yesKey);
-    const auto no = static_cast<std::uint8_t>(messages_.noKey);
-    bool answered = false;
-    auto answer = [&](bool isYes) {
-        answerYes_ = isYes;
-        answered = true;
-        return Reaction::handled;
-    };
-    // Both events of a pass are read, also after a key answered: a later
-    // answer in the same pass wins.
-    runModal({
-        .onKey =
-            [&](platform::KeyCode key) {
-                const std::uint8_t c = charOf(key);
-                if (c == 0) return Reaction::none;
-                if (c == no || c == no + 32 || c == keyEsc) return answer(false);
-                if (c == yes || c == yes + 32) return answer(true);
-                return Reaction::none;
-            },
-        .onMouse =
-            [&](const platform::MouseEvent& event) {
-                if (event.kind != platform::MouseEvent::press) return Reaction::none;
-                if (event.buttons == 2) return answer(false);
-                if (event.row != row) return Reaction::none;
-                if (event.column == noColumn) return answer(false);
-                if (event.column == yesColumn) return answer(true);
-                return Reaction::none;
-            },
-        .endPass = [&] { return answered ? Reaction::leave : Reaction::none; },
-    });
-    return answerYes_;
-}
-
-void Screen::waitAnyInput() {
-    runModal({
-        .onKey = [](platform::KeyCode) { return Reaction::leave; },
-        .onMouse =
-            [](const platform::MouseEvent& event) {
-                return event.kind == platform::MouseEvent::press ? Reaction::leave : Reaction::none;
-            },
-    });
 }
 
 }  // namespace molven::ui

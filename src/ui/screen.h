@@ -1,6 +1,15 @@
 // The text screen as the program draws it: the 80 x 25 cells, the output
 // window with its cursor and colours, whole-screen images, the text cursor
-// and mouse pointer switches, framed boxes and the two modal waits.
+// and the mouse pointer. This is the lowest of the screen's layers and
+// knows nothing of what is drawn with it:
+//
+//     ui/screen.h       the cells and the window writer (this file)
+//     ui/boxes.h        framed boxes, their centred places, notices
+//     ui/modal_loop.h   the one event loop and its waits (yes/no, any input)
+//
+// Boxes and notices call the writer and the waits; the writer calls only
+// the platform. The colours come from the configured roles
+// (config::ColourRole) or the fixed pairs of ui/fixed_colours.h.
 //
 // `screenCells` is the video memory itself (platform::VideoMemory): cell
 // (c, r), counted from 1, is bytes (r-1)*160 + (c-1)*2, character (code
@@ -17,6 +26,7 @@
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "platform/platform.h"
+#include "ui/fixed_colours.h"
 #include "ui/modal_loop.h"
 
 #include <array>
@@ -46,7 +56,6 @@ using ScreenImage = std::array<std::uint8_t, screenBytes>;
 
 inline constexpr std::uint16_t monochromeSegment = 0xB000;
 inline constexpr std::uint16_t colourSegment = 0xB800;
-inline constexpr std::uint8_t shadowAttribute = 0x08;  // dark grey on black
 
 // Text video segment for the BIOS equipment word: monochrome when the
 // initial video mode bits (4 and 5) are both set.
@@ -54,18 +63,12 @@ constexpr std::uint16_t videoSegmentFor(std::uint16_t equipmentWord) {
     return (equipmentWord & 0x0030) == 0x0030 ? monochromeSegment : colourSegment;
 }
 
-enum class FrameStyle : std::uint8_t { single = 1, double_ = 2 };
-
 // Byte offset of cell (column, row), both from 1.
 constexpr int cellOffset(int column, int row) { return (row - 1) * rowBytes + (column - 1) * 2; }
 
-constexpr std::uint8_t attributeOf(std::uint8_t foreground, std::uint8_t background) {
-    return static_cast<std::uint8_t>((background & 0x07) * 16 + (foreground & 0x0F));
-}
-
 class Screen {
 public:
-    Screen(platform::Platform& platform, const config::Settings& settings, const config::MessageTable& messages);
+    Screen(platform::Platform& platform, const config::Settings& settings);
     Screen(const Screen&) = delete;
     Screen& operator=(const Screen&) = delete;
 
@@ -86,14 +89,12 @@ public:
     int cursorRow() const { return row_; }
     void setForeground(std::uint8_t colour) { foreground_ = colour & 0x0F; }
     void setBackground(std::uint8_t colour) { background_ = colour & 0x07; }
-    std::uint8_t foreground() const { return foreground_; }
-    std::uint8_t background() const { return background_; }
     std::uint8_t currentAttribute() const { return attributeOf(foreground_, background_); }
     void writeText(std::string_view text);
-    void writeText(char c) { writeChar(static_cast<std::uint8_t>(c)); }
     void writeChar(std::uint8_t c);
-    // The colour pair of `role` becomes the current colours.
+    // The colour pair of `role`, or a fixed pair, becomes the current colours.
     void selectColors(config::ColourRole role);
+    void selectColors(FixedColour colour);
     // The attribute the pair of `role` gives a cell.
     std::uint8_t attributeFor(config::ColourRole role) const;
     // The output window and colours of the main screen: the spot window, or
@@ -109,6 +110,8 @@ public:
     void releaseImages();
     bool imagesAllocated() const { return slot1_ != nullptr; }
     ScreenImage& scrollBackImage() { return *scrollBack_; }
+    // Both hide the pointer while they copy and show it after; saving slot
+    // 1 remembers the cursor, and restoring either slot puts it back there.
     void saveScreen(int slot);
     void restoreScreen(int slot);
 
@@ -123,23 +126,18 @@ public:
     void setMouseCursorShown(bool shown) { mouseCursorShown_ = shown; }
     void setMousePosition(std::uint16_t x, std::uint16_t y) { platform_.setMousePosition(x, y); }
 
-    // --- boxes and waits ---
-    // A cleared, framed box over spot-window rows top..bottom; left with the
-    // spot window as output window, the box colours current, cursor and
-    // pointer hidden.
-    void drawBox(int left, int top, int right, int bottom, FrameStyle style, bool shadow, std::uint8_t foreground,
-                 std::uint8_t background);
-    // The centred one-line notice: its box (single frame, shadow) and text.
+    // --- kept for the callers in src/core until they use the layers above;
+    // --- remove with them
+    Screen(platform::Platform& platform, const config::Settings& settings, const config::MessageTable&)
+        : Screen(platform, settings) {}
+    // boxes.h: drawNotice(screen, {text}, {foreground, background}); defined in boxes.cpp.
     void drawNotice(std::string_view text, std::uint8_t foreground, std::uint8_t background);
-    // Waits for yes or no by key or by a click on the letters (zero-based
-    // mouse cells); the answer is also kept in answerYes().
-    bool waitYesNo(int yesColumn, int noColumn, int row);
-    bool answerYes() const { return answerYes_; }
-    // Waits for any key press or mouse button press.
-    void waitAnyInput();
-    // Runs `screen` on the modal loop of this machine.
+    // modal_loop.h: runModal(platform, screen).
     void runModal(const ModalScreen& screen) { ui::runModal(platform_, screen); }
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) { platform_.tone(hertz, milliseconds); }
+    // For the old forms of exitDialogue, showHelp and the SpotWindow
+    // constructor, which take no platform.
+    platform::Platform& platformForOldCallers() { return platform_; }
 
 private:
     ScreenImage* slot(int slot);
@@ -151,20 +149,19 @@ private:
 
     platform::Platform& platform_;
     const config::Settings& settings_;
-    const config::MessageTable& messages_;
     platform::VideoMemory video_;
     std::uint16_t videoSegment_ = colourSegment;
 
     int left_ = 1, top_ = 1, right_ = screenColumns, bottom_ = screenRows;
     int column_ = 1, row_ = 1;  // window-relative
-    std::uint8_t foreground_ = 7, background_ = 0;
+    std::uint8_t foreground_ = fixedPair(FixedColour::console).foreground;
+    std::uint8_t background_ = fixedPair(FixedColour::console).background;
 
     std::unique_ptr<ScreenImage> slot1_, slot2_, scrollBack_;
     int rememberedColumn_ = 1, rememberedRow_ = 1;
     std::uint8_t rememberedShapeStart_ = 6, rememberedShapeEnd_ = 7;
     bool cursorVisible_ = true;
     bool mouseCursorShown_ = false;
-    bool answerYes_ = false;
 };
 
 }  // namespace molven::ui

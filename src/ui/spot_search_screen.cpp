@@ -1,5 +1,6 @@
 #include "ui/spot_search_screen.h"
 
+#include "ui/boxes.h"
 #include "ui/cell_text.h"
 #include "ui/log_notices.h"
 
@@ -17,10 +18,6 @@ constexpr platform::KeyCode keyEsc = 0x011B;
 
 constexpr int promptTop = 9;  // spot-window rows of the prompt box
 constexpr int promptBottom = 15;
-constexpr std::uint8_t fieldForeground = 14;  // yellow on black
-constexpr std::uint8_t fieldBackground = 0;
-constexpr std::uint8_t white = 15;
-constexpr std::uint8_t red = 4;
 constexpr std::uint8_t blinkBit = 0x80;
 
 // Columns of the status line's search form.
@@ -46,13 +43,13 @@ void SpotSearchScreen::spotSearch(SearchMode mode, const std::string& logPath) {
         return;
     }
     if (auto failed = cursor_.openLog(logPath)) {
-        showFileFailure(screen_, failed->noticeText());
+        showNotice(screen_, platform_, Notice::logFailure, {failed->noticeText()});
     } else if (cursor_.recordCount() == 0) {
-        showTimedNotice(screen_, platform_, messages_.entry(config::Message::dxLogEmpty));
+        showNotice(screen_, platform_, Notice::logTimed, {messages_.entry(config::Message::dxLogEmpty)});
     } else if (const auto query = readSearchText(mode)) {
         screen_.hideCursor();
         if (auto notBegun = cursor_.beginSearch(*query)) {
-            showFileFailure(screen_, notBegun->noticeText());
+            showNotice(screen_, platform_, Notice::logFailure, {notBegun->noticeText()});
         } else {
             showPages();
             screen_.showMouse();
@@ -69,9 +66,10 @@ void SpotSearchScreen::leave() {
 
 SpotSearchScreen::PromptBox SpotSearchScreen::promptBox(SearchMode mode) const {
     const int length = static_cast<int>(messages_.entry(promptMessage(mode)).size());
+    const BoxColumns centred = centredBox(length);
     PromptBox box;
-    box.left = 40 - (length / 2 + 2);
-    box.right = 40 + (length / 2 + 2);
+    box.left = centred.left;
+    box.right = centred.right;
     if (mode == SearchMode::band) {
         // The band's field follows the prompt on its row.
         box.left -= 4;
@@ -81,7 +79,7 @@ SpotSearchScreen::PromptBox SpotSearchScreen::promptBox(SearchMode mode) const {
         box.fieldColumn = box.left + length + 4;
         box.fieldRow = 12;
     } else {
-        box.promptColumn = box.left + 2;
+        box.promptColumn = centredColumn(length);
         box.promptRow = 11;
         box.fieldColumn = mode == SearchMode::spotter ? 35 : 33;
         box.fieldRow = 13;
@@ -98,19 +96,17 @@ void SpotSearchScreen::blankField(const PromptBox& box, SearchMode mode) {
 
 std::optional<search::SearchQuery> SpotSearchScreen::readSearchText(SearchMode mode) {
     const PromptBox box = promptBox(mode);
-    const config::ColourPair colours = settings_.pair(config::ColourRole::showBox);
-    screen_.drawBox(box.left, promptTop, box.right, promptBottom, FrameStyle::single, true, colours.foreground,
-                    colours.background);
+    drawBox(screen_, box.left, promptTop, box.right, promptBottom, FrameStyle::single, true,
+            settings_.pair(config::ColourRole::showBox));
     screen_.moveCursor(box.promptColumn, box.promptRow);
     screen_.writeText(messages_.entry(promptMessage(mode)));
-    screen_.setForeground(fieldForeground);
-    screen_.setBackground(fieldBackground);
+    screen_.selectColors(FixedColour::field);
     screen_.showCursor();
     blankField(box, mode);
 
     search::PromptField field(mode);
     std::optional<search::SearchQuery> query;
-    screen_.runModal({.onKey = [&](platform::KeyCode key) { return promptKey(field, box, key, query); }});
+    runModal(platform_, {.onKey = [&](platform::KeyCode key) { return promptKey(field, box, key, query); }});
     return query;
 }
 
@@ -156,7 +152,7 @@ void SpotSearchScreen::showPages() {
         const search::ResultPage& page = cursor_.resultPage();
         writeResultPage(page);
         if (failed) {
-            showFileFailure(screen_, failed->noticeText());
+            showNotice(screen_, platform_, Notice::logFailure, {failed->noticeText()});
             return;
         }
         const bool firstPage = cursor_.pageNumber() == 1;
@@ -189,13 +185,11 @@ void SpotSearchScreen::writeResultPage(const search::ResultPage& page) {
 void SpotSearchScreen::drawNoMatchBox(bool withText) {
     const std::string& first = messages_.entry(config::Message::noMatchFound);
     const std::string& second = messages_.entry(config::Message::noMatchWhere);
-    const int half = static_cast<int>(std::max(first.size(), second.size())) / 2 + 2;
-    screen_.drawBox(40 - half, 11, 40 + half, 14, FrameStyle::single, true, white, red);
-    if (!withText) return;
-    screen_.moveCursor(40 - static_cast<int>(first.size()) / 2, 12);
-    screen_.writeText(first);
-    screen_.moveCursor(40 - static_cast<int>(second.size()) / 2, 13);
-    screen_.writeText(second);
+    if (withText) {
+        drawNotice(screen_, {first, second}, fixedPair(FixedColour::notice));
+    } else {
+        drawNoticeBox(screen_, {first, second}, fixedPair(FixedColour::notice));
+    }
 }
 
 SpotSearchScreen::Answer SpotSearchScreen::waitForAnswer() {
@@ -204,10 +198,11 @@ SpotSearchScreen::Answer SpotSearchScreen::waitForAnswer() {
         answer = given;
         return given ? Reaction::leave : Reaction::none;
     };
-    screen_.runModal({
+    const ModalScreen answers{
         .onKey = [&](platform::KeyCode key) { return answered(answerForKey(key)); },
         .onMouse = [&](const platform::MouseEvent& event) { return answered(answerForClick(event)); },
-    });
+    };
+    runModal(platform_, answers);
     return answer.value_or(Answer::esc);
 }
 

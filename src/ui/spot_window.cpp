@@ -159,9 +159,14 @@ std::uint8_t* rowStart(std::span<std::uint8_t, screenBytes> cells, int row) {
 
 }  // namespace
 
-SpotWindow::SpotWindow(Screen& screen, const SpotList& spotList, ScreenSaver& saver, const TerminalMode& terminal,
-                       const config::MessageTable& messages)
-    : screen_(screen), spotList_(spotList), saver_(saver), terminal_(terminal), messages_(messages) {}
+SpotWindow::SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
+                       const TerminalMode& terminal, const config::MessageTable& messages)
+    : platform_(platform),
+      screen_(screen),
+      spotList_(spotList),
+      saver_(saver),
+      terminal_(terminal),
+      messages_(messages) {}
 
 // Line `line` of the list, or a blank line in the spot window's colours
 // where the list has none yet (the first 24 lines always exist).
@@ -281,11 +286,12 @@ void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
     if (lastKeyCode == scanHome || viewTop < 1) viewTop = 1;
     showPage(viewTop);
     screen_.showMouse();
-    screen_.runModal({
+    const ModalScreen view{
         .onKey = [&](platform::KeyCode key) { return step(moveForKey(key), viewTop); },
         .onMouse = [&](const platform::MouseEvent& event) { return step(moveForMouse(event), viewTop); },
         .redraw = [&] { showPage(viewTop); },
-    });
+    };
+    runModal(platform_, view);
     screen_.restoreScreen(1);
     screen_.showCursor();
 }

@@ -103,8 +103,12 @@ std::string linkStateLine(const platform::LinkEvent& event);
 // newest line on row 24) and the scroll-back view over the whole list.
 class SpotWindow {
 public:
+    SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
+               const TerminalMode& terminal, const config::MessageTable& messages);
+    // Kept for the owner in src/core until it passes the platform.
     SpotWindow(Screen& screen, const SpotList& spotList, ScreenSaver& saver, const TerminalMode& terminal,
-               const config::MessageTable& messages);
+               const config::MessageTable& messages)
+        : SpotWindow(screen.platformForOldCallers(), screen, spotList, saver, terminal, messages) {}
 
     // The newest lines into the spot window; wakes a blanked screen and
     // counts as activity. Expects the spot window as output window.
@@ -124,6 +128,7 @@ private:
     void showPage(int viewTop);
     void copyLineToRow(int line, std::uint8_t* row) const;
 
+    platform::Platform& platform_;
     Screen& screen_;
     const SpotList& spotList_;
     ScreenSaver& saver_;

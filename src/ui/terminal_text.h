@@ -14,6 +14,8 @@
 // window would after the same bytes, with the past rows kept besides.
 #pragma once
 
+#include "ui/fixed_colours.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,7 +31,7 @@ public:
     using Row = std::array<std::uint8_t, static_cast<std::size_t>(columns) * 2>;
 
     // One blank row in `attribute`, the cursor in its column 1.
-    explicit TerminalText(std::uint8_t attribute = 0x07);
+    explicit TerminalText(std::uint8_t attribute = fixedAttribute(FixedColour::console));
 
     // Writes `c` at the cursor by the console's rules; a row begun by it is
     // blank in `attribute`.

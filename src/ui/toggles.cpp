@@ -1,17 +1,13 @@
 #include "ui/toggles.h"
 
+#include "ui/boxes.h"
+
 namespace molven::ui {
 
 namespace {
 
 constexpr std::uint8_t lineFeed = 10;
 constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t noticeForeground = 15;  // white on red
-constexpr std::uint8_t noticeBackground = 4;
-constexpr std::uint16_t firstToneHertz = 1000;
-constexpr std::uint16_t secondToneHertz = 800;
-constexpr std::uint16_t toneMilliseconds = 700;
-constexpr std::uint16_t noticeMilliseconds = 2000;
 
 }  // namespace
 
@@ -69,20 +65,9 @@ void Toggles::switchPrinterOff() {
     statusChanged();
 }
 
-// The program does nothing else meanwhile, about 3.4 s; the link's bytes
-// wait in the ring buffer.
 void Toggles::showPrinterNotReady() {
-    screen_.saveScreen(1);
-    screen_.drawNotice(messages_.entry(config::Message::printerNotReady), noticeForeground, noticeBackground);
-    platform_.tone(firstToneHertz, toneMilliseconds);
-    platform_.tone(secondToneHertz, toneMilliseconds);
-    platform_.delay(noticeMilliseconds);
-    // The notice left the spot window as output window; the cursor saved
-    // with the screen belongs to the main screen's window (the terminal's
-    // rows in terminal mode).
-    screen_.selectMainWindow(terminal_.isOn());
-    screen_.restoreScreen(1);
-    screen_.showCursor();
+    showNoticeOverMainScreen(screen_, platform_, Notice::deviceFailure,
+                             messages_.entry(config::Message::printerNotReady), terminal_.isOn());
 }
 
 }  // namespace molven::ui

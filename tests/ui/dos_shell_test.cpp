@@ -66,7 +66,7 @@ protected:
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = molven::testing::shippedMessageTable();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     TerminalMode terminal;
     ScreenSaver saver{fake, screen, terminal};
     DosShell shell{fake, screen, saver, settings, messages};

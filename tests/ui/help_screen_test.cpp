@@ -46,13 +46,13 @@ protected:
             whileShown();
             fake.pushKey(esc);
         });
-        showHelp(screen, messages);
+        showHelp(screen, fake, messages);
     }
 
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = shippedMessages();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
 };
 
 TEST_F(HelpScreenTest, ThePageCellByCell) {
@@ -168,7 +168,7 @@ TEST_F(HelpScreenTest, OnlyEscOrARightPressCloseIt) {
                 fake.pushKey(esc);
             });
         }
-        EXPECT_NO_THROW(showHelp(screen, messages));
+        EXPECT_NO_THROW(showHelp(screen, fake, messages));
         EXPECT_TRUE(fake.scriptDone());
         EXPECT_EQ(stillShown, !c.closes);
     }
@@ -183,7 +183,7 @@ TEST_F(HelpScreenTest, WithoutTheMouseOnlyEscClosesIt) {
         stillShown = rowText(screen.screenCells(), 3, 36, 44) == " H e l p ";
         fake.pushKey(esc);
     });
-    showHelp(screen, messages);
+    showHelp(screen, fake, messages);
     EXPECT_TRUE(stillShown);
 }
 

@@ -147,7 +147,7 @@ protected:
     FakePlatform fake{folder.path()};
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages;
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     TerminalMode terminal;
     Toggles toggles{fake, settings, screen, messages, terminal};
     StatusLine statusLine{fake, screen, messages, settings, terminal, toggles};

@@ -105,7 +105,7 @@ struct ModalScreenRig {
     platform::FakePlatform fake;
     config::MessageTable messages;
     config::Settings settings = testSettings();
-    ui::Screen screen{fake, settings, messages};
+    ui::Screen screen{fake, settings};
     GoldenScreen mainScreen;
     std::optional<GoldenScreen> timerScreen;
 };

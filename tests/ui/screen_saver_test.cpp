@@ -54,7 +54,7 @@ protected:
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = molven::testing::testMessages();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     TerminalMode terminal;
     ScreenSaver saver{fake, screen, terminal};
 };

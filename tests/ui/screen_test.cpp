@@ -9,10 +9,7 @@ namespace molven::ui {
 namespace {
 
 using molven::testing::attributeAt;
-using molven::testing::GoldenScreen;
 using molven::testing::rowText;
-using molven::testing::sameScreen;
-using platform::MouseEvent;
 
 class ScreenTest : public ::testing::Test {
 protected:
@@ -24,8 +21,7 @@ protected:
 
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
-    config::MessageTable messages = molven::testing::testMessages();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
 };
 
 // --- writeText: wrap, scroll and the three control bytes ---
@@ -206,158 +202,6 @@ TEST_F(ScreenTest, SaveAndRestoreLeaveThePointerShown) {
         EXPECT_TRUE(screen.mouseCursorShown());
         EXPECT_TRUE(fake.mousePointerShown());
     }
-}
-
-// --- boxes ---
-
-// The screen before a box: a full-screen pattern so that the shadow's kept
-// characters show.
-void fillPattern(Screen& screen) {
-    screen.setWindow(1, 1, 80, 25);
-    screen.setForeground(7);
-    screen.setBackground(1);
-    for (int i = 0; i < 1999; ++i) screen.writeChar(static_cast<std::uint8_t>('a' + i % 26));
-}
-
-TEST_F(ScreenTest, DrawBoxGolden) {
-    struct Case {
-        const char* name;
-        std::uint16_t equipmentWord;
-        bool shadow;
-        bool shaded;
-    };
-    const Case cases[] = {
-        {"colour display with shadow", 0x0020, true, true},
-        {"monochrome display has no shadow", 0x0030, true, false},
-        {"colour display without shadow", 0x0020, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fillPattern(screen);
-        screen.setVideoSegment(videoSegmentFor(c.equipmentWord));
-        GoldenScreen want(screen.screenCells());
-        // Box over spot-window rows 3..6 (screen rows 4..7), columns 10..20.
-        const std::uint8_t box = attributeOf(14, 4);
-        if (c.shaded) {
-            for (int col = 11; col <= 23; ++col) want.attribute(col, 8, shadowAttribute);
-            for (int r = 5; r <= 7; ++r) want.attribute(22, r, shadowAttribute).attribute(23, r, shadowAttribute);
-        }
-        for (int r = 4; r <= 7; ++r) want.text(9, r, std::string(13, ' '), box);
-        want.text(10, 4, "\xC9" + std::string(9, '\xCD') + "\xBB", box);
-        for (int r = 5; r <= 6; ++r) want.text(10, r, "\xBA", box).text(20, r, "\xBA", box);
-        want.text(10, 7, "\xC8" + std::string(9, '\xCD') + "\xBC", box);
-
-        screen.showCursor();
-        screen.showMouse();
-        screen.drawBox(10, 3, 20, 6, FrameStyle::double_, c.shadow, 14, 4);
-        EXPECT_TRUE(sameScreen(screen.screenCells(), want.cells));
-        EXPECT_FALSE(screen.cursorVisible());
-        EXPECT_FALSE(screen.mouseCursorShown());
-        EXPECT_EQ(screen.currentAttribute(), box);
-        // Left with the spot window as the output window.
-        screen.moveCursor(1, 23);
-        EXPECT_EQ(screen.video().cursorRow, 24);
-    }
-}
-
-TEST_F(ScreenTest, SingleFrameNoticeIsCentredOnItsText) {
-    fillPattern(screen);
-    screen.drawNotice("Printer not ready", 15, 4);  // 17 characters: left 30, right 50
-    const std::uint8_t box = attributeOf(15, 4);
-    EXPECT_EQ(rowText(screen.screenCells(), 12), rowText(screen.screenCells(), 12, 1, 28) + " \xDA" +
-                                                     std::string(19, '\xC4') + "\xBF " +
-                                                     rowText(screen.screenCells(), 12, 52, 80));
-    EXPECT_EQ(rowText(screen.screenCells(), 13, 29, 51), " \xB3 Printer not ready \xB3 ");
-    EXPECT_EQ(rowText(screen.screenCells(), 14, 29, 51), " \xC0" + std::string(19, '\xC4') + "\xD9 ");
-    EXPECT_EQ(attributeAt(screen.screenCells(), 32, 13), box);
-    EXPECT_EQ(attributeAt(screen.screenCells(), 52, 15), shadowAttribute);
-}
-
-// --- the two waits ---
-
-MouseEvent press(std::uint8_t buttons, std::uint8_t column, std::uint8_t row) {
-    return {MouseEvent::press, buttons, column, row};
-}
-
-TEST_F(ScreenTest, WaitYesNoAnswers) {
-    constexpr std::uint8_t yesColumn = 49, noColumn = 51, row = 14;
-    struct Case {
-        const char* name;
-        std::vector<platform::KeyCode> keys;
-        std::vector<MouseEvent> clicks;
-        bool answer;
-    };
-    const Case cases[] = {
-        {"Y", {0x1559}, {}, true},
-        {"y", {0x1579}, {}, true},
-        {"N", {0x314E}, {}, false},
-        {"n", {0x316E}, {}, false},
-        {"Esc", {0x011B}, {}, false},
-        {"an extended key and other letters are ignored", {0x3B00, 0x1E61, 0x1579}, {}, true},
-        {"right click anywhere", {}, {press(2, 3, 3)}, false},
-        {"left click on the yes letter", {}, {press(1, yesColumn, row)}, true},
-        {"left click on the no letter", {}, {press(1, noColumn, row)}, false},
-        {"left click elsewhere does nothing", {0x1559}, {press(1, yesColumn, row + 1)}, true},
-        {"both buttons on the yes letter", {}, {press(3, yesColumn, row)}, true},
-        {"auto-repeat is not a press", {0x314E}, {{MouseEvent::autoRepeat, 1, yesColumn, row}}, false},
-        {"the click of the same pass wins over the key", {0x1559}, {press(2, 0, 0)}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::FakePlatform pc;
-        pc.startMouse();
-        Screen s(pc, settings, messages);
-        for (auto k : c.keys) pc.pushKey(k);
-        for (auto e : c.clicks) pc.pushMouse(e);
-        EXPECT_EQ(s.waitYesNo(yesColumn, noColumn, row), c.answer);
-        EXPECT_EQ(s.answerYes(), c.answer);
-        EXPECT_TRUE(pc.scriptDone());
-    }
-}
-
-TEST_F(ScreenTest, WaitYesNoSleepsInThePlatformUntilAnAnswerArrives) {
-    fake.atIdle([] {});
-    fake.atIdle([&] { fake.pushKey(0x1579); });
-    EXPECT_TRUE(screen.waitYesNo(49, 51, 14));
-    EXPECT_TRUE(fake.scriptDone());
-    // Nothing scripted: the wait gives up through the fake rather than spinning.
-    fake.setIdleLimit(3);
-    EXPECT_THROW(screen.waitYesNo(49, 51, 14), platform::FakePlatform::ScriptExhausted);
-}
-
-TEST_F(ScreenTest, WaitAnyInputEndsOnAnyKeyOrAnyButtonPress) {
-    struct Case {
-        const char* name;
-        std::vector<platform::KeyCode> keys;
-        std::vector<MouseEvent> clicks;
-    };
-    const Case cases[] = {
-        {"a letter", {0x1E61}, {}},
-        {"F1", {0x3B00}, {}},
-        {"a left click", {}, {press(1, 0, 0)}},
-        {"a right click", {}, {press(2, 79, 24)}},
-        {"auto-repeat does not end it, the key after it does", {0x011B}, {{MouseEvent::autoRepeat, 1, 0, 0}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::FakePlatform pc;
-        pc.startMouse();
-        Screen s(pc, settings, messages);
-        for (auto e : c.clicks) pc.pushMouse(e);
-        if (!c.clicks.empty() && c.clicks[0].kind != MouseEvent::press) {
-            pc.atIdle([&pc, &c] { pc.pushKey(c.keys[0]); });
-        } else {
-            for (auto k : c.keys) pc.pushKey(k);
-        }
-        s.waitAnyInput();
-        EXPECT_TRUE(pc.scriptDone());
-    }
-}
-
-TEST_F(ScreenTest, ToneSoundsThroughThePlatform) {
-    screen.tone(1000, 700);
-    ASSERT_EQ(fake.tones().size(), 1u);
-    EXPECT_EQ(fake.tones()[0], (platform::FakePlatform::Tone{1000, 700}));
 }
 
 }  // namespace

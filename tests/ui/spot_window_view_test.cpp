@@ -112,11 +112,11 @@ protected:
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = molven::testing::testMessages();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     SpotList spots{settings};
     ScreenSaver saver;
     TerminalMode terminal;
-    SpotWindow window{screen, spots, saver, terminal, messages};
+    SpotWindow window{fake, screen, spots, saver, terminal, messages};
     const std::uint8_t blank = 0x17;     // pair 1/2
     const std::uint8_t userLine = 0x2E;  // pair 3/4
 };

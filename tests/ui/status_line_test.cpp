@@ -35,7 +35,7 @@ protected:
     platform::FakePlatform fake{"/home/op/ham"};
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages;
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     TerminalMode terminal;
     Toggles toggles{fake, settings, screen, messages, terminal};
     StatusLine status{fake, screen, messages, settings, terminal, toggles};
@@ -237,7 +237,7 @@ TEST(StatusLineFolder, ReadLogFolderDropsOnlyATrailingSlash) {
         platform::FakePlatform pc{c.directory};
         config::Settings settings;
         config::MessageTable messages = molven::testing::testMessages();
-        Screen screen{pc, settings, messages};
+        Screen screen{pc, settings};
         TerminalMode terminal;
         Toggles toggles{pc, settings, screen, messages, terminal};
         StatusLine status{pc, screen, messages, settings, terminal, toggles};

@@ -34,15 +34,24 @@ protected:
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = molven::testing::testMessages();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     TerminalMode terminal;
     ScreenSaver saver;
     Toggles toggles{fake, settings, screen, messages, terminal};
     StatusLine status{fake, screen, messages, settings, terminal, toggles};
     SpotList spots{settings};
-    SpotWindow window{screen, spots, saver, terminal, messages};
+    SpotWindow window{fake, screen, spots, saver, terminal, messages};
     std::vector<std::uint8_t> sent;
-    TerminalMode::Parts parts{screen, status, window, saver, messages, [this](std::uint8_t b) { sent.push_back(b); }, {}, {}};
+    TerminalMode::Parts parts{
+        .screen = screen,
+        .statusLine = status,
+        .spotWindow = window,
+        .saver = saver,
+        .messages = messages,
+        .sendToNode = [this](std::uint8_t b) { sent.push_back(b); },
+        .linkTraits = {},
+        .linkUp = {},
+    };
 };
 
 TEST_F(TerminalWithSaverTest, AReceivedByteWakesTheScreenAndIsWrittenAtTheTerminalsCursor) {

@@ -33,7 +33,7 @@ protected:
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = molven::testing::testMessages();
-    Screen screen{fake, settings, messages};
+    Screen screen{fake, settings};
     TerminalMode terminal;
     Toggles toggles{fake, settings, screen, messages, terminal};
     int redraws = 0;
