@@ -11,6 +11,7 @@
 #include "ui/help_screen.h"
 
 #include <array>
+#include <span>
 
 namespace molven::core {
 
@@ -189,12 +190,22 @@ Reaction Molven::handleMouse(const platform::MouseEvent& event) {
 
 bool Molven::drainSerial() {
     bool received = false;
-    while (serial_.bytesAvailable() > 0) {
-        lastReceivedByte_ = serial_.readByte();
+    for (std::size_t n; (n = serial_.readBytes(drainBuffer_)) > 0;) {
+        const std::span<const std::uint8_t> run(drainBuffer_.data(), n);
         received = true;
-        // Shown as it comes, before it is decoded.
-        if (terminal_.isOn()) terminal_.echoReceivedByte(terminalParts_, lastReceivedByte_);
-        lineAssembler_.feedByte(lastReceivedByte_);
+        lastReceivedByte_ = run.back();
+        if (!terminal_.isOn()) {
+            lineAssembler_.feedBytes(run);
+            continue;
+        }
+        // Shown as it comes, before it is decoded, a byte at a time: a
+        // record that a byte completes may ring the bell or show the
+        // printer's notice, and the terminal shows meanwhile what came up
+        // to that byte.
+        for (const std::uint8_t b : run) {
+            terminal_.echoReceivedByte(terminalParts_, b);
+            lineAssembler_.feedByte(b);
+        }
     }
     recordPath_.drawNewLines();
     // A record cut by a lost link is thrown away: the next session's bytes
@@ -203,7 +214,6 @@ bool Molven::drainSerial() {
     return received;
 }
 
-// Commands whose screens are not part of the program yet do nothing.
 Reaction Molven::runCommand(Command command) {
     switch (command) {
     case Command::togglePrinter: toggles_.togglePrinter(); break;

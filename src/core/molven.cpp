@@ -60,6 +60,9 @@ base::StartResult Molven::startUp() {
     if (auto fatal = readStartFiles()) return fatal;
     if (auto fatal = openSerialPort()) return fatal;
     if (auto fatal = prepareScreen()) return fatal;
+    resetSharedState();
+    // The screen images; the first 24 spot-list lines exist with the list.
+    screen_.allocateImages();
     if (auto fatal = prepareLogs()) return fatal;
     drawMainScreen();
     return std::nullopt;
@@ -92,15 +95,16 @@ base::StartResult Molven::prepareScreen() {
     savedBreakVector_ = platform_.interruptVector(breakVector);
     platform_.setInterruptVector(breakVector, breakHandler);
     breakHandlerInstalled_ = true;
+    return std::nullopt;
+}
+
+void Molven::resetSharedState() {
     // The status line's clock draws at its first minute; the line and the
     // history start empty.
     statusLine_.setLastShownMinute(ui::noMinuteShown);
     lineAssembler_.reset();
     lineAssembler_.setOperatorCall(platform_.operatorCall());
     recordPath_.clearHistory();
-    // The screen images; the first 24 spot-list lines exist with the list.
-    screen_.allocateImages();
-    return std::nullopt;
 }
 
 base::StartResult Molven::prepareLogs() {

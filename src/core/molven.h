@@ -30,6 +30,7 @@
 #include "ui/terminal_mode.h"
 #include "ui/toggles.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -78,12 +79,6 @@ public:
     int mainLoop();
     // One pass: clock, at most one key, at most one mouse event, the link.
     Outcome runPass();
-    // One byte from the node, as the main loop hands it on: a drain of
-    // one byte.
-    void feedByte(std::uint8_t b) {
-        lineAssembler_.feedByte(b);
-        recordPath_.drawNewLines();
-    }
 
     const config::Settings& settings() const { return settings_; }
     const config::MessageTable& messages() const { return messages_; }
@@ -105,8 +100,11 @@ private:
     base::StartResult readStartFiles();
     // The serial port; the node is sent Ctrl-C and CR.
     base::StartResult openSerialPort();
-    // Display, clock, terminal, Ctrl-Break, the shared state, the buffers.
+    // Display, clock, terminal, screen saver, Ctrl-Break.
     base::StartResult prepareScreen();
+    // The shared state as the main loop first finds it: the status line's
+    // minute, the line assembler and the records' history empty.
+    void resetSharedState();
     // The log folder and the log files when DISK is on.
     base::StartResult prepareLogs();
     // Title line, status line, spot window, mouse, the scroll-back's status row.
@@ -116,8 +114,8 @@ private:
     ui::ModalScreen makeMainScreen();
     ui::Reaction handleKey(platform::KeyCode key);
     ui::Reaction handleMouse(const platform::MouseEvent& event);
-    // Reads every byte the link holds into the line assembler; true when
-    // there was one.
+    // Reads every byte the link holds into the line assembler, in runs;
+    // true when there was one.
     bool drainSerial();
     // The links' changes of state into the spot window; true when there was one.
     bool showLinkStates();
@@ -163,6 +161,8 @@ private:
 
     std::uint8_t lastKeyCode_ = 0;
     std::uint8_t lastReceivedByte_ = 0;
+    // What one take from the ring buffer brings, as many bytes as it can hold.
+    std::array<std::uint8_t, serial::ringBufferSize> drainBuffer_{};
     platform::InterruptHandler savedBreakVector_;
     bool breakHandlerInstalled_ = false;
     bool screenTaken_ = false;

@@ -1,7 +1,9 @@
 #include "serial/uart_driver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace molven::serial {
@@ -223,13 +225,34 @@ std::uint8_t SerialPort::readByte() {
         tailIndex_ = advance(tailIndex_);
         --byteCount_;
     }
+    resumeWhenEmpty();
+    platform_.enableInterrupts();
+    return b;
+}
+
+std::size_t SerialPort::readBytes(std::span<std::uint8_t> out) {
+    platform_.disableInterrupts();
+    const std::size_t count = std::min<std::size_t>(byteCount_, out.size());
+    // Slot n is ringBuffer_[n - 1]: the oldest bytes up to slot 4096, then
+    // from slot 1 on.
+    if (count > 0) {
+        const std::size_t first = std::min<std::size_t>(count, ringBufferSize - (tailIndex_ - 1));
+        std::memcpy(out.data(), ringBuffer_.data() + (tailIndex_ - 1), first);
+        std::memcpy(out.data() + first, ringBuffer_.data(), count - first);
+        tailIndex_ = static_cast<std::uint16_t>((tailIndex_ - 1 + count) % ringBufferSize + 1);
+        byteCount_ = static_cast<std::uint16_t>(byteCount_ - count);
+    }
+    resumeWhenEmpty();
+    platform_.enableInterrupts();
+    return count;
+}
+
+void SerialPort::resumeWhenEmpty() {
     if (!receiveRunning_ && byteCount_ == resumeLevel) {
         if (softwareHandshake_) sendByte(XON);
         if (hardwareHandshake_) setRts();
         receiveRunning_ = true;
     }
-    platform_.enableInterrupts();
-    return b;
 }
 
 std::uint8_t SerialPort::readModemStatus() {

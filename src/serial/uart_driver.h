@@ -6,11 +6,16 @@
 // interrupt flag, and nothing else. Received bytes are taken by the
 // receive handler (installed on the port's interrupt vector) into a ring
 // buffer of 4096 slots, numbered 1 to 4096; the main loop takes them one at
-// a time. In the handshake modes "H" (RTS/CTS) and "S" (XON/XOFF) the node
-// is stopped when 3840 bytes wait and resumed only when the buffer is empty.
+// a time (readByte) or all that wait in one go (readBytes, exactly as many
+// readByte calls one after the other would take them). In the handshake
+// modes "H" (RTS/CTS) and "S" (XON/XOFF) the node is stopped when 3840
+// bytes wait and resumed only when the buffer is empty.
 //
-// The handler runs with interrupts disabled; readByte disables them around
-// its update of the ring buffer, so the two never meet half way.
+// The handler runs with interrupts disabled; readByte and readBytes disable
+// them around their update of the ring buffer, so the two never meet half
+// way. readBytes copies the bytes out: what it has taken may be decoded
+// while the handler runs again (a record's bell, a notice), and the slots
+// it freed are then the handler's to fill.
 //
 // A loss of the node's carrier (MSR: DCD changed and is off) is noted at
 // every read of MSR, whoever reads it (sendByte in mode "H", the flush),
@@ -27,6 +32,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace molven::serial {
 
@@ -62,6 +68,10 @@ public:
                   char handshakeLetter);
     std::uint16_t bytesAvailable() const { return byteCount_; }
     std::uint8_t readByte();
+    // Takes the oldest waiting bytes, as many as `out` holds, into `out`;
+    // how many it took (0 when none wait). The resume of readByte is
+    // decided as the last waiting byte is taken.
+    std::size_t readBytes(std::span<std::uint8_t> out);
     void sendByte(std::uint8_t b);
     void closePort();
     // Whether the carrier was lost since the last call.
@@ -97,6 +107,8 @@ private:
     void putIntoRing(std::uint8_t b);
     void setRts();
     void clearRts();
+    // The node, held at the high-water mark, is let go once nothing waits.
+    void resumeWhenEmpty();
     void plainReceiveHandler();
     void flowReceiveHandler();
     // MSR, with a carrier loss it shows noted.

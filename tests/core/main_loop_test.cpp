@@ -4,6 +4,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "support/data_files.h"
+#include "support/node_drain.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
 #include "support/uart_rig.h"
@@ -269,34 +270,36 @@ TEST_F(ProgramTest, TheLoopSleepsWhileIdleAndTheClockRuns) {
 
 TEST_F(ProgramTest, AFailingLogAppendIsShownOnceInANotice) {
     Molven& molven = start();
-    node.feed(spot(1));
-    drainNode();
+    molven::testing::receiveFromNode(molven, node, spot(1));
     ASSERT_EQ(molven.spotList().spotLineCount(), 1);
     ASSERT_TRUE(fake.tones().empty());
     // The log goes away under the program: a folder of that name cannot be appended to.
     std::filesystem::remove(folder.file("DXINFO.DAT"));
     std::filesystem::create_directory(folder.file("DXINFO.DAT"));
     ui::Screen& screen = molven.screen();
-    screen.moveCursor(1, 2);
-    for (char b : spot(2)) molven.feedByte(static_cast<std::uint8_t>(b));
     GoldenScreen before(screen.screenCells());
+    screen.moveCursor(1, 2);
 
+    // The pass that decodes the spot shows it, then the notice.
     std::string shown;
     fake.setTimerHook([&] { shown = rowText(screen.screenCells(), 13, 14, 66); });
-    EXPECT_EQ(molven.runPass(), Outcome::idle);
+    molven::testing::receiveFromNode(molven, node, spot(2));
     fake.setTimerHook(nullptr);
+    ASSERT_EQ(molven.spotList().spotLineCount(), 2);
     EXPECT_EQ(shown, " \xB3 DXINFO.DAT cannot be written: record not logged \xB3 ");
     EXPECT_EQ(fake.tones(), (std::vector<platform::FakePlatform::Tone>{{1000, 700}, {800, 700}}));
     EXPECT_EQ(fake.delays(), std::vector<std::uint16_t>{2000});
-    // The main screen is back, cursor and colours included.
+    // The main screen is back as the pass drew it, the spot on the window's
+    // second row, cursor and colours included.
+    const auto& line = molven.spotList().line(2);
+    std::copy(line.begin(), line.end(), before.cells.begin() + ui::cellOffset(1, 3));
     EXPECT_TRUE(sameScreen(screen.screenCells(), before.cells));
     EXPECT_EQ(screen.video().cursorRow, 4);
     EXPECT_TRUE(screen.cursorVisible());
     EXPECT_EQ(screen.currentAttribute(), pair(1, 2));
 
     // While the log keeps failing, no second notice.
-    for (char b : spot(3)) molven.feedByte(static_cast<std::uint8_t>(b));
-    molven.runPass();
+    molven::testing::receiveFromNode(molven, node, spot(3));
     EXPECT_EQ(fake.tones().size(), 2u);
     EXPECT_EQ(molven.spotList().spotLineCount(), 3);
 }

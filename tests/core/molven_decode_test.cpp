@@ -1,5 +1,8 @@
+// Bytes from the node, through the main loop's drain, reach the decoding
+// of the whole program.
 #include "core/molven.h"
 #include "support/data_files.h"
+#include "support/node_drain.h"
 #include "support/uart_rig.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +10,14 @@
 namespace molven::core {
 namespace {
 
-TEST(MolvenDecoding, BytesFedToTheProgramReachTheSpotList) {
+TEST(MolvenDecoding, BytesFromTheNodeReachTheSpotList) {
     testing::TempFolder folder;
     testing::installDataFiles(folder, "DISK=0\r\n");
     testing::UartRig rig({1}, folder.path());
     Molven program(rig.platform);
     ASSERT_FALSE(program.startUp());
-    for (unsigned char b : std::string("DX de K2INJ:     14025.0  K1ABC        test                           "
-                                       "2323Z\a\a\r\n")) {
-        program.feedByte(b);
-    }
+    testing::receiveFromNode(program, *rig.links[1],
+                             "DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n");
     ASSERT_EQ(program.spotList().spotLineCount(), 1);
     EXPECT_EQ(program.spotList().line(1)[52], 'K');  // column 27: the DX call
 }
@@ -30,9 +31,7 @@ TEST(MolvenDecoding, TalkToTheOperatorsCallAndWcyReportsReachTheSpotList) {
     rig.platform.setOperatorCall("N0CALL");
     Molven program(rig.platform);
     ASSERT_FALSE(program.startUp());
-    const auto feed = [&](std::string_view bytes) {
-        for (unsigned char b : bytes) program.feedByte(b);
-    };
+    const auto feed = [&](std::string_view bytes) { testing::receiveFromNode(program, *rig.links[1], bytes); };
     feed("N0CALL de K2INJ: look at the DX de lines\a\a\r\n");
     feed("WCY de DK0WCY-1 <08> : K=2 expK=3 A=10 R=50 SFI=150 SA=qui GMF=qui Au=no\a\a\r\n");
     ASSERT_EQ(program.spotList().spotLineCount(), 2);

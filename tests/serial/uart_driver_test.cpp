@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <numeric>
 
@@ -351,6 +352,58 @@ TEST_F(SerialPortTest, HardwareHandshake) {
     link().modem = {true, true};
     serial.sendByte('z');
     EXPECT_EQ(link().sent, std::vector<std::uint8_t>{'z'});
+}
+
+// The main loop takes the ring in runs: the same bytes in the same order
+// as readByte one after the other, across the ring's last slot; the node
+// held back at the high-water mark is let go by the take that empties the
+// ring, and only by it, in each handshake mode.
+TEST(SerialPortRuns, TakenAsReadByteTakesThemWithTheSameResume) {
+    for (char mode : {'H', 'S', 'K'}) {
+        SCOPED_TRACE(mode);
+        UartRig rig{{1}};
+        config::Settings settings;
+        config::MessageTable messages;
+        SerialPort serial{rig.platform, settings, messages};
+        serial.openPort(1, 9600, 8, 'k', 1, mode);
+        testing::LinkState& node = *rig.links[1];
+        const auto deliverAll = [&] {
+            for (int i = 0; i < 20000 && !node.incoming.empty(); ++i) rig.deliver();
+        };
+        std::array<std::uint8_t, 4096> out{};
+        const auto take = [&](std::size_t room) {
+            const std::size_t n = serial.readBytes({out.data(), room});
+            return std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n));
+        };
+        EXPECT_EQ(take(out.size()), "");
+        // The ring's tail moves to slot 3001, so that the next 3840 bytes wrap.
+        node.feed(std::string(3000, 'a'));
+        deliverAll();
+        EXPECT_EQ(take(out.size()), std::string(3000, 'a'));
+        node.sent.clear();
+        const int changes = node.modemLineChanges;
+        std::string burst;
+        for (int i = 0; i < 3840; ++i) burst.push_back(static_cast<char>('A' + i % 26));
+        node.feed(burst);
+        deliverAll();
+        ASSERT_EQ(serial.bytesAvailable(), 3840);
+        EXPECT_EQ(serial.receiveRunning(), mode == 'K');
+        const auto xons = [&] { return std::count(node.sent.begin(), node.sent.end(), XON); };
+        // A take that leaves bytes waiting lets nothing go.
+        EXPECT_EQ(take(1000), burst.substr(0, 1000));
+        EXPECT_EQ(take(1), burst.substr(1000, 1));
+        EXPECT_EQ(serial.receiveRunning(), mode == 'K');
+        EXPECT_EQ(node.rts, mode != 'H');
+        EXPECT_EQ(xons(), 0);
+        // The take that empties the ring does.
+        EXPECT_EQ(take(out.size()), burst.substr(1001));
+        EXPECT_EQ(serial.bytesAvailable(), 0);
+        EXPECT_TRUE(serial.receiveRunning());
+        EXPECT_TRUE(node.rts);
+        EXPECT_EQ(xons(), mode == 'S' ? 1 : 0);
+        EXPECT_EQ(node.modemLineChanges, changes + (mode == 'H' ? 2 : 0));
+        EXPECT_EQ(serial.tailIndex(), serial.headIndex());
+    }
 }
 
 TEST_F(SerialPortTest, NoHandshakeTouchesNeitherRtsNorXonXoff) {

@@ -1,0 +1,43 @@
+// The real program in tmux against a node that pours distinct spots into
+// its COM1 link (a raw pty or a TCP connection on 127.0.0.1), with the
+// floor of the same work run right after each run (link_burst.h): for each
+// run the program's and the floor's wall time from the first byte written
+// to the last record on disk, and the program's speed as a fraction of the
+// floor's.
+//
+// Usage: molven_link_burst [pty|tcp] [runs] [spots]. MOLVEN_WRAP, when
+// set, goes in front of the program's command line (e.g.
+// "valgrind --tool=callgrind --callgrind-out-file=/tmp/cg.out" or
+// "perf record -g -o /tmp/p.data") to see where the time goes; the floor
+// is then left out.
+#include "link_burst.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    using molven::bench::LinkKind;
+    const LinkKind kind = argc > 1 && std::string(argv[1]) == "tcp" ? LinkKind::tcp : LinkKind::pty;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+    const std::size_t spots = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 50000;
+    const char* wrap = std::getenv("MOLVEN_WRAP");
+    const bool wrapped = wrap && *wrap;
+    int failed = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const double program = molven::bench::programSeconds(kind, spots, MOLVEN_BINARY, wrapped ? wrap : "");
+        const double floor = wrapped ? 0 : molven::bench::floorSeconds(kind, spots, molven::bench::plainAppend);
+        if (program < 0 || floor < 0) {
+            std::printf("run %d: not every spot was logged once and in order\n", run);
+            ++failed;
+        } else if (wrapped) {
+            std::printf("run %d (%s): %zu spots in %.0f ms\n", run, molven::bench::linkName(kind), spots,
+                        program * 1e3);
+        } else {
+            std::printf("run %d (%s): %zu spots in %.0f ms, the floor in %.0f ms: %.2f of the floor's speed\n", run,
+                        molven::bench::linkName(kind), spots, program * 1e3, floor * 1e3, floor / program);
+        }
+        std::fflush(stdout);
+    }
+    return failed == 0 ? 0 : 1;
+}
