@@ -84,6 +84,7 @@ TEST(PurgeMark, IsAnyCaretInColumn69) {
     record = toggledMark(record);
     EXPECT_TRUE(isMarked(record));
     EXPECT_EQ(record.text()[68], '^');
+    EXPECT_EQ(record.toBytes()[69], '^');  // where PURGE reads it from the file's bytes
     record = toggledMark(record);
     EXPECT_FALSE(isMarked(record));
     EXPECT_EQ(record.text()[68], ' ');

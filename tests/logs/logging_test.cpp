@@ -1,3 +1,4 @@
+#include "base/record_layout.h"
 #include "logs/log_test_files.h"
 #include "logs/logging.h"
 #include "support/decode_rig.h"
@@ -242,6 +243,71 @@ TEST(BuildWwvLogRecord, LaysTheLineOutInTheWwvColumns) {
         rig.clock = {2007, 1, 5, 5, 0, 0};
         rig.logging.buildWwvLogRecord(c.line);
         EXPECT_EQ(rig.logging.pendingLogRecord().text(), c.record);
+    }
+}
+
+// Each way into a log, a user-format line and a node frame, puts every
+// field in the span that the layout names for it, where the search and
+// the browser read it.
+TEST(RecordLayout, NamesTheColumnsWhereEveryWayIntoTheSpotLogPutsItsFields) {
+    using Spot = base::SpotRecordLayout;
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(spotLine);
+    rig.feed("PC11^14025.0^K1ABC^21-Dec-2026^2324Z^test^K2INJ^GB7TST^H28^~\r\n");
+    const Lines logged = rig.loggedTexts(LogFile::DxInfo);
+    ASSERT_EQ(logged.size(), 2u);
+    const struct {
+        const char* way;
+        std::string_view time;
+    } ways[] = {{"DX de line", "2323Z"}, {"PC11 frame", "2324Z"}};
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].way);
+        const std::string_view record = logged[i];
+        EXPECT_EQ(record.size(), Spot::closing);
+        EXPECT_EQ(base::spanText(record, Spot::frequency), "  14025.0  ");
+        EXPECT_EQ(record[LogRecord::textIndex(Spot::frequencyPoint)], '.');
+        EXPECT_EQ(base::spanText(record, Spot::bandLabel), "  14");
+        EXPECT_EQ(base::spanText(record, Spot::dxCall), "K1ABC       ");
+        EXPECT_EQ(base::spanText(record, Spot::date), "21-Dec-26");
+        EXPECT_EQ(base::spanText(record, Spot::blankAfterDate), " ");
+        EXPECT_EQ(base::spanText(record, Spot::time), ways[i].time);
+        EXPECT_EQ(base::spanText(record, Spot::blankAfterTime), " ");
+        EXPECT_EQ(base::spanText(record, Spot::remark), "test" + std::string(27, ' '));
+        EXPECT_EQ(record[LogRecord::textIndex(Spot::spotterOpening(5))], '<');
+        EXPECT_EQ(base::spanText(record, Spot::spotter(5)), "K2INJ");
+        EXPECT_EQ(record[LogRecord::textIndex(Spot::closing)], '>');
+    }
+}
+
+// The same for the WWV log; a frame's K field of two characters fills the
+// K span as the line's one character after a blank does.
+TEST(RecordLayout, NamesTheColumnsWhereEveryWayIntoTheWwvLogPutsItsFields) {
+    using Wwv = base::WwvRecordLayout;
+    DecodeRig rig;
+    ASSERT_FALSE(rig.prepare());
+    rig.feed(wwvLine);
+    rig.feed("PC23^21-Dec-2026^09^170^12^13^quiet^VE7CC^GB7TST^H27^~\r\n");
+    const Lines logged = rig.loggedTexts(LogFile::WwvInfo);
+    ASSERT_EQ(logged.size(), 2u);
+    const struct {
+        const char* way;
+        std::string_view kIndex;
+    } ways[] = {{"WWV de line", " 3"}, {"PC23 frame", "13"}};
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(ways[i].way);
+        const std::string_view record = logged[i];
+        EXPECT_EQ(record.size(), Wwv::closing);
+        EXPECT_EQ(base::spanText(record, Wwv::date), "21-Dec-2026");
+        EXPECT_EQ(base::spanText(record, Wwv::hour), "09");  // the line's "<10>" rounded down to a multiple of 3
+        EXPECT_EQ(base::spanText(record, Wwv::flux), "170");
+        EXPECT_EQ(base::spanText(record, Wwv::aIndex), " 12");
+        EXPECT_EQ(base::spanText(record, Wwv::kIndex), ways[i].kIndex);
+        EXPECT_EQ(base::spanText(record, Wwv::tail), "quiet" + std::string(34, ' ') + "<VE7CC>");
+        for (const base::ColumnSpan blanks : {Wwv::blankBeforeDate, Wwv::blanksAfterDate, Wwv::blanksAfterHour,
+                                              Wwv::blankAfterFlux, Wwv::blanksAfterA, Wwv::blanksAfterK}) {
+            EXPECT_EQ(base::spanText(record, blanks), std::string(blanks.width, ' ')) << "from column " << blanks.first;
+        }
     }
 }
 
