@@ -4,6 +4,8 @@
 // course in whole degrees in at least 3 (359.5 and more shows as 360).
 #include "country/country_lookup.h"
 
+#include "base/ascii.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -58,7 +60,7 @@ PromptLayout promptLayout(std::size_t promptLength) {
 }
 
 char prefixCharacter(std::uint8_t code) {
-    if (code >= 'a' && code <= 'z') code = static_cast<std::uint8_t>(code - 32);
+    code = static_cast<std::uint8_t>(base::upperAscii(static_cast<char>(code)));
     const bool taken = code == '*' || (code >= '/' && code <= 'Z');
     return taken ? static_cast<char>(code) : '\0';
 }

@@ -7,6 +7,7 @@
 // calls of entities that have nothing else.
 #include "country/cty_conversion.h"
 
+#include "base/ascii.h"
 #include "base/decimal_number.h"
 
 #include "country/country_file.h"
@@ -64,7 +65,7 @@ std::string_view trimmed(std::string_view text) {
 
 std::string upper(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    for (char& c : result) c = base::upperAscii(c);
     return result;
 }
 

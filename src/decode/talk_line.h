@@ -13,6 +13,8 @@
 // Without an operator's call no line is talk.
 #pragma once
 
+#include "base/ascii.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -24,10 +26,10 @@ inline constexpr std::size_t longestTalkSender = 12;
 
 namespace talk {
 
-constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using base::upperAscii;
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isSenderChar(char c) {
-    return isDigit(c) || (upper(c) >= 'A' && upper(c) <= 'Z') || c == '/' || c == '-';
+    return isDigit(c) || (upperAscii(c) >= 'A' && upperAscii(c) <= 'Z') || c == '/' || c == '-';
 }
 
 // Four digits at `at` and `after` right behind them.
@@ -54,7 +56,7 @@ constexpr bool beginsWithTalkHead(std::string_view line, std::string_view call) 
     takes("To ");
     if (line.size() - at < call.size()) return false;
     for (char c : call) {
-        if (talk::upper(line[at++]) != talk::upper(c)) return false;
+        if (base::upperAscii(line[at++]) != base::upperAscii(c)) return false;
     }
     if (!takes(" de ")) return false;
     const std::size_t sender = at;
