@@ -1,6 +1,7 @@
 #include "ui/dos_shell.h"
 
 #include "ui/boxes.h"
+#include "ui/modal_loop.h"
 
 #include <string_view>
 

@@ -1,6 +1,7 @@
 #include "ui/help_screen.h"
 
 #include "ui/boxes.h"
+#include "ui/modal_loop.h"
 #include "ui/status_line.h"
 #include "ui/toggles.h"
 

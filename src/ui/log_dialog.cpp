@@ -2,6 +2,7 @@
 
 #include "ui/boxes.h"
 #include "ui/cell_text.h"
+#include "ui/modal_loop.h"
 
 #include <algorithm>
 

@@ -21,6 +21,7 @@
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "platform/platform.h"
+#include "ui/modal_loop.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
 #include "ui/terminal_mode.h"

@@ -136,7 +136,7 @@ TEST_F(SpotWindowTest, RedrawShowsTheNewestLinesAndParksTheCursorBelowThem) {
         SpotList list{settings};
         list.fillInitialLines(blank);
         for (int n = 1; n <= c.lines; ++n) list.appendSpotLine(record(n), base::RecordKind::DxLine);
-        SpotWindow w{screen, list, saver, terminal, messages};
+        SpotWindow w{fake, screen, list, saver, terminal, messages};
         screen.setWindow(1, 2, 80, 24);
         screen.selectColors(config::ColourRole::spotWindow);
         screen.clearWindow();
@@ -202,7 +202,7 @@ TEST_F(SpotWindowTest, ScrollBackMovesByKey) {
         SpotList list{settings};
         list.fillInitialLines(blank);
         for (int n = 1; n <= c.lines; ++n) list.appendSpotLine(record(n), base::RecordKind::DxLine);
-        SpotWindow w{screen, list, saver, terminal, messages};
+        SpotWindow w{fake, screen, list, saver, terminal, messages};
         std::vector<int> tops;
         auto feed = [&](const Input& input) {
             return [&, input] {
@@ -254,7 +254,7 @@ TEST_F(SpotWindowTest, PgDnNearTheEndOfTheList) {
         SpotList list{settings};
         list.fillInitialLines(blank);
         for (int n = 1; n <= c.records; ++n) list.appendSpotLine(record(n), base::RecordKind::DxLine);
-        SpotWindow w{screen, list, saver, terminal, messages};
+        SpotWindow w{fake, screen, list, saver, terminal, messages};
         std::vector<int> tops;
         auto feed = [&](KeyCode k) {
             return [&, k] {
