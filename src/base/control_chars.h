@@ -18,6 +18,10 @@ inline constexpr std::uint8_t DC3 = 0x13;  // XOFF
 inline constexpr std::uint8_t NAK = 0x15;  // Ctrl-U
 inline constexpr std::uint8_t SUB = 0x1A;  // Ctrl-Z
 inline constexpr std::uint8_t ESC = 0x1B;
+inline constexpr std::uint8_t FS = 0x1C;  // Ctrl-backslash
+inline constexpr std::uint8_t GS = 0x1D;  // Ctrl-]
+inline constexpr std::uint8_t RS = 0x1E;  // Ctrl-^
+inline constexpr std::uint8_t US = 0x1F;  // Ctrl-_
 inline constexpr std::uint8_t DEL = 0x7F;
 
 }  // namespace molven::base::ascii

@@ -7,6 +7,7 @@
 #include "config/message_table.h"
 
 #include "base/ascii.h"
+#include "base/control_chars.h"
 #include "config/text_file.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ void buildDerivedPieces(int n, MessageTable& t) {
         t.noKey = e.empty() ? '\0' : base::upperAscii(e.front());
         t.answerKeys[2] = t.noKey;
         t.answerKeys[3] = static_cast<char>(t.noKey + 32);
-        t.answerKeys[4] = 27;
+        t.answerKeys[4] = static_cast<char>(base::ascii::ESC);
         break;
     case Message::leaveWord: t.exitLabelFill = std::string(std::min<std::size_t>(6, 7 - e.size()), ' '); break;
     case Message::moreWord: {

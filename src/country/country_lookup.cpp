@@ -5,6 +5,8 @@
 #include "country/country_lookup.h"
 
 #include "base/ascii.h"
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,9 +15,7 @@ namespace molven::country {
 
 namespace {
 
-constexpr std::uint8_t keyBackspace = 8;
-constexpr std::uint8_t keyEnter = 13;
-constexpr std::uint8_t keyEsc = 27;
+namespace ascii = base::ascii;
 
 constexpr char dividerLeft = '\xC3';  // joins the left side of the box
 constexpr char dividerBar = '\xC4';
@@ -66,15 +66,17 @@ char prefixCharacter(std::uint8_t code) {
 }
 
 PromptStep takePromptKey(PrefixPrompt& prompt, platform::KeyCode key) {
-    const auto code = static_cast<std::uint8_t>(key & 0xFF);
+    const std::uint8_t code = platform::characterOf(key);
     if (code == 0) {
-        const auto scan = static_cast<std::uint8_t>(key >> 8);
-        if (scan == keyEnter) return enter(prompt);
-        return scan == keyEsc ? PromptStep::cancel : PromptStep::ignored;
+        // The scan code goes through the test of the character: the
+        // extended key whose scan code is CR searches, ESC's cancels.
+        const std::uint8_t scanCode = platform::scanCodeOf(key);
+        if (scanCode == ascii::CR) return enter(prompt);
+        return scanCode == ascii::ESC ? PromptStep::cancel : PromptStep::ignored;
     }
-    if (code == keyEnter) return enter(prompt);
-    if (code == keyEsc) return PromptStep::cancel;
-    if (code == keyBackspace) {
+    if (code == ascii::CR) return enter(prompt);
+    if (code == ascii::ESC) return PromptStep::cancel;
+    if (code == ascii::BS) {
         if (prompt.prefix.empty()) return PromptStep::ignored;
         prompt.prefix.pop_back();
         return PromptStep::erased;

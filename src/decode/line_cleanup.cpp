@@ -1,5 +1,7 @@
 #include "decode/line_cleanup.h"
 
+#include "base/control_chars.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -9,9 +11,8 @@ namespace molven::decode {
 
 namespace {
 
-constexpr char bel = 7;
-constexpr char lf = 10;
-constexpr char cr = 13;
+namespace ascii = base::ascii;
+
 constexpr std::string_view colourReset = "\x1b[0m";
 constexpr std::string_view graphicsReset = "\x1bG0";
 
@@ -21,7 +22,7 @@ void eraseFirst(std::string& record, std::string_view what) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-constexpr auto isControl = [](char c) { return c == bel || c == lf || c == cr; };
+constexpr auto isControl = [](char c) { return c == ascii::BEL || c == ascii::LF || c == ascii::CR; };
 
 // The node's time stamp in an announcement: "<" four digits "Z>".
 constexpr std::string_view timeStamp = "<hhmmZ>";
@@ -54,7 +55,7 @@ constexpr std::uint64_t highs = 0x8080808080808080u;
 constexpr bool holdsByteBelow(std::uint64_t word, std::uint8_t limit) {
     return ((word - ones * limit) & ~word & highs) != 0;
 }
-static_assert(bel < 14 && lf < 14 && cr < 14);
+static_assert(ascii::BEL < 14 && ascii::LF < 14 && ascii::CR < 14);
 
 // Whether the record holds a BEL, LF or CR, eight bytes at a time: a word
 // with no byte below 14 holds none (and text seldom holds such a byte), a
@@ -80,7 +81,7 @@ void stripControls(std::string& currentRecord) {
 
 void stripEscapes(std::string& currentRecord) {
     // One look for an ESC at all spares most records the two searches.
-    if (currentRecord.find('\x1b') == std::string::npos) return;
+    if (currentRecord.find(static_cast<char>(ascii::ESC)) == std::string::npos) return;
     eraseFirst(currentRecord, colourReset);
     eraseFirst(currentRecord, graphicsReset);
 }

@@ -12,8 +12,14 @@
 
 namespace molven::platform {
 
-// Scan codes of the extended keys, as the BIOS reports them.
+// Scan codes of the extended keys, as the BIOS reports them, and of the
+// keys that type Esc, Backspace, Tab and Enter (their codes carry the
+// character too).
 namespace scan {
+inline constexpr std::uint8_t esc = 0x01;
+inline constexpr std::uint8_t backspace = 0x0E;
+inline constexpr std::uint8_t tab = 0x0F;
+inline constexpr std::uint8_t enter = 0x1C;
 inline constexpr std::uint8_t altP = 0x19;
 inline constexpr std::uint8_t altG = 0x22;
 inline constexpr std::uint8_t altX = 0x2D;
@@ -41,6 +47,11 @@ inline constexpr std::uint8_t down = 0x50;
 inline constexpr std::uint8_t pageDown = 0x51;
 inline constexpr std::uint8_t insert = 0x52;
 inline constexpr std::uint8_t del = 0x53;
+inline constexpr std::uint8_t alt1 = 0x78;  // Alt-2 to Alt-9 follow it
+inline constexpr std::uint8_t alt0 = 0x81;
+inline constexpr std::uint8_t altMinus = 0x82;
+inline constexpr std::uint8_t altEquals = 0x83;
+inline constexpr std::uint8_t altTab = 0xA5;
 }  // namespace scan
 
 // The scan code and character of a key code.
@@ -54,6 +65,8 @@ namespace key {
 inline constexpr KeyCode esc = 0x011B;
 inline constexpr KeyCode enter = 0x1C0D;
 inline constexpr KeyCode backspace = 0x0E08;
+inline constexpr KeyCode ctrlC = 0x2E03;
+inline constexpr KeyCode ctrlU = 0x1615;
 inline constexpr KeyCode up = extendedKey(scan::up);
 }  // namespace key
 

@@ -1,5 +1,7 @@
 #include "platform/node_login.h"
 
+#include "base/control_chars.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -249,7 +251,7 @@ void CloseReason::receive(std::string_view bytes, std::uint64_t nowMs) {
             line_.push_back('?');
         } else if (c == '\t') {
             line_.push_back(' ');
-        } else if (b >= 0x20 && b != 0x7F) {
+        } else if (b >= 0x20 && b != base::ascii::DEL) {
             line_.push_back(c);
         }
     }

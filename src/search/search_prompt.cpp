@@ -1,14 +1,14 @@
 #include "search/search_prompt.h"
 
 #include "base/ascii.h"
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
 
 namespace molven::search {
 
 namespace {
 
-constexpr char enterCharacter = '\r';
-constexpr char escCharacter = '\x1b';
-constexpr char backspaceCharacter = '\b';
+namespace ascii = base::ascii;
 
 // Modes 1 and 4 take, after upper-casing, "/", the digits, ":" to "@" and
 // the letters (codes 47 to 90), and one sign of their own.
@@ -37,11 +37,12 @@ std::optional<char> storedCharacter(SearchMode mode, char typed) {
 }
 
 PromptAnswer PromptField::typeKey(platform::KeyCode key) {
-    const char typed = static_cast<char>(key & 0xFF);
-    if (typed == '\0') return answer(PromptStep::ignored);
-    if (typed == escCharacter) return answer(PromptStep::escaped);
-    if (typed == enterCharacter) return enter();
-    if (typed == backspaceCharacter) {
+    const std::uint8_t code = platform::characterOf(key);
+    const char typed = static_cast<char>(code);
+    if (code == ascii::NUL) return answer(PromptStep::ignored);
+    if (code == ascii::ESC) return answer(PromptStep::escaped);
+    if (code == ascii::CR) return enter();
+    if (code == ascii::BS) {
         if (text_.empty()) return answer(PromptStep::ignored);
         text_.pop_back();
         return answer(PromptStep::erased);

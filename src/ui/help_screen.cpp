@@ -1,5 +1,6 @@
 #include "ui/help_screen.h"
 
+#include "platform/key_codes.h"
 #include "ui/boxes.h"
 #include "ui/modal_loop.h"
 #include "ui/status_line.h"
@@ -25,7 +26,6 @@ constexpr std::uint8_t dividerLeft = 199;  // double side joined to a single lin
 constexpr std::uint8_t dividerLine = 196;
 constexpr std::uint8_t dividerRight = 182;
 
-constexpr platform::KeyCode escKey = 0x011B;
 constexpr std::uint8_t rightButton = 2;
 
 std::string glyph(std::uint8_t code) { return std::string(1, static_cast<char>(code)); }
@@ -83,7 +83,7 @@ void showHelp(Screen& screen, platform::Platform& platform, const config::Messag
     screen.showMouse();
     // Everything but Esc and a right press is taken and dropped.
     const ModalScreen page{
-        .onKey = [](platform::KeyCode key) { return key == escKey ? Reaction::leave : Reaction::handled; },
+        .onKey = [](platform::KeyCode key) { return key == platform::key::esc ? Reaction::leave : Reaction::handled; },
         .onMouse =
             [](const platform::MouseEvent& event) {
                 const bool close = event.kind == platform::MouseEvent::press && event.buttons == rightButton;

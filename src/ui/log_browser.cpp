@@ -1,5 +1,7 @@
 #include "ui/log_browser.h"
 
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
 #include "ui/boxes.h"
 #include "ui/cell_text.h"
 #include "ui/log_notices.h"
@@ -12,8 +14,8 @@ namespace {
 
 using config::ColourRole;
 using config::Message;
+namespace scan = platform::scan;
 
-constexpr std::uint8_t charEsc = 27;
 constexpr int positionColumn = 8;
 constexpr int recordColumns = static_cast<int>(logs::LogRecord::textCapacity);
 
@@ -23,16 +25,16 @@ struct KeyBinding {
     BrowserAction action;
 };
 constexpr std::array<KeyBinding, 10> keyTable = {{
-    {60, BrowserAction::edit},      // F2
-    {61, BrowserAction::mark},      // F3
-    {62, BrowserAction::purge},     // F4
-    {63, BrowserAction::trim},      // F5
-    {71, BrowserAction::home},      // Home
-    {72, BrowserAction::up},        // Up
-    {73, BrowserAction::pageUp},    // PgUp
-    {79, BrowserAction::end},       // End
-    {80, BrowserAction::down},      // Down
-    {81, BrowserAction::pageDown},  // PgDn
+    {scan::f2, BrowserAction::edit},
+    {scan::f3, BrowserAction::mark},
+    {scan::f4, BrowserAction::purge},
+    {scan::f5, BrowserAction::trim},
+    {scan::home, BrowserAction::home},
+    {scan::up, BrowserAction::up},
+    {scan::pageUp, BrowserAction::pageUp},
+    {scan::end, BrowserAction::end},
+    {scan::down, BrowserAction::down},
+    {scan::pageDown, BrowserAction::pageDown},
 }};
 
 // Clicks on the status row, columns from 1: each command's label and the
@@ -171,9 +173,9 @@ void LogBrowser::leaveLogView() {
 // --- keys, clicks and moves ---
 
 Reaction LogBrowser::onKey(platform::KeyCode key) {
-    const auto character = static_cast<std::uint8_t>(key & 0xFF);
-    const auto scanCode = static_cast<std::uint8_t>(key >> 8);
-    if (character == charEsc) return Reaction::leave;
+    const std::uint8_t character = platform::characterOf(key);
+    const std::uint8_t scanCode = platform::scanCodeOf(key);
+    if (character == base::ascii::ESC) return Reaction::leave;
     if (character != 0) return Reaction::none;
     for (const KeyBinding& binding : keyTable) {
         if (binding.scanCode == scanCode) return act(binding.action);

@@ -9,6 +9,8 @@
 // log from its first record, the highlight on the row it had.
 #include "ui/log_browser.h"
 
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
 #include "ui/boxes.h"
 #include "ui/cell_text.h"
 
@@ -21,13 +23,8 @@ namespace {
 using config::ColourRole;
 using config::Message;
 using logs::RewriteOutcome;
-
-constexpr std::uint8_t charEnter = 13;
-constexpr std::uint8_t charEsc = 27;
-constexpr std::uint8_t scanHome = 71;
-constexpr std::uint8_t scanLeft = 75;
-constexpr std::uint8_t scanRight = 77;
-constexpr std::uint8_t scanEnd = 79;
+namespace ascii = base::ascii;
+namespace scan = platform::scan;
 
 int length(std::string_view text) { return static_cast<int>(text.size()); }
 
@@ -88,18 +85,18 @@ bool LogBrowser::runEditor(logs::OvertypeEditor& editor) {
     const ModalScreen editorScreen{
         .onKey =
             [&](platform::KeyCode key) {
-                const auto character = static_cast<std::uint8_t>(key & 0xFF);
-                const auto scanCode = static_cast<std::uint8_t>(key >> 8);
-                if (character == charEnter || character == charEsc) {
-                    saved = character == charEnter;
+                const std::uint8_t character = platform::characterOf(key);
+                const std::uint8_t scanCode = platform::scanCodeOf(key);
+                if (character == ascii::CR || character == ascii::ESC) {
+                    saved = character == ascii::CR;
                     return Reaction::leave;
                 }
                 const int column = editor.column();
                 if (character == 0) {
-                    if (scanCode == scanHome) editor.home();
-                    if (scanCode == scanLeft) editor.left();
-                    if (scanCode == scanRight) editor.right();
-                    if (scanCode == scanEnd) editor.end();
+                    if (scanCode == scan::home) editor.home();
+                    if (scanCode == scan::left) editor.left();
+                    if (scanCode == scan::right) editor.right();
+                    if (scanCode == scan::end) editor.end();
                 } else if (editor.typeCharacter(character)) {
                     writeCells(screen_, column, row + 1, std::string(1, static_cast<char>(character)), attribute);
                 }

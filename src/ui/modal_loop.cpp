@@ -1,15 +1,15 @@
 #include "ui/modal_loop.h"
 
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
+
 #include <optional>
 
 namespace molven::ui {
 
 namespace {
 
-constexpr std::uint8_t keyEsc = 27;
 constexpr std::uint8_t rightButton = 2;
-
-constexpr std::uint8_t charOf(platform::KeyCode key) { return static_cast<std::uint8_t>(key & 0xFF); }
 
 }  // namespace
 
@@ -51,9 +51,9 @@ bool waitYesNo(platform::Platform& platform, const config::MessageTable& message
     const ModalScreen question{
         .onKey =
             [&](platform::KeyCode key) {
-                const std::uint8_t c = charOf(key);
+                const std::uint8_t c = platform::characterOf(key);
                 if (c == 0) return Reaction::none;
-                if (c == no || c == no + 32 || c == keyEsc) return answered(false);
+                if (c == no || c == no + 32 || c == base::ascii::ESC) return answered(false);
                 if (c == yes || c == yes + 32) return answered(true);
                 return Reaction::none;
             },

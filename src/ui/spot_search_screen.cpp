@@ -1,5 +1,6 @@
 #include "ui/spot_search_screen.h"
 
+#include "platform/key_codes.h"
 #include "ui/boxes.h"
 #include "ui/cell_text.h"
 #include "ui/log_notices.h"
@@ -12,9 +13,6 @@ namespace {
 
 using search::PromptStep;
 using search::SearchMode;
-
-constexpr platform::KeyCode keyEnter = 0x1C0D;
-constexpr platform::KeyCode keyEsc = 0x011B;
 
 constexpr int promptTop = 9;  // spot-window rows of the prompt box
 constexpr int promptBottom = 15;
@@ -207,8 +205,8 @@ SpotSearchScreen::Answer SpotSearchScreen::waitForAnswer() {
 }
 
 std::optional<SpotSearchScreen::Answer> SpotSearchScreen::answerForKey(platform::KeyCode key) {
-    if (key == keyEsc) return Answer::esc;
-    if (key == keyEnter) return Answer::enter;
+    if (key == platform::key::esc) return Answer::esc;
+    if (key == platform::key::enter) return Answer::enter;
     return std::nullopt;
 }
 

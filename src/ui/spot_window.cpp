@@ -1,6 +1,7 @@
 #include "ui/spot_window.h"
 
 #include "base/utf8_text.h"
+#include "platform/key_codes.h"
 
 #include <algorithm>
 #include <bit>
@@ -142,16 +143,8 @@ namespace {
 
 constexpr int windowLines = spotWindowBottom - spotWindowTop;  // the cursor waits on the last row
 constexpr int pageLines = statusRow - 1;                       // the view covers every row above the status row
-constexpr platform::KeyCode keyEsc = 0x011B;
-constexpr platform::KeyCode keyHome = 0x4700;
-constexpr platform::KeyCode keyUp = 0x4800;
-constexpr platform::KeyCode keyPageUp = 0x4900;
-constexpr platform::KeyCode keyEnd = 0x4F00;
-constexpr platform::KeyCode keyDown = 0x5000;
-constexpr platform::KeyCode keyPageDown = 0x5100;
-constexpr std::uint8_t scanHome = 71;
-constexpr std::uint8_t scanUp = 72;
-constexpr std::uint8_t scanPageUp = 73;
+namespace scan = platform::scan;
+using platform::extendedKey;
 
 std::uint8_t* rowStart(std::span<std::uint8_t, screenBytes> cells, int row) {
     return cells.data() + cellOffset(1, row);
@@ -207,13 +200,13 @@ void SpotWindow::showPage(int viewTop) {
 
 SpotWindow::Move SpotWindow::moveForKey(platform::KeyCode key) const {
     switch (key) {
-    case keyEsc:
-    case keyEnd: return Move::leave;
-    case keyHome: return Move::home;
-    case keyUp: return Move::up;
-    case keyPageUp: return Move::pageUp;
-    case keyDown: return Move::down;
-    case keyPageDown: return Move::pageDown;
+    case platform::key::esc:
+    case extendedKey(scan::end): return Move::leave;
+    case extendedKey(scan::home): return Move::home;
+    case extendedKey(scan::up): return Move::up;
+    case extendedKey(scan::pageUp): return Move::pageUp;
+    case extendedKey(scan::down): return Move::down;
+    case extendedKey(scan::pageDown): return Move::pageDown;
     default: return Move::none;
     }
 }
@@ -281,9 +274,9 @@ void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
     screen_.hideMouse();
     const int count = spotList_.spotLineCount();
     int viewTop = 1;
-    if (lastKeyCode == scanUp) viewTop = count - (pageLines - 1);
-    if (lastKeyCode == scanPageUp) viewTop = count - (2 * pageLines - 2);
-    if (lastKeyCode == scanHome || viewTop < 1) viewTop = 1;
+    if (lastKeyCode == scan::up) viewTop = count - (pageLines - 1);
+    if (lastKeyCode == scan::pageUp) viewTop = count - (2 * pageLines - 2);
+    if (lastKeyCode == scan::home || viewTop < 1) viewTop = 1;
     showPage(viewTop);
     screen_.showMouse();
     const ModalScreen view{

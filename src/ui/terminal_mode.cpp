@@ -1,5 +1,7 @@
 #include "ui/terminal_mode.h"
 
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
 #include "ui/screen.h"
 #include "ui/screen_saver.h"
 #include "ui/spot_window.h"
@@ -13,28 +15,10 @@ namespace molven::ui {
 
 namespace {
 
-constexpr std::uint8_t backspace = 8;
-constexpr std::uint8_t tab = 9;
-constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t bell = 7;
-constexpr std::uint8_t carriageReturn = 13;
-constexpr std::uint8_t escape = 27;
-constexpr std::uint8_t ctrlC = 3;
-constexpr std::uint8_t ctrlU = 21;
-constexpr std::uint8_t ctrlZ = 26;
-constexpr std::uint8_t deleteKey = 127;  // Ctrl-Backspace
-constexpr std::uint8_t bellGlyph = 14;
+namespace ascii = base::ascii;
+namespace scan = platform::scan;
 
-// Scan codes of the extended keys the mode takes.
-constexpr std::uint8_t homeScan = 0x47;
-constexpr std::uint8_t upScan = 0x48;
-constexpr std::uint8_t pageUpScan = 0x49;
-constexpr std::uint8_t leftScan = 0x4B;
-constexpr std::uint8_t rightScan = 0x4D;
-constexpr std::uint8_t endScan = 0x4F;
-constexpr std::uint8_t downScan = 0x50;
-constexpr std::uint8_t pageDownScan = 0x51;
-constexpr std::uint8_t deleteScan = 0x53;
+constexpr std::uint8_t bellGlyph = 14;
 
 // Rows a notch of the wheel moves.
 constexpr long wheelRows = 3;
@@ -86,8 +70,8 @@ void TerminalMode::leaveTerminalMode(const Parts& parts) {
     // A TNC takes Ctrl-C as the end of what was typed; a node that edits
     // nothing would take it as text, and a half-typed line is never sent.
     if (!lineMode()) {
-        parts.sendToNode(ctrlC);
-        parts.sendToNode(carriageReturn);
+        parts.sendToNode(ascii::ETX);
+        parts.sendToNode(ascii::CR);
     }
     line_.clear();
     cursor_ = 0;
@@ -121,37 +105,37 @@ void TerminalMode::typeInCharacterMode(const Parts& parts, std::uint8_t key) {
     parts.sendToNode(key);
     const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
     switch (key) {
-    case backspace:
+    case ascii::BS:
         for (std::uint8_t c : {'\b', ' ', '\b'}) write(parts, c, attribute);
         break;
-    case carriageReturn:
+    case ascii::CR:
         write(parts, '\r', attribute);
         write(parts, '\n', attribute);
         break;
-    case escape: leaveTerminalMode(parts); break;
+    case ascii::ESC: leaveTerminalMode(parts); break;
     default: write(parts, key, attribute); break;
     }
 }
 
 void TerminalMode::typeInLineMode(const Parts& parts, std::uint8_t key) {
     switch (key) {
-    case escape: leaveTerminalMode(parts); return;
-    case carriageReturn:
-    case lineFeed: sendLine(parts); return;
-    case backspace:
-    case deleteKey:
+    case ascii::ESC: leaveTerminalMode(parts); return;
+    case ascii::CR:
+    case ascii::LF: sendLine(parts); return;
+    case ascii::BS:
+    case ascii::DEL:  // Ctrl-Backspace
         if (cursor_ > 0) line_.erase(--cursor_, 1);
         break;
-    case ctrlC:
-    case ctrlU:
+    case ascii::ETX:
+    case ascii::NAK:
         line_.clear();
         cursor_ = 0;
         break;
     default:
         // Tab is a blank; Ctrl-Z ends a message on many nodes and goes as
         // typed; other control keys mean nothing to a line.
-        if (key == tab) key = ' ';
-        if (key < ' ' && key != ctrlZ) return;
+        if (key == ascii::HT) key = ' ';
+        if (key < ' ' && key != ascii::SUB) return;
         if (line_.size() >= longestLine) return;
         line_.insert(cursor_++, 1, static_cast<char>(key));
         break;
@@ -164,8 +148,8 @@ void TerminalMode::typeExtendedKey(const Parts& parts, std::uint8_t scanCode) {
     Screen& screen = parts.screen;
     screen.hideMouse();
     switch (scanCode) {
-    case pageUpScan: pageBy(parts, -outputRows()); break;
-    case pageDownScan: pageBy(parts, outputRows()); break;
+    case scan::pageUp: pageBy(parts, -outputRows()); break;
+    case scan::pageDown: pageBy(parts, outputRows()); break;
     default:
         if (lineMode()) {
             const bool moved = returnToNewest();
@@ -184,19 +168,19 @@ void TerminalMode::typeExtendedKey(const Parts& parts, std::uint8_t scanCode) {
 
 void TerminalMode::editLine(std::uint8_t scanCode) {
     switch (scanCode) {
-    case leftScan:
+    case scan::left:
         if (cursor_ > 0) --cursor_;
         break;
-    case rightScan:
+    case scan::right:
         if (cursor_ < line_.size()) ++cursor_;
         break;
-    case homeScan: cursor_ = 0; break;
-    case endScan: cursor_ = line_.size(); break;
-    case deleteScan:
+    case scan::home: cursor_ = 0; break;
+    case scan::end: cursor_ = line_.size(); break;
+    case scan::del:
         if (cursor_ < line_.size()) line_.erase(cursor_, 1);
         break;
-    case upScan: recall(-1); break;
-    case downScan: recall(1); break;
+    case scan::up: recall(-1); break;
+    case scan::down: recall(1); break;
     default: break;
     }
 }
@@ -240,7 +224,7 @@ void TerminalMode::sendLine(const Parts& parts) {
             parts.sendToNode(b);
         }
     }
-    parts.sendToNode(carriageReturn);
+    parts.sendToNode(ascii::CR);
     drawTypedLine(parts);
     placeCursor(parts);
 }
@@ -288,9 +272,9 @@ void TerminalMode::echoReceivedByte(const Parts& parts, std::uint8_t b) {
     const std::uint8_t attribute = screen.attributeFor(config::ColourRole::terminal);
     for (char cell : decoder_.feed(b)) {
         const auto c = static_cast<std::uint8_t>(cell);
-        write(parts, c == bell ? bellGlyph : c, attribute);
+        write(parts, c == ascii::BEL ? bellGlyph : c, attribute);
     }
-    if (b == carriageReturn) parts.saver.noteActivity();
+    if (b == ascii::CR) parts.saver.noteActivity();
     screen.showMouse();
 }
 

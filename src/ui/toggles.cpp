@@ -1,15 +1,9 @@
 #include "ui/toggles.h"
 
+#include "base/control_chars.h"
 #include "ui/boxes.h"
 
 namespace molven::ui {
-
-namespace {
-
-constexpr std::uint8_t lineFeed = 10;
-constexpr std::uint8_t carriageReturn = 13;
-
-}  // namespace
 
 void Toggles::togglePrinter() {
     if (printerOn_) {
@@ -42,8 +36,8 @@ void Toggles::printLine(std::string_view text) {
         printChar(static_cast<std::uint8_t>(c));
     }
     // LF before CR, as the line printer has always been sent them.
-    if (printerOn_) printChar(lineFeed);
-    if (printerOn_) printChar(carriageReturn);
+    if (printerOn_) printChar(base::ascii::LF);
+    if (printerOn_) printChar(base::ascii::CR);
 }
 
 void Toggles::printChar(std::uint8_t c) {

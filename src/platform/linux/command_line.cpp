@@ -1,5 +1,7 @@
 #include "platform/linux/command_line.h"
 
+#include "base/control_chars.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -29,7 +31,7 @@ std::optional<std::string> parseCall(std::string_view text) {
 bool isCommandText(std::string_view text) {
     if (text.empty() || text.size() > 80) return false;
     for (char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || c == base::ascii::DEL) return false;
     }
     return true;
 }

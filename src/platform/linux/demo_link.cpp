@@ -1,5 +1,7 @@
 #include "platform/linux/demo_link.h"
 
+#include "base/control_chars.h"
+
 #include <ctime>
 
 namespace molven::platform {
@@ -8,8 +10,6 @@ namespace {
 constexpr auto reconnectPause = std::chrono::seconds(5);
 // The node waits while this much is not yet taken.
 constexpr std::size_t pendingLimit = 8192;
-constexpr std::uint8_t xon = 0x11;
-constexpr std::uint8_t xoff = 0x13;
 
 LoginOptions withDefaultCall(LoginOptions login) {
     if (login.call.empty()) login.call = "N0CALL";
@@ -75,8 +75,8 @@ std::size_t DemoLink::receive(std::uint8_t* out, std::size_t room) {
 }
 
 bool DemoLink::send(std::uint8_t byte) {
-    if (byte == xon || byte == xoff) {
-        xoff_ = byte == xoff;
+    if (byte == base::ascii::DC1 || byte == base::ascii::DC3) {
+        xoff_ = byte == base::ascii::DC3;  // XOFF holds the node back, XON lets it go on
         return true;
     }
     node_.type(byte, utcNow());

@@ -1,5 +1,6 @@
 #include "platform/linux/key_decoder.h"
 
+#include "base/control_chars.h"
 #include "base/cp437.h"
 #include "platform/key_codes.h"
 
@@ -7,6 +8,7 @@
 
 namespace molven::platform {
 
+namespace ascii = base::ascii;
 using base::cp437FromUnicode;
 
 namespace {
@@ -29,8 +31,9 @@ constexpr std::array<std::uint8_t, 128> buildAsciiScan() {
     return t;
 }
 constexpr std::array<std::uint8_t, 128> asciiScan = buildAsciiScan();
-static_assert(asciiScan['a'] == 0x1E && asciiScan['X'] == 0x2D && asciiScan['m'] == 0x32);
-static_assert(asciiScan['p'] == 0x19 && asciiScan['g'] == 0x22 && asciiScan['/'] == 0x35);
+static_assert(asciiScan['a'] == 0x1E && asciiScan['/'] == 0x35);
+static_assert(asciiScan['p'] == scan::altP && asciiScan['g'] == scan::altG && asciiScan['X'] == scan::altX &&
+              asciiScan['m'] == scan::altM);
 
 // Named keys: the full code with no modifier, then the extended scan codes
 // with Shift, Ctrl and Alt (0: the PC has no code, the plain one is used).
@@ -70,24 +73,24 @@ KeyCode code(std::uint8_t scan, std::uint8_t character) { return static_cast<Key
 
 std::optional<KeyCode> namedKeyCode(NamedKey key, std::uint8_t mods) {
     const NamedCodes& c = namedCodes[static_cast<std::size_t>(key)];
-    if (key == NamedKey::Backspace && (mods & modCtrl)) return code(0x0E, 0x7F);
-    std::uint8_t scan = (mods & modAlt) ? c.alt : (mods & modCtrl) ? c.ctrl : (mods & modShift) ? c.shift : 0;
-    return scan ? code(scan, 0) : c.plain;
+    if (key == NamedKey::Backspace && (mods & modCtrl)) return code(scan::backspace, ascii::DEL);
+    std::uint8_t scanCode = (mods & modAlt) ? c.alt : (mods & modCtrl) ? c.ctrl : (mods & modShift) ? c.shift : 0;
+    return scanCode ? code(scanCode, 0) : c.plain;
 }
 
 // Control characters: Esc, Enter, Tab, Backspace and the Ctrl-keys.
 std::optional<KeyCode> controlKeyCode(std::uint8_t c, bool alt) {
     switch (c) {
-    case 27: return alt ? code(0x01, 0) : code(0x01, 27);
-    case 13: return alt ? code(0x1C, 0) : code(0x1C, 13);
-    case 10: return code(0x1C, 10);  // Ctrl-Enter
-    case 9: return alt ? code(0xA5, 0) : code(0x0F, 9);
-    case 8: return alt ? code(0x0E, 0) : code(0x0E, 8);
-    case 0: return code(0x03, 0);    // Ctrl-@ (Ctrl-2)
-    case 28: return code(0x2B, 28);  // Ctrl-backslash
-    case 29: return code(0x1B, 29);  // Ctrl-]
-    case 30: return code(0x07, 30);  // Ctrl-^ (Ctrl-6)
-    case 31: return code(0x0C, 31);  // Ctrl-_ (Ctrl-minus)
+    case ascii::ESC: return alt ? code(scan::esc, 0) : code(scan::esc, ascii::ESC);
+    case ascii::CR: return alt ? code(scan::enter, 0) : code(scan::enter, ascii::CR);
+    case ascii::LF: return code(scan::enter, ascii::LF);  // Ctrl-Enter
+    case ascii::HT: return alt ? code(scan::altTab, 0) : code(scan::tab, ascii::HT);
+    case ascii::BS: return alt ? code(scan::backspace, 0) : code(scan::backspace, ascii::BS);
+    case ascii::NUL: return code(asciiScan['2'], 0);          // Ctrl-@ (Ctrl-2)
+    case ascii::FS: return code(asciiScan['\\'], ascii::FS);  // Ctrl-backslash
+    case ascii::GS: return code(asciiScan[']'], ascii::GS);   // Ctrl-]
+    case ascii::RS: return code(asciiScan['6'], ascii::RS);   // Ctrl-^ (Ctrl-6)
+    case ascii::US: return code(asciiScan['-'], ascii::US);   // Ctrl-_ (Ctrl-minus)
     default: break;
     }
     // Ctrl-A .. Ctrl-Z: the letter's key with the control code.
@@ -97,14 +100,14 @@ std::optional<KeyCode> controlKeyCode(std::uint8_t c, bool alt) {
 // Alt with a printable key: the digit row has its own Alt codes, every
 // other key gives its scan code with character 0.
 std::optional<KeyCode> altKeyCode(char32_t c) {
-    if (c >= '1' && c <= '9') return code(static_cast<std::uint8_t>(0x78 + (c - '1')), 0);
-    if (c == '0') return code(0x81, 0);
-    if (c == '-' || c == '_') return code(0x82, 0);
-    if (c == '=' || c == '+') return code(0x83, 0);
-    if (c == ' ') return code(0x39, 32);
-    std::uint8_t scan = asciiScan[static_cast<std::size_t>(c)];
-    if (!scan) return std::nullopt;
-    return code(scan, 0);
+    if (c >= '1' && c <= '9') return code(static_cast<std::uint8_t>(scan::alt1 + (c - '1')), 0);
+    if (c == '0') return code(scan::alt0, 0);
+    if (c == '-' || c == '_') return code(scan::altMinus, 0);
+    if (c == '=' || c == '+') return code(scan::altEquals, 0);
+    if (c == ' ') return code(asciiScan[' '], ' ');
+    std::uint8_t scanCode = asciiScan[static_cast<std::size_t>(c)];
+    if (!scanCode) return std::nullopt;
+    return code(scanCode, 0);
 }
 
 }  // namespace
@@ -114,8 +117,8 @@ std::optional<KeyCode> pcKeyCode(const TerminalKey& key) {
     char32_t c = key.character;
     bool alt = (key.modifiers & modAlt) != 0;
     if (c < 32) return controlKeyCode(static_cast<std::uint8_t>(c), alt);
-    if (c == 127) return controlKeyCode(8, alt);  // the Backspace key of most terminals
-    if (c < 127) {
+    if (c == ascii::DEL) return controlKeyCode(ascii::BS, alt);  // the Backspace key of most terminals
+    if (c < ascii::DEL) {
         if (alt) return altKeyCode(c);
         return code(asciiScan[static_cast<std::size_t>(c)], static_cast<std::uint8_t>(c));
     }
