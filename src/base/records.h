@@ -74,18 +74,21 @@ public:
     }
     // Slot n, from 1 (newest) to 20 (oldest).
     const std::string& slot(std::size_t n) const { return ring_[(newest_ + n - 1) % slotCount]; }
-    bool contains(std::string_view record) const {
-        const std::uint64_t h = textHash(record);
+    bool contains(std::string_view record) const { return contains(record, textHash(record)); }
+    // The same, for a record whose textHash the caller has (the record
+    // path looks a record up and then pushes it, with one hash).
+    bool contains(std::string_view record, std::uint64_t hash) const {
         for (std::size_t i = 0; i < slotCount; ++i) {
-            if (hashes_[i] == h && ring_[i] == record) return true;
+            if (hashes_[i] == hash && ring_[i] == record) return true;
         }
         return false;
     }
     // Slot 20 drops out, every other slot moves one place on, slot 1 := record.
-    void push(std::string_view record) {
+    void push(std::string_view record) { push(record, textHash(record)); }
+    void push(std::string_view record, std::uint64_t hash) {
         newest_ = (newest_ + slotCount - 1) % slotCount;
         ring_[newest_].assign(record);
-        hashes_[newest_] = textHash(record);
+        hashes_[newest_] = hash;
     }
     void clear() {
         for (auto& s : ring_) s.clear();

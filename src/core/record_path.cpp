@@ -21,7 +21,8 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     base::RecentRecords& history = kind == RecordKind::WcyLine ? recentWcyReports_ : recentRecords_;
     // The filters, on the record in its 80-character display form.
     decode::fitRecord(currentRecord);
-    isDuplicate(history, currentRecord);
+    const std::uint64_t hash = base::textHash(currentRecord);
+    isDuplicate(history, currentRecord, hash);
     if (!recordIsNew_) return;
     switch (kind) {
     case RecordKind::DxLine: bandAccepted_ = decode::bandOf(currentRecord, m_.settings); break;
@@ -42,7 +43,7 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     // The logs choose by kind (WCY reports and announcements go to none).
     if (m_.settings.diskOn) m_.logging.logAcceptedRecord(kind, currentRecord, frame.logRecord);
     // Only records that passed both filters enter the history, logged or not.
-    history.push(currentRecord);
+    history.push(currentRecord, hash);
     // A printer that fails in the line switches printing off and is told.
     if (m_.toggles.printerOn()) {
         m_.toggles.printerStatusTest();
@@ -66,8 +67,8 @@ void RecordPath::showTalk(std::string_view line) {
     m_.platform.tone(talkHertz, talkMilliseconds);
 }
 
-void RecordPath::isDuplicate(const base::RecentRecords& history, const std::string& currentRecord) {
-    recordIsNew_ = !history.contains(currentRecord);
+void RecordPath::isDuplicate(const base::RecentRecords& history, const std::string& currentRecord, std::uint64_t hash) {
+    recordIsNew_ = !history.contains(currentRecord, hash);
 }
 
 }  // namespace molven::core

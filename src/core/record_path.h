@@ -71,7 +71,8 @@ public:
     std::uint64_t talkCount() const { return talkCount_; }
 
 private:
-    void isDuplicate(const base::RecentRecords& history, const std::string& currentRecord);
+    // `hash` is the record's textHash.
+    void isDuplicate(const base::RecentRecords& history, const std::string& currentRecord, std::uint64_t hash);
 
     Modules m_;
     base::RecentRecords recentRecords_;

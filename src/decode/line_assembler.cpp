@@ -12,7 +12,6 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
 namespace molven::decode {
 
@@ -75,38 +74,19 @@ std::optional<int> plainWholeMhz(std::string_view text) {
     return kilohertz / 1000;
 }
 
-// The scans look at eight bytes at a time: `flagBytes` sets the high bit
-// of every byte of `word` that equals one of `values`. A flag can also
-// stand on a byte just above a true one, never below it, and every true
-// byte is flagged; so the lowest flag is always a true byte, and a flag
-// above it is checked before it is believed.
+// feedBytes copies the bytes that change nothing but the buffer as they
+// come, and stops, by the kind of the line, at those that can do more. A
+// byte is looked at once, through a table of 256: the runs the main loop
+// hands on are short (a receive FIFO's worth while it keeps up), so wider
+// scans win nothing.
 template <std::size_t n>
 using ByteSet = std::array<std::uint8_t, n>;
-
-template <auto values>
-constexpr std::uint64_t flagBytes(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    std::uint64_t flags = 0;
-    for (const std::uint8_t value : values) {
-        const std::uint64_t v = word ^ (ones * value);
-        flags |= (v - ones) & ~v & highs;
-    }
-    return flags;
-}
-static_assert(std::endian::native == std::endian::little, "the lowest flag is the first byte");
-
-std::uint64_t loadWord(const std::uint8_t* at) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
 
 // The bytes with a kind's end-rule role, and those that end a line or a
 // marker, checked against the table of roles.
 constexpr ByteSet<4> endRuleBytes{'\r', '\n', '~', ','};
 constexpr ByteSet<5> lineOrMarkerEndBytes{'\r', '\n', ' ', '^', 'e'};
-// What the scan with a kind stops at: of the end-rule bytes, those that can
+// What a run with a kind stops at: of the end-rule bytes, those that can
 // do something for the kind. A frame ends at "~" or CR, an LF or "," is
 // only kept; a user-format line ends or goes at a CR or LF, and only the
 // bell WWV line counts ","; "~" is only kept in one. The other end-rule
@@ -135,14 +115,27 @@ constexpr bool within(const ByteSet<n>& bytes, const ByteSet<endRuleBytes.size()
 static_assert(within(frameEndBytes, endRuleBytes) && within(userLineEndBytes, endRuleBytes) &&
               within(bellWwvLineEndBytes, endRuleBytes));
 
-// The first byte from `from` on (before `to`) that is one of `bytes`.
-template <auto bytes>
-const std::uint8_t* firstOf(const std::uint8_t* from, const std::uint8_t* to) {
-    for (; to - from >= 8; from += 8) {
-        if (const std::uint64_t flags = flagBytes<bytes>(loadWord(from))) return from + std::countr_zero(flags) / 8;
+using StopTable = std::array<bool, 256>;
+template <std::size_t n>
+constexpr StopTable tableOf(const ByteSet<n>& bytes) {
+    StopTable table{};
+    for (const std::uint8_t b : bytes) table[b] = true;
+    return table;
+}
+constexpr StopTable unmarkedStops = tableOf(lineOrMarkerEndBytes);
+constexpr StopTable frameStops = tableOf(frameEndBytes);
+constexpr StopTable userLineStops = tableOf(userLineEndBytes);
+constexpr StopTable bellWwvLineStops = tableOf(bellWwvLineEndBytes);
+
+constexpr const StopTable& stopsOf(RecordKind kind) {
+    switch (kind) {
+    case RecordKind::None: return unmarkedStops;
+    case RecordKind::DxFrame:
+    case RecordKind::WwvFrame:
+    case RecordKind::AnnFrame: return frameStops;
+    case RecordKind::WwvBellLine: return bellWwvLineStops;
+    default: return userLineStops;
     }
-    while (from < to && std::find(bytes.begin(), bytes.end(), *from) == bytes.end()) ++from;
-    return from;
 }
 
 }  // namespace
@@ -201,39 +194,28 @@ void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
     while (at < end) {
         // A run is copied only as far as the limit; the byte at the limit
         // goes through feedByte, which throws the line away.
-        const auto room = std::min(lineLimit - length_, static_cast<std::size_t>(end - at));
-        const std::uint8_t* const acting = nextByteThatActs(at, at + room);
-        const auto run = static_cast<std::size_t>(acting - at);
-        std::memcpy(buffer_.data() + length_, at, run);
-        length_ += run;
-        if (acting == end) return;
-        feedByte(*acting);
-        at = acting + 1;
-    }
-}
-
-const std::uint8_t* LineAssembler::nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const {
-    switch (kind_) {
-    case RecordKind::None: break;
-    case RecordKind::DxFrame:
-    case RecordKind::WwvFrame:
-    case RecordKind::AnnFrame: return firstOf<frameEndBytes>(from, to);
-    case RecordKind::WwvBellLine: return firstOf<bellWwvLineEndBytes>(from, to);
-    default: return firstOf<userLineEndBytes>(from, to);
-    }
-    const std::uint8_t* const start = from;
-    const std::uint8_t before = length_ > 0 ? static_cast<std::uint8_t>(buffer_[length_ - 1]) : 0;
-    const auto acts = [&](const std::uint8_t* at) {
-        return (byteRoles[*at] & ByteRole::endsLine) != 0 || endsMarkerPair(at == start ? before : at[-1], *at);
-    };
-    for (; to - from >= 8; from += 8) {
-        for (std::uint64_t flags = flagBytes<lineOrMarkerEndBytes>(loadWord(from)); flags != 0; flags &= flags - 1) {
-            const std::uint8_t* at = from + std::countr_zero(flags) / 8;
-            if (acts(at)) return at;
+        const std::uint8_t* const last = at + std::min(lineLimit - length_, static_cast<std::size_t>(end - at));
+        const std::uint8_t* const from = at;
+        char* out = buffer_.data() + length_;
+        const StopTable& stops = stopsOf(kind_);
+        if (kind_ == RecordKind::None) {
+            // Without a kind, a byte that ends some marker acts only after
+            // the right byte before it (feedByte's test, as it is).
+            for (; at < last; ++at) {
+                const std::uint8_t b = *at;
+                if (stops[b]) {
+                    const auto before = static_cast<std::uint8_t>(out == buffer_.data() ? 0 : out[-1]);
+                    if ((byteRoles[b] & ByteRole::endsLine) || endsMarkerPair(before, b)) break;
+                }
+                *out++ = static_cast<char>(b);
+            }
+        } else {
+            for (; at < last && !stops[*at]; ++at) *out++ = static_cast<char>(*at);
         }
+        length_ += static_cast<std::size_t>(at - from);
+        if (at == end) return;
+        feedByte(*at++);
     }
-    while (from < to && !acts(from)) ++from;
-    return from;
 }
 
 // With RecordKind none the buffer holds no marker: every earlier byte was

@@ -199,8 +199,8 @@ public:
     }
 
     // Takes received bytes in order, exactly as feedByte one after the
-    // other would: the runs of bytes that change nothing but the buffer
-    // are found by a scan and copied whole.
+    // other would: the bytes that change nothing but the buffer are copied
+    // as they come, the others go through feedByte.
     void feedBytes(std::span<const std::uint8_t> bytes);
 
     // Empty buffer, RecordKind none, no talk (start-up).
@@ -224,11 +224,6 @@ public:
     const std::string& currentRecord() const { return currentRecord_; }
 
 private:
-    // The first byte from `from` on (before `to`) that feedByte would do
-    // more with than append: with a kind, one that can end or drop its
-    // record or count toward its end; without, a line end or the end of a
-    // marker's last two bytes.
-    const std::uint8_t* nextByteThatActs(const std::uint8_t* from, const std::uint8_t* to) const;
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;

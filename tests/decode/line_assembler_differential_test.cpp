@@ -224,8 +224,8 @@ TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
 
 // feedBytes against the reference fed a byte at a time, in runs of every
 // length from one byte to past the 140-byte limit: the same state after
-// every run and the same records. The scans look at eight bytes at a time,
-// so runs start and end at every offset of a word.
+// every run and the same records, with runs that begin and end anywhere
+// in a line, on the bytes that act too.
 TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte) {
     for (unsigned seed = 500; seed < 700; ++seed) {
         SCOPED_TRACE("stream " + std::to_string(seed));
