@@ -1,6 +1,7 @@
 #include "platform/pic8259.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace molven::platform {
 
@@ -96,11 +97,16 @@ void Pic8259::writeData(Chip& chip, std::uint8_t value) {
 
 void Pic8259::setLine(int irq, const void* source, bool high) {
     auto& sources = highSources_[static_cast<std::size_t>(irq)];
-    bool wasHigh = !sources.empty();
-    auto it = std::find(sources.begin(), sources.end(), source);
-    if (high && it == sources.end()) sources.push_back(source);
-    if (!high && it != sources.end()) sources.erase(it);
-    bool isHigh = !sources.empty();
+    const auto it = std::find(sources.begin(), sources.end(), source);
+    // The source drives the line as it did: nothing changes.
+    if ((it != sources.end()) == high) return;
+    const bool wasHigh = !sources.empty();
+    if (high) {
+        sources.push_back(source);
+    } else {
+        sources.erase(it);
+    }
+    const bool isHigh = !sources.empty();
     if (wasHigh == isHigh) return;
     Chip& chip = chips_[irq >= 8 ? 1 : 0];
     auto bit = static_cast<std::uint8_t>(1u << (irq & 7));
@@ -110,18 +116,20 @@ void Pic8259::setLine(int irq, const void* source, bool high) {
 }
 
 int Pic8259::nextLine(const Chip& chip, bool cascadeRequest) const {
-    std::uint8_t requests = chip.irr;
-    if (cascadeRequest) requests = static_cast<std::uint8_t>(requests | (1u << cascadeLine));
-    requests = static_cast<std::uint8_t>(requests & ~chip.imr);
+    unsigned requests = chip.irr;
+    if (cascadeRequest) requests |= 1u << cascadeLine;
+    requests &= ~unsigned{chip.imr} & 0xFFu;
     if (requests == 0) return -1;
-    // Fully nested: walk from the highest priority down; a line in service
-    // blocks itself and every line below it.
-    for (int i = 1; i <= 8; ++i) {
-        int line = (chip.lowest + i) % 8;
-        if (chip.isr & (1u << line)) return -1;
-        if (requests & (1u << line)) return line;
-    }
-    return -1;
+    // Fully nested: from the highest priority down, a line in service
+    // blocks itself and every line below it. Rotated so that bit 0 is the
+    // line of the highest priority, the first request must come before
+    // the first line in service.
+    const int first = (chip.lowest + 1) % 8;
+    const auto rotated = [first](unsigned bits) { return ((bits >> first) | (bits << (8 - first))) & 0xFFu; };
+    const int request = std::countr_zero(rotated(requests));
+    const unsigned inService = rotated(chip.isr);
+    if (inService != 0 && std::countr_zero(inService) <= request) return -1;
+    return (request + first) % 8;
 }
 
 void Pic8259::deliver(PcMachine& machine) {

@@ -42,7 +42,8 @@ void Uart16550::openLink() {
 // Only taking a byte, reading IIR and a byte sent from the transmit FIFO
 // change what is pending; each derives the interrupt state itself.
 std::uint8_t Uart16550::read(std::uint16_t port) {
-    if (!present()) return 0xFF;
+    if (!link_) [[unlikely]]
+        return readWithoutLink(port);
     const bool dlab = (lcr_ & LCR_DLAB) != 0;
     switch (port - base_) {
     case RBR: return dlab ? dll_ : takeReceivedByte();  // DLL with DLAB
@@ -55,6 +56,12 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     case SCR: return scr_;
     default: return 0;
     }
+}
+
+std::uint8_t Uart16550::readWithoutLink(std::uint16_t port) {
+    if (opened_) return 0xFF;
+    openLink();
+    return link_ ? read(port) : 0xFF;
 }
 
 void Uart16550::write(std::uint16_t port, std::uint8_t value) {
@@ -94,7 +101,8 @@ std::uint8_t Uart16550::takeReceivedByte() {
     if (receiveFifo_.empty()) return 0;
     const std::uint8_t value = receiveFifo_.pop();
     // While bytes are left the receive interrupt stays pending as it was.
-    if (receiveFifo_.empty()) updateInterrupt();
+    if (receiveFifo_.empty()) [[unlikely]]
+        updateInterrupt();
     return value;
 }
 
@@ -160,9 +168,9 @@ std::uint8_t Uart16550::modemStatusValue() {
 }
 
 std::uint8_t Uart16550::lineStatus() {
-    flushTransmitter();
-    std::uint8_t value = 0;
-    if (!receiveFifo_.empty()) value |= LSR_DR;
+    if (!transmitFifo_.empty()) [[unlikely]]
+        sendWaitingBytes();
+    std::uint8_t value = receiveFifo_.empty() ? 0 : LSR_DR;
     if (transmitFifo_.empty()) value |= LSR_THRE | LSR_TEMT;
     return value;
 }

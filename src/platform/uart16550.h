@@ -4,8 +4,13 @@
 // Register state is one set of fields; all reads go through `read` and all
 // writes through `write`, each a switch on the register offset with the
 // divisor latch (LCR bit 7) inside. Read side effects (taking a received
-// byte, clearing a transmitter interrupt) happen only in `read`. After
-// every change the interrupt state is derived again in `updateInterrupt`.
+// byte, clearing a transmitter interrupt) happen only in `read`. The
+// interrupt state is derived again in `updateInterrupt` after every write,
+// after each read that changes what is pending (the last received byte
+// taken, a transmitter interrupt read from IIR) and after bytes arrive or
+// leave. The receive handler's two reads for each byte (LSR, RBR) are the
+// hot path: they move a field or two and derive nothing while bytes are
+// left in the FIFO.
 //
 // Hidden state that a real chip also has: the receive FIFO (16 bytes, 1
 // when the FIFOs are off) and the transmit FIFO. A byte written to THR is
@@ -125,6 +130,8 @@ private:
         return link_ != nullptr;
     }
     void openLink();
+    // A read before the link is open opens it, and reads FFh without one.
+    std::uint8_t readWithoutLink(std::uint16_t port);
     // The parts of the read and write paths that do more than move a field;
     // the side effects of a read happen only here, reached from `read`.
     std::uint8_t takeReceivedByte();
@@ -146,8 +153,7 @@ private:
         if ((ier_ & uart::IER_ETBEI) && thrInterrupt_) return uart::IIR_THRI;
         return uart::IIR_NO_INT;
     }
-    // Runs after every register access: the two reads of each received
-    // byte keep it on the hot path, and the controller hears only changes.
+    // The controller hears only changes of the line.
     void updateInterrupt() {
         // OUT2 gates the UART's interrupt output onto the bus, as on the PC.
         const bool line = pendingInterrupt() != uart::IIR_NO_INT && (mcr_ & uart::MCR_OUT2) && !(mcr_ & uart::MCR_LOOP);

@@ -1,6 +1,7 @@
 #include "platform/linux/linux_platform.h"
 
 #include "base/cp437.h"
+#include "platform/linux/coarse_clock.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@ constexpr auto programCheckPeriod = std::chrono::seconds(1);
 constexpr auto programPollPeriod = std::chrono::milliseconds(100);
 // The driver's coordinates: 640 x 200, 8 to a text cell.
 constexpr int mouseUnitsPerCell = 8;
+
 
 // The next turn of the minute, a little after it so that the clock has turned.
 std::chrono::steady_clock::time_point nextMinute() {
@@ -231,9 +233,11 @@ void LinuxPlatform::setMousePosition(std::uint16_t x, std::uint16_t y) {
 
 MouseState LinuxPlatform::mouseState() { return {mouseX_, mouseY_, mouse_.held()}; }
 
+// The coarse clock (a few milliseconds behind at most): the main loop asks
+// on every pass, and the program shows the time to the minute.
 DateTime LinuxPlatform::now() {
     timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
+    clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     if (ts.tv_sec != clockSecond_) {
         localtime_r(&ts.tv_sec, &clockFields_);
         clockSecond_ = ts.tv_sec;
@@ -269,8 +273,10 @@ void LinuxPlatform::takeTerminalInput(Clock::time_point now) {
 }
 
 void LinuxPlatform::deliver(Poll at) {
-    const auto now = Clock::now();
     const bool passPoll = at == Poll::key || at == Poll::mouse;
+    // The key and mouse polls of a busy loop time only the terminal's reads,
+    // frames and ticks, on the coarse clock; the waits read the exact one.
+    const auto now = passPoll ? coarseSteadyNow() : Clock::now();
     if (!passPoll || now - lastInputRead_ >= inputPeriod) takeTerminalInput(now);
     runDueTicks(now);
     machine_.deliverInterrupts(at);

@@ -19,7 +19,8 @@
 // at most every millisecond: a read costs system calls, and a busy pass
 // takes only one receive FIFO's worth of the line (uart16550.h), so a
 // burst makes hundreds of thousands of passes; waits and delays always
-// read it. A wait that ran an interrupt returns at once, so that what the
+// read it. Those polls time all this on the coarse clock (coarse_clock.h),
+// the waits on the exact one. A wait that ran an interrupt returns at once, so that what the
 // interrupt brought is taken up before the next sleep. Each delivery tells
 // the machine which poll it is in (pc_machine.h), and the machine counts
 // every 18.2 Hz tick, hook or not: they pace the emulated serial line.

@@ -55,7 +55,7 @@ LinkEvent::State failedConnect(int error) {
 }  // namespace
 
 TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(options_.login) {
-    if (!options_.clock) options_.clock = Clock::now;
+    if (!options_.clock) options_.clock = coarseSteadyNow;
     start_ = now();
     // The password now lives in the login only.
     std::fill(options_.login.password.begin(), options_.login.password.end(), '\0');
@@ -82,8 +82,10 @@ std::string TelnetLink::name() const {
     return (literalV6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(options_.port);
 }
 
-std::uint64_t TelnetLink::nowMs() const {
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now() - start_).count());
+std::uint64_t TelnetLink::nowMs() const { return millisecondsAt(now()); }
+
+std::uint64_t TelnetLink::millisecondsAt(Clock::time_point at) const {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - start_).count());
 }
 
 void TelnetLink::scheduleRetry(LinkEvent::State why, std::string reason) {
@@ -210,13 +212,17 @@ void TelnetLink::queueOutgoing(const char* data, std::size_t size) {
 void TelnetLink::onData(const char* data, std::size_t size) {
     std::string text;
     text.reserve(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        char c = data[i];
-        // CR NUL is a CR on its own.
-        bool padding = lastReceivedCr_ && c == '\0';
-        lastReceivedCr_ = c == '\r';
-        if (!padding) text.push_back(c);
+    // CR NUL is a CR on its own: the text between NULs goes whole, and a
+    // NUL only when no CR came right before it.
+    for (std::size_t at = 0; at < size;) {
+        const auto* nul = static_cast<const char*>(std::memchr(data + at, '\0', size - at));
+        const std::size_t end = nul ? static_cast<std::size_t>(nul - data) : size;
+        text.append(data + at, end - at);
+        if (!nul) break;
+        if (!(end > 0 ? data[end - 1] == '\r' : lastReceivedCr_)) text.push_back('\0');
+        at = end + 1;
     }
+    if (size > 0) lastReceivedCr_ = data[size - 1] == '\r';
     passOn(login_.receive(text, nowMs()));
     sendAnswers();
 }
@@ -365,8 +371,12 @@ void TelnetLink::service() {
     case State::connected:
         readSocket();
         if (failure_ == Failure::none) {
-            passOn(login_.tick(nowMs()));
-            sendAnswers();
+            // The login's timed steps, when one is due; what it answers to
+            // the node's text is sent as that text is read.
+            if (const auto step = login_.nextTickMs(); step && millisecondsAt(now) >= *step) {
+                passOn(login_.tick(millisecondsAt(now)));
+                sendAnswers();
+            }
             if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
             flushOutgoing();
         }

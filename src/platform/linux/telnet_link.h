@@ -41,6 +41,7 @@
 #pragma once
 
 #include "platform/host_link.h"
+#include "platform/linux/coarse_clock.h"
 #include "platform/node_login.h"
 
 #include <netdb.h>
@@ -65,8 +66,9 @@ public:
         // One CR is sent after this long with nothing sent.
         std::chrono::milliseconds keepSessionAfter = std::chrono::minutes(10);
         // Where the link reads the time (pauses, timeouts, the login's
-        // timed steps); a test gives a clock that it moves.
-        std::function<std::chrono::steady_clock::time_point()> clock = std::chrono::steady_clock::now;
+        // timed steps, all of a second and more); a test gives a clock
+        // that it moves.
+        std::function<std::chrono::steady_clock::time_point()> clock = coarseSteadyNow;
     };
 
     explicit TelnetLink(Options options);
@@ -117,6 +119,9 @@ private:
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
     Clock::time_point now() const { return options_.clock(); }
     std::uint64_t nowMs() const;
+    // Milliseconds since the link was made, as the login and the close
+    // reason count them.
+    std::uint64_t millisecondsAt(Clock::time_point at) const;
 
     Options options_;
     NodeLogin login_;
