@@ -1,5 +1,7 @@
 #include "platform/demo_node.h"
 
+#include "base/control_chars.h"
+
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -295,8 +297,8 @@ void DemoNode::prompt(const DateTime& utc) {
 
 void DemoNode::type(std::uint8_t byte, const DateTime& utc) {
     if (!started_ || ended_) return;
-    if (byte == '\r' || byte == '\n') {
-        if (byte == '\n' && typed_.empty()) return;  // the LF of a CR LF
+    if (byte == base::ascii::CR || byte == base::ascii::LF) {
+        if (byte == base::ascii::LF && typed_.empty()) return;  // the LF of a CR LF
         std::string line = std::move(typed_);
         typed_.clear();
         if (loggedIn()) {
@@ -306,7 +308,7 @@ void DemoNode::type(std::uint8_t byte, const DateTime& utc) {
         }
         return;
     }
-    if (byte == 8 || byte == 127) {
+    if (byte == base::ascii::BS || byte == base::ascii::DEL) {
         if (!typed_.empty()) typed_.pop_back();
         return;
     }

@@ -6,6 +6,7 @@
 
 #include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
@@ -23,10 +24,14 @@ using molven::testing::recordTexts;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
 using molven::testing::testLog;
+using platform::extendedKey;
 using platform::KeyCode;
 using platform::MouseEvent;
+using platform::key::esc;
+namespace scan = platform::scan;
 
-constexpr KeyCode esc = 0x011B, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E00, keyY = 0x1559;
+constexpr KeyCode f2 = extendedKey(scan::f2), f3 = extendedKey(scan::f3), f4 = extendedKey(scan::f4);
+constexpr KeyCode keyY = 0x1559;
 
 MouseEvent press(int column, int row) {  // the left button; columns and rows from 1
     return {MouseEvent::press, 1, static_cast<std::uint8_t>(column - 1), static_cast<std::uint8_t>(row - 1)};

@@ -3,6 +3,7 @@
 #include "core/molven.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/node_drain.h"
 #include "support/screen_support.h"
@@ -23,13 +24,15 @@ using molven::testing::GoldenScreen;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
 using molven::testing::TempFolder;
+using platform::extendedKey;
 using platform::MouseEvent;
+using platform::key::esc;
+namespace scan = platform::scan;
 
-constexpr platform::KeyCode altG = 0x2200;
-constexpr platform::KeyCode altX = 0x2D00;
+constexpr platform::KeyCode altG = extendedKey(scan::altG);
+constexpr platform::KeyCode altX = extendedKey(scan::altX);
 constexpr platform::KeyCode keyY = 0x1559;
 constexpr platform::KeyCode keyN = 0x316E;  // lower-case n
-constexpr platform::KeyCode esc = 0x011B;
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
@@ -130,12 +133,12 @@ TEST_F(ProgramTest, KeysOfTheMainScreen) {
         {"Alt-G toggles the sound", altG, false, true},
         {"Alt-G toggles the sound in terminal mode too", altG, true, true},
         {"a letter is dropped", 0x1E61, false, false},
-        {"Ctrl-C is dropped", 0x2E03, false, false},
+        {"Ctrl-C is dropped", platform::key::ctrlC, false, false},
         {"Ctrl-backslash is dropped", 0x2B1C, false, false},
-        {"Enter is dropped", 0x1C0D, false, false},
-        {"F8 is dropped", 0x4200, false, false},
+        {"Enter is dropped", platform::key::enter, false, false},
+        {"F8 is dropped", extendedKey(scan::f8), false, false},
         {"Alt-X in terminal mode does nothing", altX, true, false},
-        {"Up in terminal mode does nothing", 0x4800, true, false},
+        {"Up in terminal mode does nothing", platform::key::up, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,9 +227,9 @@ TEST_F(ProgramTest, ScrollBackOpensByKeyAndByTheVMark) {
         int firstLine;
     };
     const Case cases[] = {
-        {"Up", 0x4800, std::nullopt, 7},
-        {"PgUp", 0x4900, std::nullopt, 1},
-        {"Home", 0x4700, std::nullopt, 1},
+        {"Up", platform::key::up, std::nullopt, 7},
+        {"PgUp", extendedKey(scan::pageUp), std::nullopt, 1},
+        {"Home", extendedKey(scan::home), std::nullopt, 1},
         {"the V mark", std::nullopt, press(1, 59, 25), 7},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "core/molven.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
@@ -22,13 +23,15 @@ namespace {
 using molven::testing::GoldenScreen;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
+using platform::extendedKey;
 using platform::MouseEvent;
+using platform::key::esc;
+namespace scan = platform::scan;
 
-constexpr platform::KeyCode keyF1 = 0x3B00;
-constexpr platform::KeyCode keyF9 = 0x4300;
-constexpr platform::KeyCode altX = 0x2D00;
+constexpr platform::KeyCode keyF1 = extendedKey(scan::f1);
+constexpr platform::KeyCode keyF9 = extendedKey(scan::f9);
+constexpr platform::KeyCode altX = extendedKey(scan::altX);
 constexpr platform::KeyCode keyY = 0x1559;
-constexpr platform::KeyCode esc = 0x011B;
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 59, 0};
 
 constexpr std::string_view spotLine =

@@ -5,6 +5,7 @@
 #include "core/molven.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
@@ -22,10 +23,11 @@ namespace {
 using molven::testing::GoldenScreen;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
+using platform::extendedKey;
 using platform::MouseEvent;
-
-constexpr platform::KeyCode enterKey = 0x1C0D;
-constexpr platform::KeyCode escKey = 0x011B;
+using platform::key::enter;
+using platform::key::esc;
+namespace scan = platform::scan;
 
 MouseEvent press(int column, int row) {  // the left button; columns and rows from 1
     return {MouseEvent::press, 1, static_cast<std::uint8_t>(column - 1), static_cast<std::uint8_t>(row - 1)};
@@ -71,11 +73,11 @@ TEST_F(SearchCommandsTest, KeysAndTitleMarksOpenTheirPrompts) {
         config::Message prompt;
         int promptRow;  // screen row
     } cases[] = {
-        {"F4", 0x3E00, {}, config::Message::searchCallPrompt, 12},
-        {"F5", 0x3F00, {}, config::Message::searchBandPrompt, 13},
-        {"F6", 0x4000, {}, config::Message::searchRemarkPrompt, 12},
-        {"F7", 0x4100, {}, config::Message::searchSpotterPrompt, 12},
-        {"F10", 0x4400, {}, config::Message::prefixPrompt, 13},
+        {"F4", extendedKey(scan::f4), {}, config::Message::searchCallPrompt, 12},
+        {"F5", extendedKey(scan::f5), {}, config::Message::searchBandPrompt, 13},
+        {"F6", extendedKey(scan::f6), {}, config::Message::searchRemarkPrompt, 12},
+        {"F7", extendedKey(scan::f7), {}, config::Message::searchSpotterPrompt, 12},
+        {"F10", extendedKey(scan::f10), {}, config::Message::prefixPrompt, 13},
         {"F4=cs, its first column", {}, press(20, 1), config::Message::searchCallPrompt, 12},
         {"F4=cs, its last column", {}, press(24, 1), config::Message::searchCallPrompt, 12},
         {"F5=QRG", {}, press(31, 1), config::Message::searchBandPrompt, 13},
@@ -93,7 +95,7 @@ TEST_F(SearchCommandsTest, KeysAndTitleMarksOpenTheirPrompts) {
         bool prompted = false;
         fake.atIdle([&] {
             prompted = row(c.promptRow).find(molven.messages().entry(c.prompt)) != std::string::npos;
-            fake.pushKey(escKey);
+            fake.pushKey(esc);
         });
         EXPECT_EQ(molven.runPass(), Outcome::handled);
         EXPECT_TRUE(prompted);
@@ -114,8 +116,8 @@ TEST_F(SearchCommandsTest, TheColumnsBetweenTheMarksAndTerminalModeOpenNothing) 
         {"between F4=cs and F5=QRG", {}, press(25, 1), false},
         {"between F7=fm and F3=SH/W", {}, press(45, 1), false},
         {"after F10=SH/COUNTRY", {}, press(79, 1), false},
-        {"F4 in terminal mode", 0x3E00, {}, true},
-        {"F10 in terminal mode", 0x4400, {}, true},
+        {"F4 in terminal mode", extendedKey(scan::f4), {}, true},
+        {"F10 in terminal mode", extendedKey(scan::f10), {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,15 +136,15 @@ TEST_F(SearchCommandsTest, TheColumnsBetweenTheMarksAndTerminalModeOpenNothing) 
 TEST_F(SearchCommandsTest, F4FindsASpotOfTheLogAndF10ACountryOfTheShippedFile) {
     Molven& molven = start();
     const GoldenScreen before(molven.screen().screenCells());
-    fake.pushKey(0x3E00);
+    fake.pushKey(extendedKey(scan::f4));
     fake.pushText("3y0j");
-    fake.pushKey(enterKey);
+    fake.pushKey(enter);
     std::string title, listed, status;
     fake.atIdle([&] {
         title = row(1);
         listed = row(2);
         status = row(25);
-        fake.pushKey(escKey);
+        fake.pushKey(esc);
     });
     molven.runPass();
     EXPECT_EQ(title, molven.messages().dxLogHeader + " ");
@@ -150,9 +152,9 @@ TEST_F(SearchCommandsTest, F4FindsASpotOfTheLogAndF10ACountryOfTheShippedFile) {
     EXPECT_EQ(status.substr(0, 79), molven.statusLine().statusText(ui::StatusMode::search));
     EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
 
-    fake.pushKey(0x4400);
+    fake.pushKey(extendedKey(scan::f10));
     fake.pushText("dl");
-    fake.pushKey(enterKey);
+    fake.pushKey(enter);
     std::string country;
     fake.atIdle([&] {
         country = row(9);

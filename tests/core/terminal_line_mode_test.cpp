@@ -7,6 +7,7 @@
 #include "core/molven.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
@@ -25,24 +26,26 @@ namespace {
 using molven::testing::attributeAt;
 using molven::testing::rowText;
 using molven::testing::TempFolder;
+using platform::extendedKey;
 using platform::KeyCode;
 using platform::MouseEvent;
+using platform::key::backspace;
+using platform::key::ctrlC;
+using platform::key::ctrlU;
+using platform::key::enter;
+using platform::key::esc;
+namespace scan = platform::scan;
 
-constexpr KeyCode altM = 0x3200;
-constexpr KeyCode esc = 0x011B;
-constexpr KeyCode enter = 0x1C0D;
-constexpr KeyCode backspace = 0x0E08;
-constexpr KeyCode ctrlC = 0x2E03;
-constexpr KeyCode ctrlU = 0x1615;
-constexpr KeyCode left = 0x4B00;
-constexpr KeyCode right = 0x4D00;
-constexpr KeyCode home = 0x4700;
-constexpr KeyCode end = 0x4F00;
-constexpr KeyCode del = 0x5300;
-constexpr KeyCode up = 0x4800;
-constexpr KeyCode down = 0x5000;
-constexpr KeyCode pageUp = 0x4900;
-constexpr KeyCode pageDown = 0x5100;
+constexpr KeyCode altM = extendedKey(scan::altM);
+constexpr KeyCode left = extendedKey(scan::left);
+constexpr KeyCode right = extendedKey(scan::right);
+constexpr KeyCode home = extendedKey(scan::home);
+constexpr KeyCode end = extendedKey(scan::end);
+constexpr KeyCode del = extendedKey(scan::del);
+constexpr KeyCode up = extendedKey(scan::up);
+constexpr KeyCode down = extendedKey(scan::down);
+constexpr KeyCode pageUp = extendedKey(scan::pageUp);
+constexpr KeyCode pageDown = extendedKey(scan::pageDown);
 constexpr KeyCode eAcute = 0x0082;  // é, as the keyboard gives it in code page 437
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 

@@ -5,6 +5,7 @@
 #include "core/molven.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/decode_rig.h"
 #include "support/screen_support.h"
@@ -25,15 +26,17 @@ using molven::testing::GoldenScreen;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
 using molven::testing::TempFolder;
+using platform::extendedKey;
 using platform::KeyCode;
 using platform::MouseEvent;
+using platform::key::backspace;
+using platform::key::ctrlC;
+using platform::key::enter;
+using platform::key::esc;
+namespace scan = platform::scan;
 
-constexpr KeyCode altM = 0x3200;
-constexpr KeyCode altP = 0x1900;
-constexpr KeyCode esc = 0x011B;
-constexpr KeyCode enter = 0x1C0D;
-constexpr KeyCode backspace = 0x0E08;
-constexpr KeyCode ctrlC = 0x2E03;
+constexpr KeyCode altM = extendedKey(scan::altM);
+constexpr KeyCode altP = extendedKey(scan::altP);
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 
 MouseEvent press(std::uint8_t buttons, int column, int row) {  // columns and rows from 1
@@ -230,8 +233,8 @@ TEST_F(TerminalModeTest, EachWayOutTellsTheNodeAndRebuildsTheMainScreen) {
         {"a left click before the leave word", std::nullopt, press(1, 71, 25), false, ""},
         {"a left click on the title row", std::nullopt, press(1, 12, 1), false, ""},
         {"a click with both buttons", std::nullopt, press(3, 61, 25), false, ""},
-        {"Alt-X", 0x2D00, std::nullopt, false, ""},
-        {"F2", 0x3C00, std::nullopt, false, ""},
+        {"Alt-X", extendedKey(scan::altX), std::nullopt, false, ""},
+        {"F2", extendedKey(scan::f2), std::nullopt, false, ""},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -319,7 +322,7 @@ TEST_F(TerminalModeTest, AltGTogglesTheSoundInTheTerminalFormAndSendsNothing) {
     for (KeyCode key : typed("ab")) pass(key);
     node.sent.clear();
     const bool soundBefore = molven.settings().soundOn;
-    pass(0x2200);
+    pass(extendedKey(scan::altG));
     EXPECT_NE(molven.settings().soundOn, soundBefore);
     EXPECT_EQ(row(25, 65, 65), molven.settings().soundOn ? "\x0E" : "O");
     EXPECT_EQ(row(25, 15, 32), molven.messages().terminalModeLabel);

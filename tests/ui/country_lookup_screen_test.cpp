@@ -14,10 +14,7 @@
 namespace molven::ui {
 namespace {
 
-using molven::testing::backspaceKey;
 using molven::testing::boxAttribute;
-using molven::testing::enterKey;
-using molven::testing::escKey;
 using molven::testing::fieldAttribute;
 using molven::testing::GoldenScreen;
 using molven::testing::noticeAttribute;
@@ -25,6 +22,8 @@ using molven::testing::noticeRow;
 using molven::testing::pressAt;
 using molven::testing::rowText;
 using molven::testing::statusAttribute;
+using platform::extendedKey;
+namespace scan = platform::scan;
 
 constexpr double degrees = std::numbers::pi / 180;
 const std::string examplia = "X Examplia 27 14 -1 62.5 13.4\r\n";
@@ -44,7 +43,7 @@ struct LookupRig : molven::testing::ModalScreenRig {
     }
     void type(std::string_view prefix) {
         fake.pushText(prefix);
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     }
     // Keeps what the screen shows at the next wait in `waitScreen`, then a
     // key goes on.
@@ -77,7 +76,7 @@ TEST_F(CountryLookupScreenTest, ShowsTheCountryOfAPrefix) {
     std::optional<GoldenScreen> shown;
     fake.atIdle([&] {
         shown = GoldenScreen(screen.screenCells());
-        fake.pushKey(0x3B00);  // any key, F1 too
+        fake.pushKey(extendedKey(scan::f1));  // any key, F1 too
     });
     lookup();
     ASSERT_TRUE(shown);
@@ -110,8 +109,8 @@ TEST(CountryLookupResult, EndsOnAnyKeyOrClick) {
         std::optional<platform::MouseEvent> click;
     } cases[] = {
         {"a letter", 0x1E61, {}},
-        {"Esc", escKey, {}},
-        {"an extended key", 0x4800, {}},
+        {"Esc", platform::key::esc, {}},
+        {"an extended key", platform::key::up, {}},
         {"a right click", {}, pressAt(2, 70, 3)},
         {"a left click", {}, pressAt(1, 1, 25)},
     };
@@ -233,11 +232,11 @@ TEST(CountryLookupPrompt, FieldOnTheScreen) {
     } cases[] = {
         {"letters in upper case", text("dl"), "DL  ", 51, true},
         {"a fifth character is neither echoed nor stored", text("dl1ab"), "DL1A", 53, false},
-        {"BS after four shows the cursor again", with(text("dl1a"), backspaceKey), "DL1 ", 52, true},
-        {"BS on an empty field does nothing", {backspaceKey}, "    ", 49, true},
+        {"BS after four shows the cursor again", with(text("dl1a"), platform::key::backspace), "DL1 ", 52, true},
+        {"BS on an empty field does nothing", {platform::key::backspace}, "    ", 49, true},
         {"star and slash are taken, other signs not", text("*+/ ."), "*/  ", 51, true},
-        {"one character and Enter does nothing", with(text("d"), enterKey), "D   ", 50, true},
-        {"an extended key is ignored", {0x4800, 0x3B00, 'k'}, "K   ", 50, true},
+        {"one character and Enter does nothing", with(text("d"), platform::key::enter), "D   ", 50, true},
+        {"an extended key is ignored", {platform::key::up, extendedKey(scan::f1), 'k'}, "K   ", 50, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +256,7 @@ TEST(CountryLookupPrompt, FieldOnTheScreen) {
             EXPECT_EQ(rig.screen.cursorVisible(), c.cursorShown);
             EXPECT_EQ(rig.row(11, 26, 26), "\xDA");
             EXPECT_EQ(rig.row(15, 54, 54), "\xD9");
-            rig.fake.pushKey(escKey);
+            rig.fake.pushKey(platform::key::esc);
         });
         rig.lookup();
         EXPECT_TRUE(seen);

@@ -4,6 +4,7 @@
 #include "ui/help_screen.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
 
@@ -17,9 +18,10 @@ namespace {
 using molven::testing::GoldenScreen;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
+using platform::extendedKey;
 using platform::MouseEvent;
-
-constexpr platform::KeyCode esc = 0x011B;
+using platform::key::esc;
+namespace scan = platform::scan;
 
 // The shipped MESSAGES.TXT with the help word given.
 config::MessageTable shippedMessages(const std::string& helpWord = "Help") {
@@ -145,9 +147,9 @@ TEST_F(HelpScreenTest, OnlyEscOrARightPressCloseIt) {
     const Case cases[] = {
         {"Esc", {esc}, {}, true},
         {"right press", {}, {{MouseEvent::press, 2, 40, 10}}, true},
-        {"Enter", {0x1C0D}, {}, false},
+        {"Enter", {platform::key::enter}, {}, false},
         {"a letter", {0x1E61}, {}, false},
-        {"F1 and F10", {0x3B00, 0x4400}, {}, false},
+        {"F1 and F10", {extendedKey(scan::f1), extendedKey(scan::f10)}, {}, false},
         {"Esc as a bare character", {0x001B}, {}, false},
         {"left press", {}, {{MouseEvent::press, 1, 40, 10}}, false},
         {"both buttons", {}, {{MouseEvent::press, 3, 40, 10}}, false},

@@ -6,6 +6,7 @@
 
 #include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
 #include "ui/status_line.h"
@@ -28,13 +29,18 @@ using molven::testing::sameScreen;
 using molven::testing::TempFolder;
 using molven::testing::testLog;
 using molven::testing::testRecordText;
+using platform::extendedKey;
 using platform::FakePlatform;
 using platform::KeyCode;
 using platform::MouseEvent;
+namespace scan = platform::scan;
 
-constexpr KeyCode esc = 0x011B, enter = 0x1C0D, f2 = 0x3C00, f3 = 0x3D00, f4 = 0x3E00, f5 = 0x3F00, home = 0x4700,
-                  up = 0x4800, pgUp = 0x4900, left = 0x4B00, right = 0x4D00, end = 0x4F00, down = 0x5000, pgDn = 0x5100,
-                  yes = 0x1559, no = 0x316E;
+constexpr KeyCode esc = platform::key::esc, enter = platform::key::enter, f2 = extendedKey(scan::f2),
+                  f3 = extendedKey(scan::f3), f4 = extendedKey(scan::f4), f5 = extendedKey(scan::f5),
+                  home = extendedKey(scan::home), up = extendedKey(scan::up), pgUp = extendedKey(scan::pageUp),
+                  left = extendedKey(scan::left), right = extendedKey(scan::right), end = extendedKey(scan::end),
+                  down = extendedKey(scan::down), pgDn = extendedKey(scan::pageDown);
+constexpr KeyCode yes = 0x1559, no = 0x316E;  // Y and n as the keyboard gives them
 
 // The main screen the browser opens over: a letter in every cell.
 constexpr std::uint8_t mainCell = 'm';

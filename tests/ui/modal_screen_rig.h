@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
@@ -28,10 +29,6 @@ inline constexpr std::uint8_t pageAttribute = 0x1F;    // 15 on 1
 inline constexpr std::uint8_t boxAttribute = 0x70;     // 0 on 7
 inline constexpr std::uint8_t fieldAttribute = 0x0E;   // yellow on black
 inline constexpr std::uint8_t noticeAttribute = 0x4F;  // white on red
-
-inline constexpr platform::KeyCode enterKey = 0x1C0D;
-inline constexpr platform::KeyCode escKey = 0x011B;
-inline constexpr platform::KeyCode backspaceKey = 0x0E08;
 
 // A press of `buttons` on the cell (column, row), both from 1.
 inline platform::MouseEvent pressAt(std::uint8_t buttons, int column, int row) {

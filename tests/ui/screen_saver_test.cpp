@@ -5,6 +5,7 @@
 #include "ui/screen_saver.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/screen_support.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using molven::testing::GoldenScreen;
 using molven::testing::sameScreen;
 using platform::MouseEvent;
 
-constexpr platform::KeyCode keyF1 = 0x3B00;
+constexpr platform::KeyCode keyF1 = platform::extendedKey(platform::scan::f1);
 constexpr platform::KeyCode keyA = 0x1E61;
 
 class ScreenSaverTest : public ::testing::Test {

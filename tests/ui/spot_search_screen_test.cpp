@@ -17,8 +17,6 @@ namespace {
 
 using molven::testing::attributeAt;
 using molven::testing::boxAttribute;
-using molven::testing::enterKey;
-using molven::testing::escKey;
 using molven::testing::fieldAttribute;
 using molven::testing::GoldenScreen;
 using molven::testing::noticeAttribute;
@@ -28,9 +26,9 @@ using molven::testing::pressAt;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
 using molven::testing::statusAttribute;
+using platform::extendedKey;
 using search::SearchMode;
-
-constexpr platform::KeyCode backspaceKey = molven::testing::backspaceKey;
+namespace scan = platform::scan;
 
 // A spot record's 79 characters: the frequency with its "." in column 8,
 // the call from column 12, date and time, the remark, "<" spotter ">"
@@ -80,7 +78,7 @@ struct SearchRig : molven::testing::ModalScreenRig {
     // Types `text` and Enter into the prompt.
     void type(std::string_view text) {
         fake.pushText(text);
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     }
     // The lines of the page shown, rows 2 to 24, without trailing blanks
     // and blank rows.
@@ -108,7 +106,7 @@ TEST_F(SpotSearchScreenTest, ListsTheMatchesOfA150RecordLogNewestFirst) {
     std::optional<GoldenScreen> shown;
     fake.atIdle([&] {
         shown = GoldenScreen(screen.screenCells());
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     });
     search(SearchMode::callSign);
 
@@ -134,7 +132,7 @@ TEST_F(SpotSearchScreenTest, FindsTheNewestRecordsOfLaterBlocks) {
     std::vector<std::string> lines;
     fake.atIdle([&] {
         lines = pageLines();
-        fake.pushKey(escKey);
+        fake.pushKey(platform::key::esc);
     });
     search(SearchMode::callSign);
     EXPECT_EQ(lines, (std::vector{numberedSpot(149, true), numberedSpot(49, true)}));
@@ -149,7 +147,7 @@ TEST_F(SpotSearchScreenTest, ExactlyTwentyThreeMatchesEndWithoutAFurtherNotice) 
     std::size_t shown = 0;
     fake.atIdle([&] {
         shown = pageLines().size();
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     });
     // The second page finds nothing and the search ends: no box, no tone,
     // no wait (the fake would throw).
@@ -167,11 +165,11 @@ TEST_F(SpotSearchScreenTest, EnterShowsTheNextPage) {
     std::vector<std::string> first, second;
     fake.atIdle([&] {
         first = pageLines();
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     });
     fake.atIdle([&] {
         second = pageLines();
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     });
     search(SearchMode::callSign);
     ASSERT_EQ(first.size(), 23u);
@@ -193,10 +191,10 @@ TEST(SpotSearchAnswers, ByKeyAndClick) {
         std::optional<platform::MouseEvent> click;
         Then then;
     } cases[] = {
-        {"Enter", enterKey, {}, Then::nextPage},
-        {"Esc", escKey, {}, Then::leave},
+        {"Enter", platform::key::enter, {}, Then::nextPage},
+        {"Esc", platform::key::esc, {}, Then::leave},
         {"another key", 0x1E61, {}, Then::nothing},
-        {"an extended key", 0x4800, {}, Then::nothing},
+        {"an extended key", platform::key::up, {}, Then::nothing},
         {"the Enter sign", {}, pressAt(1, 56, 25), Then::nextPage},
         {"the end of More", {}, pressAt(1, 64, 25), Then::nextPage},
         {"after More", {}, pressAt(1, 65, 25), Then::nothing},
@@ -225,7 +223,7 @@ TEST(SpotSearchAnswers, ByKeyAndClick) {
         std::optional<std::string> firstLine;
         rig.fake.atIdle([&] {
             firstLine = rig.row(2, 1, 79);
-            rig.fake.pushKey(escKey);
+            rig.fake.pushKey(platform::key::esc);
         });
         rig.search(SearchMode::callSign);
         switch (c.then) {
@@ -259,10 +257,20 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
         {"signs the call field refuses", SearchMode::callSign, text("a b+c.d"), "ABCD         ", 37, true},
         {"thirteen characters fill the call field", SearchMode::callSign, text("abcdefghijklmn"), "ABCDEFGHIJKLM", 46,
          false},
-        {"BS after thirteen shows the cursor again", SearchMode::callSign, with(text("abcdefghijklm"), backspaceKey),
-         "ABCDEFGHIJKL ", 45, true},
-        {"BS on an empty field does nothing", SearchMode::callSign, {backspaceKey}, "             ", 33, true},
-        {"an extended key is ignored", SearchMode::callSign, {0x3B00, 0x4800, 'k'}, "K            ", 34, true},
+        {"BS after thirteen shows the cursor again", SearchMode::callSign,
+         with(text("abcdefghijklm"), platform::key::backspace), "ABCDEFGHIJKL ", 45, true},
+        {"BS on an empty field does nothing",
+         SearchMode::callSign,
+         {platform::key::backspace},
+         "             ",
+         33,
+         true},
+        {"an extended key is ignored",
+         SearchMode::callSign,
+         {extendedKey(scan::f1), platform::key::up, 'k'},
+         "K            ",
+         34,
+         true},
         {"the band field takes the point and digits", SearchMode::band, text("1x4.0"), "14.0", 67, false},
         {"a short band", SearchMode::band, text("7"), "7   ", 64, true},
         {"the remark is echoed as typed", SearchMode::remark, text("Up 5-10"), "Up 5-10      ", 40, true},
@@ -306,7 +314,7 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
             const int promptEnd = place.promptColumn + static_cast<int>(prompt.size()) - 1;
             EXPECT_EQ(rig.row(place.promptRow, place.promptColumn, promptEnd), prompt);
             EXPECT_EQ(rig.attribute(place.promptColumn, place.promptRow), boxAttribute);
-            rig.fake.pushKey(escKey);
+            rig.fake.pushKey(platform::key::esc);
         });
         rig.search(c.mode);
         EXPECT_TRUE(seen);
@@ -326,7 +334,7 @@ TEST_F(SpotSearchScreenTest, ABandNotInTheTableClearsTheFieldAndAsksAgain) {
     std::vector<std::string> lines;
     fake.atIdle([&] {
         lines = pageLines();
-        fake.pushKey(escKey);
+        fake.pushKey(platform::key::esc);
     });
     search(SearchMode::band);
     EXPECT_EQ(lines, (std::vector{spotText("14195.0", "K3ABC", "c"), spotText("14025.0", "K1ABC", "a")}));
@@ -343,7 +351,7 @@ TEST_F(SpotSearchScreenTest, ARemarkWordIsFoundInAnyCaseAndListedUnchanged) {
     std::vector<std::string> lines;
     fake.atIdle([&] {
         lines = pageLines();
-        fake.pushKey(escKey);
+        fake.pushKey(platform::key::esc);
     });
     search(SearchMode::remark);
     EXPECT_EQ(lines, (std::vector{spotText("14195.0", "K3ABC", "QSX UP"), spotText("14025.0", "K1ABC", "Up 5")}));
@@ -353,7 +361,7 @@ TEST_F(SpotSearchScreenTest, ARemarkWordIsFoundInAnyCaseAndListedUnchanged) {
 TEST_F(SpotSearchScreenTest, EscInThePromptGoesBackAtOnce) {
     writeNumberedLog(3, {1});
     fake.pushText("3Y0J");
-    fake.pushKey(escKey);
+    fake.pushKey(platform::key::esc);
     search(SearchMode::callSign);
     expectMainScreenBack();
 }
@@ -375,7 +383,7 @@ TEST_F(SpotSearchScreenTest, ADamagedRecordIsShownCellByCell) {
     fake.atIdle([&] {
         first = row(2, 1, 79);
         second = row(3, 1, 79);
-        fake.pushKey(escKey);
+        fake.pushKey(platform::key::esc);
     });
     search(SearchMode::callSign);
     EXPECT_EQ(first, damaged);
@@ -462,7 +470,7 @@ TEST_F(SpotSearchScreenTest, ALogThatShrinksDuringTheSearchIsANotice) {
     type("3Y0J");
     fake.atIdle([&] {
         std::filesystem::resize_file(logPath(), 120 * base::LogRecord::size);
-        fake.pushKey(enterKey);
+        fake.pushKey(platform::key::enter);
     });
     std::optional<GoldenScreen> shown;
     fake.atIdle([&] {

@@ -2,6 +2,7 @@
 #include "ui/spot_window.h"
 
 #include "platform/fake/fake_platform.h"
+#include "platform/key_codes.h"
 #include "support/screen_support.h"
 #include "ui/status_line.h"
 
@@ -17,11 +18,16 @@ using molven::testing::attributeAt;
 using molven::testing::GoldenScreen;
 using molven::testing::rowText;
 using molven::testing::sameScreen;
+using platform::extendedKey;
 using platform::KeyCode;
 using platform::MouseEvent;
+namespace scan = platform::scan;
 
-constexpr KeyCode esc = 0x011B, home = 0x4700, up = 0x4800, pgUp = 0x4900, end = 0x4F00, down = 0x5000, pgDn = 0x5100;
-constexpr std::uint8_t openHome = 71, openUp = 72, openPgUp = 73;
+constexpr KeyCode esc = platform::key::esc, home = extendedKey(scan::home), up = extendedKey(scan::up),
+                  pgUp = extendedKey(scan::pageUp), end = extendedKey(scan::end), down = extendedKey(scan::down),
+                  pgDn = extendedKey(scan::pageDown);
+// The scan code of the key that opened the view.
+constexpr std::uint8_t openHome = scan::home, openUp = scan::up, openPgUp = scan::pageUp;
 
 // Record n as an 80-character display line that starts "L" and its number.
 std::string record(int n) {
@@ -195,7 +201,11 @@ TEST_F(SpotWindowTest, ScrollBackMovesByKey) {
          {key(pgUp), key(pgUp), key(pgUp), key(pgDn), key(pgDn), key(pgDn), key(pgDn), key(down)},
          {54, 30, 6, 1, 25, 49, 73, 77, 77}},
         {"PgDn never goes past the newest page", 60, openUp, {key(pgUp), key(down), key(pgDn)}, {37, 13, 14, 37}},
-        {"other keys are dropped", 30, openUp, {key(0x1E61), key(0x3B00), key(0x4B00)}, {7, 7, 7, 7}},
+        {"other keys are dropped",
+         30,
+         openUp,
+         {key(0x1E61), key(extendedKey(scan::f1)), key(extendedKey(scan::left))},
+         {7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // terminal's colours; a CR from the node starts the idle count again.
 #include "ui/terminal_mode.h"
 
+#include "base/control_chars.h"
 #include "platform/fake/fake_platform.h"
 #include "support/screen_support.h"
 #include "ui/screen.h"
@@ -77,10 +78,10 @@ TEST_F(TerminalWithSaverTest, OnlyACarriageReturnFromTheNodeCountsAsActivity) {
         std::uint8_t byte;
         bool resets;
     } cases[] = {
-        {"CR", 13, true},
-        {"LF", 10, false},
+        {"CR", base::ascii::CR, true},
+        {"LF", base::ascii::LF, false},
         {"a letter", 'a', false},
-        {"BEL", 7, false},
+        {"BEL", base::ascii::BEL, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -64,12 +64,12 @@ constexpr std::array<NamedCodes, namedKeyCount> namedCodes = {{
     {extendedKey(scan::pageDown), 0, 0x76, 0xA1},  // PgDn
     {extendedKey(scan::insert), 0, 0x92, 0xA2},    // Ins
     {extendedKey(scan::del), 0, 0x93, 0xA3},       // Del
-    {key::backspace, 0, 0, 0x0E},                  // Backspace (Ctrl-Backspace is 0E7Fh, below)
+    {key::backspace, 0, 0, scan::backspace},       // Backspace (Ctrl-Backspace is 0E7Fh, below)
     {extendedKey(scan::backTab), 0, 0, 0},         // Shift-Tab
-    {key::enter, 0, 0, 0x1C},                      // keypad Enter
+    {key::enter, 0, 0, scan::enter},               // keypad Enter
 }};
 
-KeyCode code(std::uint8_t scan, std::uint8_t character) { return static_cast<KeyCode>(scan << 8 | character); }
+KeyCode code(std::uint8_t scanCode, std::uint8_t character) { return static_cast<KeyCode>(scanCode << 8 | character); }
 
 std::optional<KeyCode> namedKeyCode(NamedKey key, std::uint8_t mods) {
     const NamedCodes& c = namedCodes[static_cast<std::size_t>(key)];
