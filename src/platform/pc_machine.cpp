@@ -17,6 +17,11 @@ PortDevice* PcMachine::searchDevice(std::uint16_t port) const {
     return nullptr;
 }
 
+std::uint8_t PcMachine::inByteUntabled(std::uint16_t port) {
+    PortDevice* device = searchDevice(port);
+    return device ? device->read(port) : 0xFF;
+}
+
 void PcMachine::setInterruptVector(std::uint8_t vector, InterruptHandler handler) {
     vectors_[vector] = std::move(handler);
 }

@@ -77,8 +77,11 @@ public:
 
 class PcMachine {
 public:
+    // The receive handler reads two ports for each byte: the tabled ports
+    // take one look-up and one call.
     std::uint8_t inByte(std::uint16_t port) {
-        PortDevice* device = deviceAt(port);
+        if (port >= tabledPorts) return inByteUntabled(port);
+        PortDevice* device = portOwners_[port];
         return device ? device->read(port) : 0xFF;
     }
     void outByte(std::uint16_t port, std::uint8_t value) {
@@ -138,6 +141,7 @@ private:
     }
     // The first device that claims `port`, or null.
     PortDevice* searchDevice(std::uint16_t port) const;
+    std::uint8_t inByteUntabled(std::uint16_t port);
 
     std::array<InterruptHandler, 256> vectors_{};
     std::vector<std::shared_ptr<PortDevice>> devices_;

@@ -132,11 +132,9 @@ int Pic8259::nextLine(const Chip& chip, bool cascadeRequest) const {
     return (request + first) % 8;
 }
 
-void Pic8259::deliver(PcMachine& machine) {
+void Pic8259::deliverRequests(PcMachine& machine) {
     Chip& master = chips_[0];
     Chip& slave = chips_[1];
-    // The common case at a delivery point: nothing unmasked is requested.
-    if ((master.irr & ~master.imr) == 0 && (slave.irr & ~slave.imr) == 0) return;
     for (int round = 0; round < 16 && machine.interruptsEnabled(); ++round) {
         int slaveLine = nextLine(slave, false);
         int line = nextLine(master, slaveLine >= 0);

@@ -34,8 +34,12 @@ public:
     // Drives IRQ line `irq` (0..15) from `source`; the line is high while
     // any of its sources is high.
     void setLine(int irq, const void* source, bool high);
-    // Runs every deliverable interrupt through its vector.
-    void deliver(PcMachine& machine);
+    // Runs every deliverable interrupt through its vector. Most delivery
+    // points find nothing unmasked requested, and return at once.
+    void deliver(PcMachine& machine) {
+        if ((chips_[0].irr & ~chips_[0].imr) == 0 && (chips_[1].irr & ~chips_[1].imr) == 0) return;
+        deliverRequests(machine);
+    }
 
     // For tests: the registers of controller 0 (master) or 1 (slave).
     std::uint8_t mask(int controller) const { return chips_[controller].imr; }
@@ -55,6 +59,7 @@ private:
         bool expectIcw4 = false;
     };
 
+    void deliverRequests(PcMachine& machine);
     void writeCommand(Chip& chip, std::uint8_t value);
     void writeData(Chip& chip, std::uint8_t value);
     // The line of `chip` to serve next, or -1; `cascadeRequest` adds the

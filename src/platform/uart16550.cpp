@@ -101,8 +101,12 @@ std::uint8_t Uart16550::takeReceivedByte() {
     if (receiveFifo_.empty()) return 0;
     const std::uint8_t value = receiveFifo_.pop();
     // While bytes are left the receive interrupt stays pending as it was.
-    if (receiveFifo_.empty()) [[unlikely]]
-        updateInterrupt();
+    if (receiveFifo_.empty()) return lastReceivedByteTaken(value);
+    return value;
+}
+
+std::uint8_t Uart16550::lastReceivedByteTaken(std::uint8_t value) {
+    updateInterrupt();
     return value;
 }
 
@@ -168,8 +172,12 @@ std::uint8_t Uart16550::modemStatusValue() {
 }
 
 std::uint8_t Uart16550::lineStatus() {
-    if (!transmitFifo_.empty()) [[unlikely]]
-        sendWaitingBytes();
+    if (!transmitFifo_.empty()) return lineStatusAfterSending();
+    return static_cast<std::uint8_t>((receiveFifo_.empty() ? 0 : LSR_DR) | LSR_THRE | LSR_TEMT);
+}
+
+std::uint8_t Uart16550::lineStatusAfterSending() {
+    sendWaitingBytes();
     std::uint8_t value = receiveFifo_.empty() ? 0 : LSR_DR;
     if (transmitFifo_.empty()) value |= LSR_THRE | LSR_TEMT;
     return value;

@@ -131,10 +131,15 @@ private:
     }
     void openLink();
     // A read before the link is open opens it, and reads FFh without one.
-    std::uint8_t readWithoutLink(std::uint16_t port);
+    [[gnu::noinline]] std::uint8_t readWithoutLink(std::uint16_t port);
     // The parts of the read and write paths that do more than move a field;
     // the side effects of a read happen only here, reached from `read`.
     std::uint8_t takeReceivedByte();
+    // The rarer halves of the two reads for each received byte, out of
+    // `read` (so that its common path needs no frame): the last byte of
+    // the FIFO taken, LSR read while bytes wait to be sent.
+    [[gnu::noinline]] std::uint8_t lastReceivedByteTaken(std::uint8_t value);
+    [[gnu::noinline]] std::uint8_t lineStatusAfterSending();
     std::uint8_t interruptIdentification();
     void transmitByte(std::uint8_t value);
     void writeInterruptEnable(std::uint8_t value);
