@@ -42,8 +42,4 @@ bool exitDialogue(ui::Screen& screen, platform::Platform& platform, const config
     return false;
 }
 
-bool exitDialogue(ui::Screen& screen, const config::MessageTable& messages) {
-    return exitDialogue(screen, screen.platformForOldCallers(), messages);
-}
-
 }  // namespace molven::core

@@ -12,7 +12,5 @@ namespace molven::core {
 // the screen: the caller then puts the machine back and the program ends
 // with exit code 0.
 bool exitDialogue(ui::Screen& screen, platform::Platform& platform, const config::MessageTable& messages);
-// Kept for the caller in src/core until it passes the platform.
-bool exitDialogue(ui::Screen& screen, const config::MessageTable& messages);
 
 }  // namespace molven::core

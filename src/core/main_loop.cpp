@@ -8,6 +8,7 @@
 // the program.
 #include "core/exit_dialogue.h"
 #include "core/molven.h"
+#include "ui/boxes.h"
 #include "ui/help_screen.h"
 
 #include <array>
@@ -126,7 +127,7 @@ ui::ModalScreen Molven::makeMainScreen() {
 }
 
 int Molven::mainLoop() {
-    screen_.runModal(mainScreen_);
+    ui::runModal(platform_, mainScreen_);
     if (pendingFatal_) return stopWithFatal(*pendingFatal_);
     putMachineBack(Ending::operatorLeft);
     return exitNormal;
@@ -221,7 +222,7 @@ Reaction Molven::runCommand(Command command) {
     case Command::enterTerminalMode: terminal_.enterTerminalMode(terminalParts_); break;
     case Command::leaveTerminalMode: terminal_.leaveTerminalMode(terminalParts_); break;
     case Command::exitDialogue:
-        if (exitDialogue(screen_, messages_)) return Reaction::leave;
+        if (exitDialogue(screen_, platform_, messages_)) return Reaction::leave;
         break;
     case Command::scrollBackFromMark:
         lastKeyCode_ = upScanCode;
@@ -230,7 +231,7 @@ Reaction Molven::runCommand(Command command) {
     case Command::scrollBack: spotWindow_.scrollBack(lastKeyCode_); break;
     case Command::browseDxLog: logBrowser_.run("DXINFO"); break;
     case Command::browseWwvLog: logBrowser_.run("WWVINFO"); break;
-    case Command::showHelp: ui::showHelp(screen_, messages_); break;
+    case Command::showHelp: ui::showHelp(screen_, platform_, messages_); break;
     case Command::dosShell: return runShell();
     case Command::searchCall:
     case Command::searchBand:
@@ -250,15 +251,8 @@ Reaction Molven::runCommand(Command command) {
 // again: a notice in white on red with two tones, as long as the printer's,
 // and the program goes on.
 void Molven::showAppendFailure(const logs::AppendFailure& failure) {
-    screen_.saveScreen(1);
     const std::string text = std::string(logs::logFileName(failure.file)) + " cannot be written: record not logged";
-    screen_.drawNotice(text, 15, 4);
-    screen_.tone(1000, 700);
-    screen_.tone(800, 700);
-    platform_.delay(2000);
-    screen_.selectMainWindow(terminal_.isOn());
-    screen_.restoreScreen(1);
-    screen_.showCursor();
+    ui::showNoticeOverMainScreen(screen_, platform_, ui::Notice::deviceFailure, text, terminal_.isOn());
 }
 
 }  // namespace molven::core

@@ -36,7 +36,7 @@ std::string screenFatalText(platform::ScreenStart::Problem problem, const std::o
 Molven::Molven(platform::Platform& platform)
     : platform_(platform),
       startFolder_(platform.currentDirectory()),
-      screen_(platform, settings_, messages_),
+      screen_(platform, settings_),
       statusLine_(platform, screen_, messages_, settings_, terminal_, toggles_),
       mainScreen_(makeMainScreen()) {
     // The switches change glyphs that the status line shows.
@@ -157,8 +157,7 @@ void Molven::putMachineBack(Ending ending) {
         platform_.stopMouse();
         // The screen the user gets back: blank, white on black, the cursor
         // shown at the top left.
-        screen_.setBackground(0);
-        screen_.setForeground(15);
+        screen_.selectColors(ui::FixedColour::leaving);
         screen_.setWindow(1, 1, ui::screenColumns, ui::screenRows);
         screen_.showCursor();
         // With SCRSAVER 0 no hook was touched, and none is now.

@@ -148,7 +148,7 @@ private:
     ui::Toggles toggles_{platform_, settings_, screen_, messages_, terminal_};
     ui::StatusLine statusLine_;
     ui::SpotList spotList_{settings_};
-    ui::SpotWindow spotWindow_{screen_, spotList_, saver_, terminal_, messages_};
+    ui::SpotWindow spotWindow_{platform_, screen_, spotList_, saver_, terminal_, messages_};
     ui::LogBrowser logBrowser_{platform_, screen_, statusLine_, settings_, messages_};
     logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
     RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};

@@ -118,9 +118,4 @@ void showNoticeOverMainScreen(Screen& screen, platform::Platform& platform, Noti
     screen.showCursor();
 }
 
-// Kept for the callers in src/core (see screen.h).
-void Screen::drawNotice(std::string_view text, std::uint8_t foreground, std::uint8_t background) {
-    ui::drawNotice(*this, {text}, {foreground, background});
-}
-
 }  // namespace molven::ui

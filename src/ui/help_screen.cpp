@@ -96,8 +96,4 @@ void showHelp(Screen& screen, platform::Platform& platform, const config::Messag
     screen.showCursor();
 }
 
-void showHelp(Screen& screen, const config::MessageTable& messages) {
-    showHelp(screen, screen.platformForOldCallers(), messages);
-}
-
 }  // namespace molven::ui

@@ -29,7 +29,5 @@ std::vector<HelpLine> helpLines(const config::MessageTable& messages);
 // F1: shows the page until Esc or a right click, then puts the main screen
 // back with the spot window's colours and the cursor shown.
 void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages);
-// Kept for the caller in src/core until it passes the platform.
-void showHelp(Screen& screen, const config::MessageTable& messages);
 
 }  // namespace molven::ui

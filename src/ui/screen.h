@@ -24,10 +24,8 @@
 #pragma once
 
 #include "config/configuration.h"
-#include "config/message_table.h"
 #include "platform/platform.h"
 #include "ui/fixed_colours.h"
-#include "ui/modal_loop.h"
 
 #include <array>
 #include <cstdint>
@@ -125,19 +123,6 @@ public:
     // Mouse reporting was started (at start-up) with the pointer shown.
     void setMouseCursorShown(bool shown) { mouseCursorShown_ = shown; }
     void setMousePosition(std::uint16_t x, std::uint16_t y) { platform_.setMousePosition(x, y); }
-
-    // --- kept for the callers in src/core until they use the layers above;
-    // --- remove with them
-    Screen(platform::Platform& platform, const config::Settings& settings, const config::MessageTable&)
-        : Screen(platform, settings) {}
-    // boxes.h: drawNotice(screen, {text}, {foreground, background}); defined in boxes.cpp.
-    void drawNotice(std::string_view text, std::uint8_t foreground, std::uint8_t background);
-    // modal_loop.h: runModal(platform, screen).
-    void runModal(const ModalScreen& screen) { ui::runModal(platform_, screen); }
-    void tone(std::uint16_t hertz, std::uint16_t milliseconds) { platform_.tone(hertz, milliseconds); }
-    // For the old forms of exitDialogue, showHelp and the SpotWindow
-    // constructor, which take no platform.
-    platform::Platform& platformForOldCallers() { return platform_; }
 
 private:
     ScreenImage* slot(int slot);

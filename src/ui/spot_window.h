@@ -106,10 +106,6 @@ class SpotWindow {
 public:
     SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
                const TerminalMode& terminal, const config::MessageTable& messages);
-    // Kept for the owner in src/core until it passes the platform.
-    SpotWindow(Screen& screen, const SpotList& spotList, ScreenSaver& saver, const TerminalMode& terminal,
-               const config::MessageTable& messages)
-        : SpotWindow(screen.platformForOldCallers(), screen, spotList, saver, terminal, messages) {}
 
     // The newest lines into the spot window; wakes a blanked screen and
     // counts as activity. Expects the spot window as output window.

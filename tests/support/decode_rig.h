@@ -122,12 +122,12 @@ struct DecodeRig {
     config::Settings settings;
     config::MessageTable messages;
     base::DateTime clock{2026, 12, 21, 1, 23, 23};
-    ui::Screen screen{platform, settings, messages};
+    ui::Screen screen{platform, settings};
     ui::TerminalMode terminal;
     ui::ScreenSaver saver;
     ui::Toggles toggles{platform, settings, screen, messages, terminal};
     ui::SpotList spots{settings};
-    ui::SpotWindow window{screen, spots, saver, terminal, messages};
+    ui::SpotWindow window{platform, screen, spots, saver, terminal, messages};
     logs::Logging logging{settings, messages, clock};
     core::RecordPath records{{platform, settings, spots, window, terminal, toggles, logging}};
     decode::LineAssembler assembler{settings, records};
