@@ -48,17 +48,6 @@ PromptStep enter(const PrefixPrompt& prompt) {
 
 }  // namespace
 
-PromptLayout promptLayout(std::size_t promptLength) {
-    const int length = static_cast<int>(promptLength);
-    const int half = (length + 5) / 2 + 2;
-    PromptLayout layout;
-    layout.left = 40 - half;
-    layout.right = 40 + half;
-    layout.textColumn = layout.left + 2;
-    layout.fieldColumn = layout.left + 3 + length;
-    return layout;
-}
-
 char prefixCharacter(std::uint8_t code) {
     code = static_cast<std::uint8_t>(base::upperAscii(static_cast<char>(code)));
     const bool taken = code == '*' || (code >= '/' && code <= 'Z');

@@ -33,18 +33,6 @@ namespace molven::country {
 inline constexpr std::size_t maxPrefixLength = 4;
 inline constexpr std::size_t minSearchLength = 2;
 
-// The places of the prompt box for a prompt text of `promptLength`.
-struct PromptLayout {
-    int left = 0;
-    int top = 10;
-    int right = 0;
-    int bottom = 14;
-    int textColumn = 0;   // the prefix prompt and a blank, on row 12
-    int fieldColumn = 0;  // the first of the field's four columns
-    static constexpr int row = 12;
-};
-PromptLayout promptLayout(std::size_t promptLength);
-
 // The character a key's character code puts into the field: the code in
 // upper case when the field takes it, else 0.
 char prefixCharacter(std::uint8_t code);

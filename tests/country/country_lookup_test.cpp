@@ -88,18 +88,6 @@ TEST(TakePromptKey, TheFieldIsFullAtFourCharacters) {
     EXPECT_FALSE(prompt.full());
 }
 
-TEST(PromptLayout, CentresTheBoxAroundThePromptAndTheField) {
-    // "Call sign or prefix:" is 20 characters: w = 25 div 2 + 2 = 14.
-    const PromptLayout layout = promptLayout(20);
-    EXPECT_EQ(layout.left, 26);
-    EXPECT_EQ(layout.right, 54);
-    EXPECT_EQ(layout.top, 10);
-    EXPECT_EQ(layout.bottom, 14);
-    EXPECT_EQ(layout.textColumn, 28);
-    EXPECT_EQ(layout.fieldColumn, 49);     // after the text and its blank
-    EXPECT_EQ(promptLayout(21).left, 25);  // 26 div 2 + 2 = 15
-}
-
 const CountryEntry examplia{"Examplia", 27, 14, -1, 52.5, 13.4};
 const PositionLabels labels{"Latitude", "Longitude"};
 
