@@ -145,12 +145,15 @@ private:
     std::thread writer_;
 };
 
-// The burst of `spots` distinct spots, made once per count.
+// What a node sends once the operator is logged in: its prompt, then
+// `spots` distinct spots; made once per count. (The prompt ends the
+// program's login on a TCP link, as on a real node.)
 inline const std::string& burstOf(std::size_t spots) {
     static std::size_t madeFor = 0;
     static std::string bytes;
     if (madeFor != spots) {
-        bytes = testing::spotBurst(spots * testing::spotLine(0).size());
+        bytes = "N0CALL de GB7TST 25-Dec-2026 1022Z dxspider >\r\n" +
+                testing::spotBurst(spots * testing::spotLine(0).size());
         madeFor = spots;
     }
     return bytes;

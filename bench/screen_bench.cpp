@@ -27,11 +27,11 @@ struct ScreenRig {
     platform::FakePlatform fake;
     config::Settings settings = molven::testing::testSettings();
     config::MessageTable messages = molven::testing::testMessages();
-    ui::Screen screen{fake, settings, messages};
+    ui::Screen screen{fake, settings};
     ui::SpotList spots{settings};
     ui::ScreenSaver saver;
     ui::TerminalMode terminal;
-    ui::SpotWindow window{screen, spots, saver, terminal, messages};
+    ui::SpotWindow window{fake, screen, spots, saver, terminal, messages};
     ui::Toggles toggles{fake, settings, screen, messages, terminal};
     ui::StatusLine status{fake, screen, messages, settings, terminal, toggles};
 };
