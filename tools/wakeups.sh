@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures how often the idle program wakes: the real binary in a tmux pane,
-# its COM1 on a pty whose other side stays quiet, no screen saver; prints
+# its COM1 on a pty whose other side stays quiet, no screen saver (or the
+# saver after SCRSAVER seconds, given in the environment); prints
 # the voluntary context switches per second over a span (60 s by default)
 # and the CPU time used. Not a test: a figure for the idle goal.
 # Usage: tools/wakeups.sh [seconds] [path of the molven binary]
@@ -23,8 +24,8 @@ cleanup() {
 trap cleanup EXIT
 
 cp data/MESSAGES.TXT data/MOLVEN.CFG "$work/"
-# The shipped settings with the saver off and COM1.
-sed -i -e 's/^SCRSAVER *=.*/SCRSAVER = 0/' -e 's/^PORT *=.*/PORT = 1/' "$work/MOLVEN.CFG"
+# The shipped settings with the saver off (or after SCRSAVER seconds) and COM1.
+sed -i -e "s/^SCRSAVER *=.*/SCRSAVER = ${SCRSAVER:-0}/" -e 's/^PORT *=.*/PORT = 1/' "$work/MOLVEN.CFG"
 
 # A pty whose far side is held open and never written: a quiet node.
 python3 -c '

@@ -191,6 +191,12 @@ public:
     virtual MouseHook mouseHook() const = 0;
     virtual void setTimerHook(TimerHook hook) = 0;
     virtual TimerHook timerHook() const = 0;
+    // Said by the timer hook as it runs: of the ticks that follow, only the
+    // `ticks`-th needs to come on time; those before it change nothing the
+    // operator could see (the hook counts them), so the platform need not
+    // wake for them: they are still delivered, in order, at the next
+    // delivery point. A new hook starts with 1, every tick on time.
+    virtual void setTimerSlack(std::uint16_t ticks) = 0;
 
     // --- time and sound ---
     virtual DateTime now() = 0;

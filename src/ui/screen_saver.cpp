@@ -112,6 +112,13 @@ void ScreenSaver::timerTick() {
         ++idleCount_;
     }
     lastSignature_ = signature;
+    // Only every 30th tick blanks or draws; those between only count, and
+    // the platform need not wake for them (a mouse that moves wakes it as
+    // input). A hook this one passes on to keeps every tick on time.
+    // The next tick looks at the count as it stands now, then counts on.
+    const auto untilStep =
+        static_cast<std::uint16_t>((saverStepTicks - idleCount_ % saverStepTicks) % saverStepTicks + 1);
+    platform_->setTimerSlack(previousTimer_ ? 1 : untilStep);
 }
 
 void ScreenSaver::drawPatternStep() {

@@ -65,7 +65,12 @@ public:
     // mode the terminal's colours. The mouse pointer is left to the caller.
     void wakeScreen(Screen& screen, bool terminalMode);
     // Activity (a key, the mouse, a shown record) starts the idle count again.
-    void noteActivity() { idleCount_ = 0; }
+    // The idle count starts again; the next tick is due on time, as it
+    // looks at a count of 0.
+    void noteActivity() {
+        idleCount_ = 0;
+        if (installed_) platform_->setTimerSlack(1);
+    }
     // One timer tick without activity.
     void countIdleTick() { ++idleCount_; }
 

@@ -60,6 +60,38 @@ protected:
     ScreenSaver saver{fake, screen, terminal};
 };
 
+// The platform wakes only for the tick the saver names as due next (its
+// slack): every tick that blanks the screen or draws on it must be such a
+// tick, and no tick before it may change the screen; so a platform that
+// makes up the others late shows the same characters at the same moments.
+// Activity between ticks (a shown record) only moves the due tick later.
+TEST_F(ScreenSaverTest, OnlyTheTicksItNamesAsDueChangeTheScreen) {
+    saver.installSaver(1);
+    long due = 1;  // tick numbers from 1; a new hook has slack 1
+    int changes = 0;
+    for (long t = 1; t <= 400; ++t) {
+        SCOPED_TRACE(t);
+        if (t == 200) {
+            // Between ticks 199 and 200: the slack it names now counts
+            // from the tick before.
+            saver.noteActivity();
+            due = std::min(due, t - 1 + fake.timerSlack());
+        }
+        const GoldenScreen before(screen.screenCells());
+        fake.timerHook()();
+        const bool changed = !sameScreen(screen.screenCells(), before.cells);
+        if (changed) {
+            ++changes;
+            EXPECT_EQ(t, due) << "the screen changed on a tick the platform would not wake for";
+        }
+        EXPECT_GE(fake.timerSlack(), 1);
+        EXPECT_LE(fake.timerSlack(), saverStepTicks);
+        if (t >= due) due = t + fake.timerSlack();
+    }
+    EXPECT_GE(changes, 10);  // blanked at tick 31, then a character every 30 ticks
+    EXPECT_TRUE(saver.saverActive());
+}
+
 TEST_F(ScreenSaverTest, BlanksAtTheFirstStepOfThirtyTicksPastTheIdleLimit) {
     struct Case {
         std::uint16_t seconds;

@@ -132,6 +132,9 @@ public:
     MouseHook mouseHook() const override { return mouseHook_; }
     void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
     TimerHook timerHook() const override { return timerHook_; }
+    // Every tick comes on time here; the slack is kept for tests to read.
+    void setTimerSlack(std::uint16_t ticks) override { timerSlack_ = ticks; }
+    std::uint16_t timerSlack() const { return timerSlack_; }
 
     DateTime now() override;
     void waitForEvent() override;
@@ -191,6 +194,7 @@ private:
     KeyboardHook keyboardHook_;
     MouseHook mouseHook_;
     TimerHook timerHook_;
+    std::uint16_t timerSlack_ = 1;
     std::function<void(std::uint8_t)> printHook_;
     std::function<void()> toneHook_;
 };

@@ -309,9 +309,21 @@ void LinuxPlatform::runDueTicks(Clock::time_point now) {
         return;
     }
     while (now >= nextTick_) {
+        const Clock::time_point tick = nextTick_;
         nextTick_ += tickPeriod;
-        if (timerHook_ && machine_.interruptsEnabled()) timerHook_();
+        if (timerHook_ && machine_.interruptsEnabled()) {
+            lastHookTick_ = tick;
+            dueTick_ = tick + tickPeriod * timerSlack_;
+            timerHook_();
+        }
     }
+}
+
+// The due tick counts from the tick the hook last ran at, also when the
+// slack is said between ticks.
+void LinuxPlatform::setTimerSlack(std::uint16_t ticks) {
+    timerSlack_ = std::max<std::uint16_t>(ticks, 1);
+    dueTick_ = lastHookTick_ + tickPeriod * timerSlack_;
 }
 
 void LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
@@ -319,7 +331,8 @@ void LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
     deliver(at);
     if (machine_.interruptsRun() != interruptsBefore || Clock::now() >= deadline) return;
     auto wake = deadline;
-    if (timerHook_) wake = std::min(wake, nextTick_);
+    // The hook's ticks before its due one are made up at the next wake-up.
+    if (timerHook_) wake = std::min(wake, std::max(nextTick_, dueTick_));
     if (auto repeat = mouse_.nextRepeat(); repeat && mouseOn_) wake = std::min(wake, *repeat);
     if (auto due = machine_.nextServiceTime()) wake = std::min(wake, *due);
     std::vector<pollfd> fds = devicePollSet(machine_);

@@ -40,6 +40,7 @@
 #include "platform/pc_machine.h"
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -80,8 +81,13 @@ public:
     KeyboardHook keyboardHook() const override { return keyboardHook_; }
     void setMouseHook(MouseHook hook) override { mouseHook_ = std::move(hook); }
     MouseHook mouseHook() const override { return mouseHook_; }
-    void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
+    void setTimerHook(TimerHook hook) override {
+        timerHook_ = std::move(hook);
+        timerSlack_ = 1;
+        dueTick_ = {};
+    }
     TimerHook timerHook() const override { return timerHook_; }
+    void setTimerSlack(std::uint16_t ticks) override;
 
     DateTime now() override;
     void waitForEvent() override;
@@ -129,6 +135,11 @@ private:
     KeyboardHook keyboardHook_;
     MouseHook mouseHook_;
     TimerHook timerHook_;
+    // The hook's slack, and the tick the idle wait must wake for: the
+    // slack-th after the tick the hook last ran at.
+    std::uint16_t timerSlack_ = 1;
+    Clock::time_point lastHookTick_{};
+    Clock::time_point dueTick_{};
     Clock::time_point nextTick_;
     Clock::time_point nextMachineTick_{};
     Clock::time_point lastFrame_{};
