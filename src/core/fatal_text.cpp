@@ -1,10 +1,12 @@
 #include "core/fatal_text.h"
 
+#include "base/control_chars.h"
+
 namespace molven::core {
 
 namespace {
 
-constexpr unsigned char del = 0x7F;
+constexpr unsigned char del = base::ascii::DEL;
 constexpr unsigned char utf8C1Lead = 0xC2;  // C2h 80h-9Fh: U+0080 to U+009F
 
 bool isControl(unsigned char b) { return b < 0x20 || b == del; }

@@ -8,6 +8,7 @@
 // the program.
 #include "core/exit_dialogue.h"
 #include "core/molven.h"
+#include "platform/key_codes.h"
 #include "ui/boxes.h"
 #include "ui/help_screen.h"
 
@@ -16,6 +17,7 @@
 
 namespace molven::core {
 
+namespace scan = platform::scan;
 using ui::Reaction;
 
 namespace {
@@ -27,25 +29,23 @@ struct KeyBinding {
     bool inTerminalMode;
 };
 constexpr std::array<KeyBinding, 16> keyTable = {{
-    {25, Command::togglePrinter, false},      // Alt-P
-    {34, Command::toggleSound, true},         // Alt-G
-    {45, Command::exitDialogue, false},       // Alt-X
-    {50, Command::enterTerminalMode, false},  // Alt-M
-    {59, Command::showHelp, false},           // F1
-    {60, Command::browseDxLog, false},        // F2
-    {61, Command::browseWwvLog, false},       // F3
-    {62, Command::searchCall, false},         // F4
-    {63, Command::searchBand, false},         // F5
-    {64, Command::searchRemark, false},       // F6
-    {65, Command::searchSpotter, false},      // F7
-    {67, Command::dosShell, false},           // F9
-    {68, Command::countryLookup, false},      // F10
-    {71, Command::scrollBack, false},         // Home
-    {72, Command::scrollBack, false},         // Up
-    {73, Command::scrollBack, false},         // PgUp
+    {scan::altP, Command::togglePrinter, false},      // Alt-P
+    {scan::altG, Command::toggleSound, true},         // Alt-G
+    {scan::altX, Command::exitDialogue, false},       // Alt-X
+    {scan::altM, Command::enterTerminalMode, false},  // Alt-M
+    {scan::f1, Command::showHelp, false},             // F1
+    {scan::f2, Command::browseDxLog, false},          // F2
+    {scan::f3, Command::browseWwvLog, false},         // F3
+    {scan::f4, Command::searchCall, false},           // F4
+    {scan::f5, Command::searchBand, false},           // F5
+    {scan::f6, Command::searchRemark, false},         // F6
+    {scan::f7, Command::searchSpotter, false},        // F7
+    {scan::f9, Command::dosShell, false},             // F9
+    {scan::f10, Command::countryLookup, false},       // F10
+    {scan::home, Command::scrollBack, false},         // Home
+    {scan::up, Command::scrollBack, false},           // Up
+    {scan::pageUp, Command::scrollBack, false},       // PgUp
 }};
-
-constexpr std::uint8_t upScanCode = 72;
 
 // How a click range depends on the length of an operator's word.
 enum class Stretch : std::uint8_t {
@@ -147,8 +147,8 @@ Outcome Molven::runPass() {
 }
 
 Reaction Molven::handleKey(platform::KeyCode key) {
-    const auto character = static_cast<std::uint8_t>(key & 0xFF);
-    const auto scanCode = static_cast<std::uint8_t>(key >> 8);
+    const std::uint8_t character = platform::characterOf(key);
+    const std::uint8_t scanCode = platform::scanCodeOf(key);
     if (character != 0) {
         lastKeyCode_ = character;
         // Ordinary keys mean something only in terminal mode, which sends
@@ -225,7 +225,7 @@ Reaction Molven::runCommand(Command command) {
         if (exitDialogue(screen_, platform_, messages_)) return Reaction::leave;
         break;
     case Command::scrollBackFromMark:
-        lastKeyCode_ = upScanCode;
+        lastKeyCode_ = scan::up;
         spotWindow_.scrollBack(lastKeyCode_);
         break;
     case Command::scrollBack: spotWindow_.scrollBack(lastKeyCode_); break;

@@ -1,5 +1,6 @@
 #include "core/molven.h"
 
+#include "base/control_chars.h"
 #include "core/fatal_text.h"
 
 namespace molven::core {
@@ -9,8 +10,6 @@ namespace {
 constexpr std::uint8_t breakVector = 0x1B;   // Ctrl-Break
 constexpr std::uint16_t mouseMiddleX = 320;  // driver coordinates, 640 x 200
 constexpr std::uint16_t mouseMiddleY = 100;
-constexpr std::uint8_t ctrlC = 3;
-constexpr std::uint8_t carriageReturn = 13;
 
 // The Ctrl-Break handler while the program runs: it does nothing, so the
 // key neither stops the program nor is seen by it.
@@ -149,8 +148,8 @@ void Molven::putMachineBack(Ending ending) {
     screen_.releaseImages();
     spotList_.releaseLines();
     if (ending == Ending::operatorLeft) {
-        serial_.sendByte(ctrlC);
-        serial_.sendByte(carriageReturn);
+        serial_.sendByte(base::ascii::ETX);
+        serial_.sendByte(base::ascii::CR);
     }
     serial_.closePort();
     if (screenTaken_) {

@@ -13,6 +13,7 @@
 // - the named keys take the PC's codes for them, per modifier.
 #pragma once
 
+#include "base/control_chars.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -61,7 +62,7 @@ struct TerminalKey {
 
     static TerminalKey of(char32_t c, std::uint8_t mods = modNone) { return {false, c, NamedKey::F1, mods}; }
     static TerminalKey of(NamedKey k, std::uint8_t mods = modNone) { return {true, 0, k, mods}; }
-    bool isEscape() const { return !named && character == 27 && modifiers == modNone; }
+    bool isEscape() const { return !named && character == base::ascii::ESC && modifiers == modNone; }
 };
 
 // The PC code of one key, or nothing for a key the PC keyboard cannot type.
