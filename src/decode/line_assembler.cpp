@@ -1,5 +1,6 @@
 #include "decode/line_assembler.h"
 
+#include "base/control_chars.h"
 #include "base/decimal_number.h"
 #include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
@@ -17,8 +18,8 @@ namespace molven::decode {
 
 namespace {
 
-constexpr char lf = 10;
-constexpr char cr = 13;
+constexpr char lf = base::ascii::LF;
+constexpr char cr = base::ascii::CR;
 constexpr std::string_view dxLineEnd = "Z\a\a\r";
 constexpr std::string_view bellLineEnd = "\a\r";
 constexpr std::size_t frequencyWidth = 10;

@@ -40,6 +40,7 @@
 #pragma once
 
 #include "base/log_record.h"
+#include "base/record_layout.h"
 #include "base/records.h"
 #include "config/configuration.h"
 #include "decode/record_sink.h"
@@ -159,7 +160,7 @@ bool bandOfFrameSpot(std::string_view frequencyField, const config::Settings& se
 // The whole MHz of a frequency field in kHz (blanks ignored, cut to
 // `width` characters, at most 80), truncated toward zero: 0 for a field
 // that is no number, none for a value beyond 16 bits.
-std::optional<int> wholeMhzOf(std::string_view field, std::size_t width = 11);
+std::optional<int> wholeMhzOf(std::string_view field, std::size_t width = base::SpotRecordLayout::frequency.width);
 // Whether a frequency field in kHz (blanks ignored) lies in an enabled band.
 bool bandOfFrequency(std::string_view field, const config::Settings& settings);
 // Whether a whole MHz lies in an enabled band.

@@ -136,14 +136,14 @@ void Uart16550::transmitByte(std::uint8_t value) {
 void Uart16550::writeInterruptEnable(std::uint8_t value) {
     // Enabling the THR interrupt with THR empty raises it at once.
     if ((value & IER_ETBEI) && !(ier_ & IER_ETBEI) && transmitFifo_.empty()) thrInterrupt_ = true;
-    ier_ = value & 0x0F;
+    ier_ = value & uart::IER_MASK;
 }
 
 void Uart16550::writeFifoControl(std::uint8_t value) {
     const bool toggled = ((fcr_ ^ value) & FCR_ENABLE) != 0;
     if (toggled || (value & FCR_CLEAR_RECEIVE)) receiveFifo_.clear();
     if (toggled || (value & FCR_CLEAR_TRANSMIT)) transmitFifo_.clear();
-    fcr_ = value & 0xC9;  // the clear bits do not stay set
+    fcr_ = value & uart::FCR_KEPT;  // the clear bits do not stay set
 }
 
 void Uart16550::writeModemControl(std::uint8_t value) {
@@ -151,7 +151,7 @@ void Uart16550::writeModemControl(std::uint8_t value) {
     // DTR and RTS off until loopback ends.
     auto lines = [](std::uint8_t mcr) { return (mcr & MCR_LOOP) ? 0 : mcr & (MCR_DTR | MCR_RTS); };
     const int old = lines(mcr_);
-    mcr_ = value & 0x1F;
+    mcr_ = value & uart::MCR_MASK;
     if (const int now = lines(mcr_); now != old) link_->setModemLines(now & MCR_DTR, now & MCR_RTS);
 }
 
@@ -196,7 +196,7 @@ void Uart16550::sendWaitingBytes() {
 
 void Uart16550::applyLineFormatIfChanged() {
     auto divisor = static_cast<std::uint16_t>(dlm_ << 8 | dll_);
-    auto format = static_cast<std::uint8_t>(lcr_ & 0x3F);  // word length, stop bits, parity
+    auto format = static_cast<std::uint8_t>(lcr_ & uart::LCR_FORMAT);
     if (divisor == divisorApplied_ && format == lcrApplied_) return;
     divisorApplied_ = divisor;
     lcrApplied_ = format;

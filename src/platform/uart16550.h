@@ -84,7 +84,7 @@ public:
         const std::size_t at = (first_ + count_) % capacity;
         const std::size_t before = std::min(count, capacity - at);
         std::memcpy(bytes_.data() + at, data, before);
-        std::memcpy(bytes_.data(), data + before, count - before);
+        if (count > before) std::memcpy(bytes_.data(), data + before, count - before);
         count_ += count;
     }
     std::uint8_t pop() {
@@ -171,7 +171,7 @@ private:
     }
     void sendWaitingBytes();
     void applyLineFormatIfChanged();
-    std::size_t receiveCapacity() const { return (fcr_ & 0x01) ? fifoSize : 1; }
+    std::size_t receiveCapacity() const { return (fcr_ & uart::FCR_ENABLE) ? fifoSize : 1; }
     // How much the link may still bring, from the passes and ticks of `machine`.
     void pace(const PcMachine& machine);
     void grant();

@@ -28,7 +28,9 @@ inline constexpr std::uint16_t SCR = 7;  // read/write: scratch
 
 inline constexpr std::uint8_t IER_ERBFI = 0x01;  // IER: received data available interrupt
 inline constexpr std::uint8_t IER_ETBEI = 0x02;  // IER: transmit holding register empty interrupt
+inline constexpr std::uint8_t IER_MASK = 0x0F;   // IER: the four enable bits the chip has (the rest read 0)
 
+inline constexpr std::uint8_t IIR_MSI = 0x00;          // IIR: modem status changed (the lowest priority)
 inline constexpr std::uint8_t IIR_NO_INT = 0x01;       // IIR: no interrupt pending
 inline constexpr std::uint8_t IIR_THRI = 0x02;         // IIR: transmit holding register empty
 inline constexpr std::uint8_t IIR_RECEIVED = 0x04;     // IIR bit: received data (or timeout)
@@ -41,17 +43,21 @@ inline constexpr std::uint8_t FCR_ENABLE = 0x01;          // FCR: FIFOs on
 inline constexpr std::uint8_t FCR_CLEAR_RECEIVE = 0x02;   // FCR: empty the receive FIFO
 inline constexpr std::uint8_t FCR_CLEAR_TRANSMIT = 0x04;  // FCR: empty the transmit FIFO
 inline constexpr std::uint8_t FCR_FIFO_TRIGGER8 = 0x81;   // FCR: FIFOs on, receive trigger 8 bytes
+inline constexpr std::uint8_t FCR_KEPT = 0xC9;            // FCR: the bits that stay set (on, DMA mode, trigger)
 
-inline constexpr std::uint8_t LCR_STB = 0x04;   // LCR: two stop bits
-inline constexpr std::uint8_t LCR_PEN = 0x08;   // LCR: parity enable
-inline constexpr std::uint8_t LCR_EPS = 0x10;   // LCR: even parity select
-inline constexpr std::uint8_t LCR_DLAB = 0x80;  // LCR: divisor latch access
+inline constexpr std::uint8_t LCR_WLS = 0x03;     // LCR: word length select (5 to 8 bits)
+inline constexpr std::uint8_t LCR_FORMAT = 0x3F;  // LCR: word length, stop bits and parity
+inline constexpr std::uint8_t LCR_STB = 0x04;     // LCR: two stop bits
+inline constexpr std::uint8_t LCR_PEN = 0x08;     // LCR: parity enable
+inline constexpr std::uint8_t LCR_EPS = 0x10;     // LCR: even parity select
+inline constexpr std::uint8_t LCR_DLAB = 0x80;    // LCR: divisor latch access
 
 inline constexpr std::uint8_t MCR_DTR = 0x01;   // MCR: data terminal ready
 inline constexpr std::uint8_t MCR_RTS = 0x02;   // MCR: request to send
 inline constexpr std::uint8_t MCR_OUT1 = 0x04;  // MCR: OUT1
 inline constexpr std::uint8_t MCR_OUT2 = 0x08;  // MCR: OUT2, gates the IRQ line on the PC
 inline constexpr std::uint8_t MCR_LOOP = 0x10;  // MCR: loopback
+inline constexpr std::uint8_t MCR_MASK = 0x1F;  // MCR: the five bits the chip has (the rest read 0)
 
 inline constexpr std::uint8_t LSR_DR = 0x01;    // LSR: received data ready
 inline constexpr std::uint8_t LSR_THRE = 0x20;  // LSR: transmit holding register empty

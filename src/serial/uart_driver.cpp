@@ -1,7 +1,8 @@
 #include "serial/uart_driver.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -13,8 +14,6 @@ namespace {
 // the sleeps of 1 ms after which a byte is given up (about a second).
 constexpr int transmitterSpins = 64;
 constexpr int transmitterWaitMs = 1000;
-
-char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 std::uint16_t advance(std::uint16_t index) {
     return index == ringBufferSize ? 1 : static_cast<std::uint16_t>(index + 1);
@@ -33,9 +32,9 @@ std::uint16_t divisorFor(double speed) {
 std::uint8_t lineFormatFor(std::uint8_t dataBits, std::uint8_t stopBits, char parityLetter) {
     // Word length in bits 0-1 only: data bits outside 5..8 (0 when the
     // configuration has no DATABITS line) must not reach DLAB.
-    auto format = static_cast<std::uint8_t>((dataBits - 5) & 0x03);
+    auto format = static_cast<std::uint8_t>((dataBits - 5) & LCR_WLS);
     if (stopBits == 2) format |= LCR_STB;
-    char parity = upper(parityLetter);
+    char parity = base::upperAscii(parityLetter);
     if (parity == 'U') format |= LCR_PEN;
     if (parity == 'G') format |= LCR_PEN | LCR_EPS;
     return format;
@@ -81,9 +80,9 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
     currentPort_ = port;
     lineSpeed_ = speed;
     dataBits_ = dataBits;
-    parityLetter_ = upper(parityLetter);
+    parityLetter_ = base::upperAscii(parityLetter);
     stopBits_ = stopBits;
-    handshakeLetter_ = upper(handshakeLetter);
+    handshakeLetter_ = base::upperAscii(handshakeLetter);
     headIndex_ = 1;
     tailIndex_ = 1;
     byteCount_ = 0;
@@ -146,7 +145,7 @@ void SerialPort::flushUart() {
     for (int reads = 0; reads < flushDrainLimit && in(LSR) != (LSR_THRE | LSR_TEMT); ++reads) in(RBR);
     std::uint8_t ier = in(IER);
     out(IER, 0x00);
-    for (int pass = 0; pass < flushInterruptPasses && in(IIR) == 0x00; ++pass) {
+    for (int pass = 0; pass < flushInterruptPasses && in(IIR) == IIR_MSI; ++pass) {
         if ((in(IIR)&IIR_LINE_STATUS) == IIR_LINE_STATUS) {
             in(LSR);
             endOfInterrupt();
@@ -155,7 +154,7 @@ void SerialPort::flushUart() {
             in(RBR);
             endOfInterrupt();
         }
-        if (in(IIR) == 0x00) {
+        if (in(IIR) == IIR_MSI) {
             readModemStatus();
             endOfInterrupt();
         }
@@ -238,7 +237,7 @@ std::size_t SerialPort::readBytes(std::span<std::uint8_t> out) {
     if (count > 0) {
         const std::size_t first = std::min<std::size_t>(count, ringBufferSize - (tailIndex_ - 1));
         std::memcpy(out.data(), ringBuffer_.data() + (tailIndex_ - 1), first);
-        std::memcpy(out.data() + first, ringBuffer_.data(), count - first);
+        if (count > first) std::memcpy(out.data() + first, ringBuffer_.data(), count - first);
         tailIndex_ = static_cast<std::uint16_t>((tailIndex_ - 1 + count) % ringBufferSize + 1);
         byteCount_ = static_cast<std::uint16_t>(byteCount_ - count);
     }

@@ -24,6 +24,7 @@
 // cut before they arrive.
 #pragma once
 
+#include "base/control_chars.h"
 #include "base/start_result.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
@@ -38,8 +39,8 @@ namespace molven::serial {
 
 using namespace platform::uart;
 
-inline constexpr std::uint8_t XON = 17;
-inline constexpr std::uint8_t XOFF = 19;
+inline constexpr std::uint8_t XON = base::ascii::DC1;
+inline constexpr std::uint8_t XOFF = base::ascii::DC3;
 
 inline constexpr int ringBufferSize = 4096;
 inline constexpr int highWaterMark = 3840;

@@ -1,5 +1,7 @@
 #include "platform/linux/telnet_link.h"
 
+#include "base/control_chars.h"
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -33,8 +35,8 @@ constexpr std::size_t outgoingLimit = 16384;
 // What one connection may make the link answer in all: a real node
 // negotiates a handful of options once.
 constexpr std::size_t answerLimit = 8192;
-constexpr std::uint8_t xon = 0x11;
-constexpr std::uint8_t xoff = 0x13;
+constexpr std::uint8_t xon = base::ascii::DC1;
+constexpr std::uint8_t xoff = base::ascii::DC3;
 
 const telnet_telopt_t telnetOptions[] = {
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
