@@ -10,7 +10,11 @@
 // at LF and, for each spot line, appends one 80-byte record with the given
 // append. Both are timed by the wall clock from the first byte the node
 // writes to the last record on disk, and a run counts only when the log
-// holds every spot, once and in order.
+// holds every spot, once and in order. Beside the wall time each run
+// gives the CPU time (user and system) that the taker of the bytes used
+// meanwhile: the program's process, the floor's reading thread; on a
+// machine shared with other work the CPU times vary less than the wall
+// times, which count the waits for a core too.
 #pragma once
 
 #include "../tests/support/data_files.h"
@@ -27,6 +31,7 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -170,6 +175,39 @@ inline std::size_t recordsLogged(const testing::TempFolder& folder) {
     return missing ? 0 : static_cast<std::size_t>(size / 80);
 }
 
+// The wall time and the CPU time of one run, in seconds; negative when
+// the run did not log every spot once and in order.
+struct RunTimes {
+    double wall = -1;
+    double cpu = -1;
+    bool ok() const { return wall >= 0 && cpu >= 0; }
+};
+
+// The CPU time process `pid` has used so far, all its threads, user and
+// system; negative when it cannot be read.
+inline double processCpuSeconds(pid_t pid) {
+    clockid_t clock{};
+    timespec t{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &t) != 0) return -1;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The CPU time this thread has used so far.
+inline double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The program a tmux pane runs: the first child of the pane's shell.
+inline pid_t programOf(const testing::TmuxPane& pane) {
+    const std::string shell = pane.display("#{pane_pid}");
+    std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -204,8 +242,8 @@ inline int openReaderSide(const BurstNode& node, LinkKind kind) {
     return fd;
 }
 
-// The floor: one run of the plain reader; its seconds, or -1.
-inline double floorSeconds(LinkKind kind, std::size_t spots, Append append) {
+// The floor: one run of the plain reader.
+inline RunTimes floorRun(LinkKind kind, std::size_t spots, Append append) {
     const std::string& burst = burstOf(spots);
     testing::TempFolder folder;
     const std::string log = folder.file("DXINFO.DAT");
@@ -214,12 +252,13 @@ inline double floorSeconds(LinkKind kind, std::size_t spots, Append append) {
     const int fd = openReaderSide(node, kind);
     if (fd < 0 || !node.awaitProgram(std::chrono::seconds(5), false)) {
         if (fd >= 0) ::close(fd);
-        return -1;
+        return {};
     }
     std::array<char, 4096> block{};
     std::string line;
     std::size_t logged = 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
     node.send(burst);
     while (logged < spots) {
         const ssize_t got = ::read(fd, block.data(), block.size());
@@ -232,16 +271,16 @@ inline double floorSeconds(LinkKind kind, std::size_t spots, Append append) {
         }
         line.append(rest);
     }
-    const double used = secondsSince(start);
+    const RunTimes used{secondsSince(start), threadCpuSeconds() - cpuStart};
     node.finishSending();
     ::close(fd);
-    return logged == spots && allSpotsLogged(folder, spots) ? used : -1;
+    return logged == spots && allSpotsLogged(folder, spots) ? used : RunTimes{};
 }
 
 // The program: one run of the binary at `binary` in tmux, `wrap` (if not
-// empty) in front of its command line; its seconds, or -1.
-inline double programSeconds(LinkKind kind, std::size_t spots, const std::string& binary,
-                             const std::string& wrap = "") {
+// empty) in front of its command line (the CPU time is then the
+// wrapper's).
+inline RunTimes programRun(LinkKind kind, std::size_t spots, const std::string& binary, const std::string& wrap = "") {
     using namespace std::chrono_literals;
     const std::string& burst = burstOf(spots);
     BurstNode node(kind);
@@ -250,18 +289,20 @@ inline double programSeconds(LinkKind kind, std::size_t spots, const std::string
     testing::TmuxPane pane("molven-link-burst");
     pane.start("cd " + testing::shellQuoted(folder.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " + wrap + " " +
                testing::shellQuoted(binary) + " --com1 " + node.link() + "; echo status=$?; sleep 30");
-    double used = -1;
+    RunTimes used;
     if (node.awaitProgram(20s, true)) {
         // The program has opened its port; the rest of its start-up (the
         // screen, the log files) is over long before this.
         std::this_thread::sleep_for(200ms);
+        const pid_t program = programOf(pane);
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds(program);
         node.send(burst);
         while (recordsLogged(folder) < spots && secondsSince(start) < 300)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        const double seconds = secondsSince(start);
+        const RunTimes times{secondsSince(start), processCpuSeconds(program) - cpuStart};
         node.finishSending();
-        if (allSpotsLogged(folder, spots)) used = seconds;
+        if (cpuStart >= 0 && allSpotsLogged(folder, spots)) used = times;
         // Alt-X and the yes letter end the program, so that a wrapper writes its report.
         pane.sendKey("M-x");
         pane.sendKey("y");

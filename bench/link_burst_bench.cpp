@@ -5,10 +5,12 @@
 // the program's own append (open, lseek, write, close). Each iteration
 // runs the program and both floors, the program first and last in turn.
 //
-// The ratios are speeds: the floor's time over the program's (the median
-// of the runs side by side), so 1 would be as fast as the floor.
-// `speed_ratio` holds the program against the plain floor,
-// `speed_ratio_same_append` against the floor with the program's append.
+// The ratios are speeds, the floor's time over the program's (the median
+// of the runs side by side), so 1 would be as fast as the floor:
+// `speed_ratio` by the wall clock against the plain floor,
+// `speed_ratio_same_append` against the floor with the program's append,
+// `cpu_ratio` by the CPU time of the taker of the bytes (the program's
+// process, the floor's reading thread) against the plain floor.
 #include "link_burst.h"
 #include "paired_runs.h"
 
@@ -20,42 +22,53 @@ namespace {
 
 using namespace molven;
 using bench::LinkKind;
+using bench::RunTimes;
 
 constexpr std::size_t spotsPerRun = 50000;
 
-double medianRatio(const std::vector<double>& floor, const std::vector<double>& program) {
+// The median of floor / program, pair by pair, of one of the times.
+double medianRatio(const std::vector<RunTimes>& floor, const std::vector<RunTimes>& program, double RunTimes::*time) {
     std::vector<double> ratios;
-    for (std::size_t i = 0; i < program.size(); ++i) ratios.push_back(floor[i] / program[i]);
+    for (std::size_t i = 0; i < program.size(); ++i) ratios.push_back(floor[i].*time / program[i].*time);
     return bench::median(ratios);
+}
+
+double medianOf(const std::vector<RunTimes>& runs, double RunTimes::*time) {
+    std::vector<double> values;
+    for (const RunTimes& run : runs) values.push_back(run.*time);
+    return bench::median(values);
 }
 
 void BM_LinkBurstAgainstFloor(benchmark::State& state) {
     const auto kind = static_cast<LinkKind>(state.range(0));
     state.SetLabel(bench::linkName(kind));
-    std::vector<double> program;
-    std::vector<double> floor;
-    std::vector<double> sameAppendFloor;
-    const auto runProgram = [&] { return bench::programSeconds(kind, spotsPerRun, MOLVEN_BINARY); };
+    std::vector<RunTimes> program;
+    std::vector<RunTimes> floor;
+    std::vector<RunTimes> sameAppendFloor;
+    const auto runProgram = [&] { return bench::programRun(kind, spotsPerRun, MOLVEN_BINARY); };
     for (auto _ : state) {
         const bool programFirst = program.size() % 2 == 0;
-        double programRun = programFirst ? runProgram() : 0;
-        const double plainRun = bench::floorSeconds(kind, spotsPerRun, bench::plainAppend);
-        const double sameRun = bench::floorSeconds(kind, spotsPerRun, bench::programsAppend);
+        RunTimes programRun = programFirst ? runProgram() : RunTimes{};
+        const RunTimes plainRun = bench::floorRun(kind, spotsPerRun, bench::plainAppend);
+        const RunTimes sameRun = bench::floorRun(kind, spotsPerRun, bench::programsAppend);
         if (!programFirst) programRun = runProgram();
-        if (programRun < 0 || plainRun < 0 || sameRun < 0) {
+        if (!programRun.ok() || !plainRun.ok() || !sameRun.ok()) {
             state.SkipWithError("a run did not log every spot once and in order");
             break;
         }
         program.push_back(programRun);
         floor.push_back(plainRun);
         sameAppendFloor.push_back(sameRun);
-        state.SetIterationTime(programRun);
+        state.SetIterationTime(programRun.wall);
     }
-    state.counters["program_ms"] = bench::median(program) * 1e3;
-    state.counters["floor_ms"] = bench::median(floor) * 1e3;
-    state.counters["same_append_floor_ms"] = bench::median(sameAppendFloor) * 1e3;
-    state.counters["speed_ratio"] = medianRatio(floor, program);
-    state.counters["speed_ratio_same_append"] = medianRatio(sameAppendFloor, program);
+    state.counters["program_ms"] = medianOf(program, &RunTimes::wall) * 1e3;
+    state.counters["floor_ms"] = medianOf(floor, &RunTimes::wall) * 1e3;
+    state.counters["same_append_floor_ms"] = medianOf(sameAppendFloor, &RunTimes::wall) * 1e3;
+    state.counters["program_cpu_ms"] = medianOf(program, &RunTimes::cpu) * 1e3;
+    state.counters["floor_cpu_ms"] = medianOf(floor, &RunTimes::cpu) * 1e3;
+    state.counters["speed_ratio"] = medianRatio(floor, program, &RunTimes::wall);
+    state.counters["speed_ratio_same_append"] = medianRatio(sameAppendFloor, program, &RunTimes::wall);
+    state.counters["cpu_ratio"] = medianRatio(floor, program, &RunTimes::cpu);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(spotsPerRun));
 }
 

@@ -2,8 +2,8 @@
 // its COM1 link (a raw pty or a TCP connection on 127.0.0.1), with the
 // floor of the same work run right after each run (link_burst.h): for each
 // run the program's and the floor's wall time from the first byte written
-// to the last record on disk, and the program's speed as a fraction of the
-// floor's.
+// to the last record on disk and their CPU time meanwhile, and the
+// program's speed as a fraction of the floor's by either.
 //
 // Usage: molven_link_burst [pty|tcp] [runs] [spots]. MOLVEN_WRAP, when
 // set, goes in front of the program's command line (e.g.
@@ -18,24 +18,29 @@
 
 int main(int argc, char** argv) {
     using molven::bench::LinkKind;
+    using molven::bench::RunTimes;
     const LinkKind kind = argc > 1 && std::string(argv[1]) == "tcp" ? LinkKind::tcp : LinkKind::pty;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
     const std::size_t spots = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 50000;
     const char* wrap = std::getenv("MOLVEN_WRAP");
     const bool wrapped = wrap && *wrap;
+    const char* link = molven::bench::linkName(kind);
     int failed = 0;
     for (int run = 1; run <= runs; ++run) {
-        const double program = molven::bench::programSeconds(kind, spots, MOLVEN_BINARY, wrapped ? wrap : "");
-        const double floor = wrapped ? 0 : molven::bench::floorSeconds(kind, spots, molven::bench::plainAppend);
-        if (program < 0 || floor < 0) {
+        const RunTimes program = molven::bench::programRun(kind, spots, MOLVEN_BINARY, wrapped ? wrap : "");
+        const RunTimes floor =
+            wrapped ? RunTimes{0, 0} : molven::bench::floorRun(kind, spots, molven::bench::plainAppend);
+        if (!program.ok() || !floor.ok()) {
             std::printf("run %d: not every spot was logged once and in order\n", run);
             ++failed;
         } else if (wrapped) {
-            std::printf("run %d (%s): %zu spots in %.0f ms\n", run, molven::bench::linkName(kind), spots,
-                        program * 1e3);
+            std::printf("run %d (%s): %zu spots in %.0f ms\n", run, link, spots, program.wall * 1e3);
         } else {
-            std::printf("run %d (%s): %zu spots in %.0f ms, the floor in %.0f ms: %.2f of the floor's speed\n", run,
-                        molven::bench::linkName(kind), spots, program * 1e3, floor * 1e3, floor / program);
+            std::printf(
+                "run %d (%s): %zu spots in %.0f ms (CPU %.0f ms), the floor in %.0f ms (CPU %.0f ms): "
+                "%.2f of the floor's speed, %.2f by CPU time\n",
+                run, link, spots, program.wall * 1e3, program.cpu * 1e3, floor.wall * 1e3, floor.cpu * 1e3,
+                floor.wall / program.wall, floor.cpu / program.cpu);
         }
         std::fflush(stdout);
     }

@@ -191,8 +191,8 @@ Reaction Molven::handleMouse(const platform::MouseEvent& event) {
 
 bool Molven::drainSerial() {
     bool received = false;
-    for (std::size_t n; (n = serial_.readBytes(drainBuffer_)) > 0;) {
-        const std::span<const std::uint8_t> run(drainBuffer_.data(), n);
+    while (serial_.bytesAvailable() > 0) {
+        const std::span<const std::uint8_t> run(drainBuffer_.data(), serial_.readBytes(drainBuffer_));
         received = true;
         lastReceivedByte_ = run.back();
         if (!terminal_.isOn()) {
