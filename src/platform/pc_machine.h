@@ -175,9 +175,27 @@ public:
     std::string operatorCall() final { return operatorCall_; }
     void setOperatorCall(std::string call) { operatorCall_ = std::move(call); }
 
+    // The hooks the logic installs, kept alike on both machines; each
+    // machine calls them at its delivery points.
+    void setKeyboardHook(KeyboardHook hook) final { keyboardHook_ = std::move(hook); }
+    KeyboardHook keyboardHook() const final { return keyboardHook_; }
+    void setMouseHook(MouseHook hook) final { mouseHook_ = std::move(hook); }
+    MouseHook mouseHook() const final { return mouseHook_; }
+    void setTimerHook(TimerHook hook) final {
+        timerHook_ = std::move(hook);
+        timerHookChanged();
+    }
+    TimerHook timerHook() const final { return timerHook_; }
+
 protected:
+    // A new timer hook (or none) was set.
+    virtual void timerHookChanged() {}
+
     PcMachine machine_;
     std::string operatorCall_;
+    KeyboardHook keyboardHook_;
+    MouseHook mouseHook_;
+    TimerHook timerHook_;
 };
 
 }  // namespace molven::platform

@@ -126,12 +126,6 @@ public:
     void hideMousePointer() override { mousePointerShown_ = false; }
     void setMousePosition(std::uint16_t x, std::uint16_t y) override;
     MouseState mouseState() override { return {mouseX_, mouseY_, mouseButtons_}; }
-    void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
-    KeyboardHook keyboardHook() const override { return keyboardHook_; }
-    void setMouseHook(MouseHook hook) override { mouseHook_ = std::move(hook); }
-    MouseHook mouseHook() const override { return mouseHook_; }
-    void setTimerHook(TimerHook hook) override { timerHook_ = std::move(hook); }
-    TimerHook timerHook() const override { return timerHook_; }
     // Every tick comes on time here; the slack is kept for tests to read.
     void setTimerSlack(std::uint16_t ticks) override { timerSlack_ = ticks; }
     std::uint16_t timerSlack() const { return timerSlack_; }
@@ -147,6 +141,7 @@ public:
     std::uint8_t printCharacter(std::uint8_t c) override;
 
 private:
+    void timerHookChanged() override { timerSlack_ = 1; }
     // Keys arrive, hardware interrupts run; called at every poll and wait.
     void deliver(Poll at);
     void advance(std::uint64_t milliseconds);
@@ -191,9 +186,6 @@ private:
     std::uint16_t mouseY_ = 0;
     std::uint8_t mouseButtons_ = 0;
     const VideoMemory* video_ = nullptr;
-    KeyboardHook keyboardHook_;
-    MouseHook mouseHook_;
-    TimerHook timerHook_;
     std::uint16_t timerSlack_ = 1;
     std::function<void(std::uint8_t)> printHook_;
     std::function<void()> toneHook_;

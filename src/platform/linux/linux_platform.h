@@ -77,16 +77,6 @@ public:
     void hideMousePointer() override;
     void setMousePosition(std::uint16_t x, std::uint16_t y) override;
     MouseState mouseState() override;
-    void setKeyboardHook(KeyboardHook hook) override { keyboardHook_ = std::move(hook); }
-    KeyboardHook keyboardHook() const override { return keyboardHook_; }
-    void setMouseHook(MouseHook hook) override { mouseHook_ = std::move(hook); }
-    MouseHook mouseHook() const override { return mouseHook_; }
-    void setTimerHook(TimerHook hook) override {
-        timerHook_ = std::move(hook);
-        timerSlack_ = 1;
-        dueTick_ = {};
-    }
-    TimerHook timerHook() const override { return timerHook_; }
     void setTimerSlack(std::uint16_t ticks) override;
 
     DateTime now() override;
@@ -101,6 +91,12 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // A new hook starts with every tick on time.
+    void timerHookChanged() override {
+        timerSlack_ = 1;
+        dueTick_ = {};
+    }
 
     // Takes terminal input, runs due timer ticks and device interrupts and
     // shows the screen; called at every poll and wait (`at` says which).
@@ -132,9 +128,6 @@ private:
     std::uint16_t mouseX_ = 0;
     std::uint16_t mouseY_ = 0;
     Printer printer_;
-    KeyboardHook keyboardHook_;
-    MouseHook mouseHook_;
-    TimerHook timerHook_;
     // The hook's slack, and the tick the idle wait must wake for: the
     // slack-th after the tick the hook last ran at.
     std::uint16_t timerSlack_ = 1;
