@@ -6,6 +6,7 @@
 // A lost link throws away the record it cut; the link's changes of state
 // are lines in the spot window and no records.
 #include "core/molven.h"
+#include "platform/key_codes.h"
 
 #include "platform/fake/fake_platform.h"
 #include "support/data_files.h"
@@ -29,8 +30,8 @@ using molven::testing::spotBurst;
 using molven::testing::spotLine;
 using molven::testing::spotsIn;
 
-constexpr platform::KeyCode keyUp = 0x4800;
-constexpr platform::KeyCode keyEsc = 0x011B;
+constexpr platform::KeyCode keyUp = platform::key::up;
+constexpr platform::KeyCode keyEsc = platform::key::esc;
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 
 // The program with COM1 on a scripted node, HANDSHAKE as given ("K", "S", "H").

@@ -1,4 +1,5 @@
 #include "country/country_lookup.h"
+#include "platform/key_codes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +9,9 @@
 namespace molven::country {
 namespace {
 
-constexpr platform::KeyCode enterKey = 0x1C0D;
-constexpr platform::KeyCode escKey = 0x011B;
-constexpr platform::KeyCode backspaceKey = 0x0E08;
+constexpr platform::KeyCode enterKey = platform::key::enter;
+constexpr platform::KeyCode escKey = platform::key::esc;
+constexpr platform::KeyCode backspaceKey = platform::key::backspace;
 
 constexpr platform::KeyCode key(char c) { return static_cast<std::uint8_t>(c); }
 constexpr platform::KeyCode extended(std::uint8_t scan) { return static_cast<platform::KeyCode>(scan << 8); }

@@ -1,3 +1,4 @@
+#include "platform/key_codes.h"
 #include "search/search_prompt.h"
 
 #include <gtest/gtest.h>
@@ -7,10 +8,10 @@
 namespace molven::search {
 namespace {
 
-constexpr platform::KeyCode enterKey = 0x1C0D;
-constexpr platform::KeyCode escKey = 0x011B;
-constexpr platform::KeyCode backspaceKey = 0x0E08;
-constexpr platform::KeyCode f1Key = 0x3B00;
+constexpr platform::KeyCode enterKey = platform::key::enter;
+constexpr platform::KeyCode escKey = platform::key::esc;
+constexpr platform::KeyCode backspaceKey = platform::key::backspace;
+constexpr platform::KeyCode f1Key = platform::extendedKey(platform::scan::f1);
 constexpr platform::KeyCode upKey = 0x4800;
 
 platform::KeyCode keyFor(char c) { return static_cast<platform::KeyCode>(static_cast<unsigned char>(c)); }

@@ -3,6 +3,7 @@
 // that prints the differing rows readably.
 #pragma once
 
+#include "base/control_chars.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
 #include "ui/screen.h"
@@ -42,7 +43,7 @@ inline config::MessageTable testMessages(std::string leave = "Exit", std::string
     for (std::size_t d = 0; d < 7; ++d) m.dayNames[d] = m.entries[1].substr(d * 3, 3);
     m.yesKey = 'Y';
     m.noKey = 'N';
-    m.answerKeys = {'Y', 'y', 'N', 'n', 27};
+    m.answerKeys = {'Y', 'y', 'N', 'n', static_cast<char>(base::ascii::ESC)};
     m.exitLabelFill = std::string(7 - std::min<std::size_t>(leave.size(), 7), ' ');
     const std::size_t keys = leave.size() + m.entries[8].size();
     m.searchKeysFill = std::string(keys < 15 ? 15 - keys : 0, ' ');

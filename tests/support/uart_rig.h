@@ -3,6 +3,7 @@
 // scripted link that the test feeds and inspects.
 #pragma once
 
+#include "base/control_chars.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/host_link.h"
 #include "platform/pic8259.h"
@@ -60,7 +61,7 @@ public:
     bool send(std::uint8_t byte) override {
         if (!state_->acceptSends) return false;
         state_->sent.push_back(byte);
-        if (byte == 0x13 || byte == 0x11) state_->xoffReceived = byte == 0x13;
+        if (byte == base::ascii::DC3 || byte == base::ascii::DC1) state_->xoffReceived = byte == base::ascii::DC3;
         return true;
     }
     void applyLineFormat(std::uint16_t divisor, std::uint8_t lineControl) override {
