@@ -198,25 +198,32 @@ void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
         const std::uint8_t* const last = at + std::min(lineLimit - length_, static_cast<std::size_t>(end - at));
         const std::uint8_t* const from = at;
         char* out = buffer_.data() + length_;
-        const StopTable& stops = stopsOf(kind_);
-        if (kind_ == RecordKind::None) {
-            // Without a kind, a byte that ends some marker acts only after
-            // the right byte before it (feedByte's test, as it is).
-            for (; at < last; ++at) {
-                const std::uint8_t b = *at;
-                if (stops[b]) {
-                    const auto before = static_cast<std::uint8_t>(out == buffer_.data() ? 0 : out[-1]);
-                    if ((byteRoles[b] & ByteRole::endsLine) || endsMarkerPair(before, b)) break;
-                }
-                *out++ = static_cast<char>(b);
-            }
-        } else {
-            for (; at < last && !stops[*at]; ++at) *out++ = static_cast<char>(*at);
-        }
+        at = kind_ == RecordKind::None ? copyUnmarkedRun(at, last, out) : copyRecordRun(at, last, out);
         length_ += static_cast<std::size_t>(at - from);
         if (at == end) return;
         feedByte(*at++);
     }
+}
+
+// Without a kind, a byte that ends some marker acts only after the right
+// byte before it (feedByte's test, as it is).
+const std::uint8_t* LineAssembler::copyUnmarkedRun(const std::uint8_t* at, const std::uint8_t* last, char* out) {
+    const StopTable& stops = stopsOf(RecordKind::None);
+    for (; at < last; ++at) {
+        const std::uint8_t b = *at;
+        if (stops[b]) {
+            const auto before = static_cast<std::uint8_t>(out == buffer_.data() ? 0 : out[-1]);
+            if ((byteRoles[b] & ByteRole::endsLine) || endsMarkerPair(before, b)) break;
+        }
+        *out++ = static_cast<char>(b);
+    }
+    return at;
+}
+
+const std::uint8_t* LineAssembler::copyRecordRun(const std::uint8_t* at, const std::uint8_t* last, char* out) {
+    const StopTable& stops = stopsOf(kind_);
+    for (; at < last && !stops[*at]; ++at) *out++ = static_cast<char>(*at);
+    return at;
 }
 
 // With RecordKind none the buffer holds no marker: every earlier byte was

@@ -225,6 +225,12 @@ public:
     const std::string& currentRecord() const { return currentRecord_; }
 
 private:
+    // Copies the bytes from `at` (before `last`) to `out` up to the first
+    // that feedByte would do more with than append; returns where it
+    // stopped. Without a kind: a line end or the end of a marker's last
+    // two bytes; with one, a byte that can end, drop or count toward it.
+    const std::uint8_t* copyUnmarkedRun(const std::uint8_t* at, const std::uint8_t* last, char* out);
+    const std::uint8_t* copyRecordRun(const std::uint8_t* at, const std::uint8_t* last, char* out);
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;

@@ -333,60 +333,64 @@ void TelnetLink::service() {
     case State::waiting:
         if (now >= retryAt_) startResolve();
         break;
-    case State::resolving: {
-        int status = gai_error(&lookup_->request);
-        if (status == EAI_INPROGRESS) break;
-        lookupInFlight_ = false;
-        if (status != 0) {
-            scheduleRetry(LinkEvent::State::nameUnknown);
-            break;
-        }
-        // The list stays until the next lookup; the attempts walk it.
-        nextAddress_ = lookup_->request.ar_result;
-        tryNextAddress();
-        break;
+    case State::resolving: serviceLookup(); break;
+    case State::connecting: serviceConnect(now); break;
+    case State::connected: serviceSession(now); break;
+    case State::lost: break;
     }
-    case State::connecting: {
-        pollfd p{fd_, POLLOUT, 0};
-        if (poll(&p, 1, 0) <= 0) {
-            if (now >= connectDeadline_) {
-                close(fd_);
-                fd_ = -1;
-                connectError_ = ETIMEDOUT;
-                tryNextAddress();
-            }
-            break;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error == 0) {
-            onConnected();
-        } else {
+}
+
+void TelnetLink::serviceLookup() {
+    int status = gai_error(&lookup_->request);
+    if (status == EAI_INPROGRESS) return;
+    lookupInFlight_ = false;
+    if (status != 0) {
+        scheduleRetry(LinkEvent::State::nameUnknown);
+        return;
+    }
+    // The list stays until the next lookup; the attempts walk it.
+    nextAddress_ = lookup_->request.ar_result;
+    tryNextAddress();
+}
+
+void TelnetLink::serviceConnect(Clock::time_point now) {
+    pollfd p{fd_, POLLOUT, 0};
+    if (poll(&p, 1, 0) <= 0) {
+        if (now >= connectDeadline_) {
             close(fd_);
             fd_ = -1;
-            connectError_ = error;
+            connectError_ = ETIMEDOUT;
             tryNextAddress();
         }
-        break;
+        return;
     }
-    case State::connected:
-        readSocket();
-        if (failure_ == Failure::none) {
-            // The login's timed steps, when one is due; what it answers to
-            // the node's text is sent as that text is read.
-            if (const auto step = login_.nextTickMs(); step && millisecondsAt(now) >= *step) {
-                passOn(login_.tick(millisecondsAt(now)));
-                sendAnswers();
-            }
-            if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
-            flushOutgoing();
+    int error = 0;
+    socklen_t length = sizeof error;
+    getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error == 0) {
+        onConnected();
+        return;
+    }
+    close(fd_);
+    fd_ = -1;
+    connectError_ = error;
+    tryNextAddress();
+}
+
+void TelnetLink::serviceSession(Clock::time_point now) {
+    readSocket();
+    if (failure_ == Failure::none) {
+        // The login's timed steps, when one is due; what it answers to
+        // the node's text is sent as that text is read.
+        if (const auto step = login_.nextTickMs(); step && millisecondsAt(now) >= *step) {
+            passOn(login_.tick(millisecondsAt(now)));
+            sendAnswers();
         }
-        if (failure_ != Failure::none) {
-            lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
-        }
-        break;
-    case State::lost: break;
+        if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
+        flushOutgoing();
+    }
+    if (failure_ != Failure::none) {
+        lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);
     }
 }
 

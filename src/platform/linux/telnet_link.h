@@ -101,6 +101,10 @@ private:
     enum class Failure { none, broken, flooded };
 
     void startResolve();
+    // The steps of `service` in each state that has some.
+    void serviceLookup();
+    void serviceConnect(Clock::time_point now);
+    void serviceSession(Clock::time_point now);
     void tryNextAddress();
     void onConnected();
     // Waits `pause_` before the next try, told to the operator as `why`
