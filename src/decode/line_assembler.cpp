@@ -13,6 +13,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 namespace molven::decode {
 
@@ -209,19 +210,23 @@ void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
 // byte before it (feedByte's test, as it is).
 const std::uint8_t* LineAssembler::copyUnmarkedRun(const std::uint8_t* at, const std::uint8_t* last, char* out) {
     const StopTable& stops = stopsOf(RecordKind::None);
+    auto before = static_cast<std::uint8_t>(out == buffer_.data() ? 0 : out[-1]);
     for (; at < last; ++at) {
         const std::uint8_t b = *at;
-        if (stops[b]) {
-            const auto before = static_cast<std::uint8_t>(out == buffer_.data() ? 0 : out[-1]);
-            if ((byteRoles[b] & ByteRole::endsLine) || endsMarkerPair(before, b)) break;
-        }
+        if (stops[b] && ((byteRoles[b] & ByteRole::endsLine) || endsMarkerPair(before, b))) break;
         *out++ = static_cast<char>(b);
+        before = b;
     }
     return at;
 }
 
+// Four bytes at a time while none of them stops the run (most of a
+// record's bytes), then a byte at a time.
 const std::uint8_t* LineAssembler::copyRecordRun(const std::uint8_t* at, const std::uint8_t* last, char* out) {
     const StopTable& stops = stopsOf(kind_);
+    for (; last - at >= 4 && !(stops[at[0]] | stops[at[1]] | stops[at[2]] | stops[at[3]]); at += 4, out += 4) {
+        std::memcpy(out, at, 4);
+    }
     for (; at < last && !stops[*at]; ++at) *out++ = static_cast<char>(*at);
     return at;
 }
