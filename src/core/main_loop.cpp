@@ -210,8 +210,11 @@ bool Molven::drainSerial() {
     }
     recordPath_.drawNewLines();
     // A record cut by a lost link is thrown away: the next session's bytes
-    // come only after this, never joined to it.
-    if (serial_.takeCarrierLoss()) lineAssembler_.reset();
+    // come only after this, never joined to it. The UART holds them back
+    // until the loss has been seen (uart_driver.h), so a drain that took
+    // bytes leaves the look to the next drain that takes none, which comes
+    // before any of them; a burst reads no modem status on each pass.
+    if (!received && serial_.takeCarrierLoss()) lineAssembler_.reset();
     return received;
 }
 
