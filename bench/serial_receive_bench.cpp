@@ -1,5 +1,7 @@
 // Received bytes through the emulated UART, the receive handler and the
-// ring buffer to readByte, as the main loop takes them.
+// ring buffer to readBytes, as the main loop takes them: a pass of the
+// loop (its key and mouse polls) lets one FIFO's worth in, and the drain
+// takes the ring in runs.
 #include "platform/fake/fake_platform.h"
 #include "platform/pic8259.h"
 #include "platform/uart16550.h"
@@ -7,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -48,14 +51,14 @@ void receiveBurst(benchmark::State& state, char handshake) {
     port.openPort(1, 38400, 8, 'k', 1, handshake);
     const std::size_t burst = 3000;
     std::uint64_t sum = 0;
+    std::array<std::uint8_t, serial::ringBufferSize> run{};
     for (auto _ : state) {
         budget += burst;
-        // Passes of the main loop: a key poll and a mouse poll each.
         while (link->taken < budget) {
             machine.machine().deliverInterrupts(platform::Poll::key);
             machine.machine().deliverInterrupts(platform::Poll::mouse);
+            while (port.bytesAvailable() > 0) sum += run[port.readBytes(run) - 1];
         }
-        while (port.bytesAvailable() > 0) sum += port.readByte();
     }
     benchmark::DoNotOptimize(sum);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * burst));
