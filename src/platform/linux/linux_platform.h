@@ -20,10 +20,11 @@
 // takes only one receive FIFO's worth of the line (uart16550.h), so a
 // burst makes hundreds of thousands of passes; waits and delays always
 // read it. Those polls time all this on the coarse clock (coarse_clock.h),
-// the waits on the exact one. A wait that ran an interrupt returns at once, so that what the
-// interrupt brought is taken up before the next sleep. Each delivery tells
-// the machine which poll it is in (pc_machine.h), and the machine counts
-// every 18.2 Hz tick, hook or not: they pace the emulated serial line.
+// the waits on the exact one. A wait that ran an interrupt returns at
+// once, so that what the interrupt brought is taken up before the next
+// sleep. Each delivery tells the machine which poll it is in
+// (pc_machine.h), and the machine counts every 18.2 Hz tick, hook or not:
+// they pace the emulated serial line.
 //
 // Running a program (the command interpreter): the terminal is lent to it
 // (curses suspended, the rows above the cursor written on the normal
