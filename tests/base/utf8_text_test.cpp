@@ -4,6 +4,8 @@
 // 437 characters go out as UTF-8.
 #include "base/utf8_text.h"
 
+#include "support/hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,15 +14,7 @@
 namespace molven::base {
 namespace {
 
-std::string hex(std::string_view bytes) {
-    std::string out;
-    char two[4];
-    for (char c : bytes) {
-        std::snprintf(two, sizeof two, "%02X ", static_cast<unsigned char>(c));
-        out += two;
-    }
-    return out;
-}
+using molven::testing::hexBytes;
 
 std::string decoded(std::string_view bytes) {
     Utf8Decoder decoder;
@@ -61,7 +55,7 @@ TEST(Utf8Decoder, ValidSequencesAreOneCellAndTheRestStaysTheBytesGlyphs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(hex(decoded(c.bytes)), hex(c.cells));
+        EXPECT_EQ(hexBytes(decoded(c.bytes)), hexBytes(c.cells));
     }
 }
 
@@ -70,7 +64,7 @@ TEST(Utf8Decoder, NothingIsShownWhileASequenceIsOpen) {
     EXPECT_EQ(decoder.feed(0xE2), "");
     EXPECT_TRUE(decoder.open());
     EXPECT_EQ(decoder.feed(0x82), "");
-    EXPECT_EQ(hex(decoder.feed(0xA7)), hex("\x9E"));
+    EXPECT_EQ(hexBytes(decoder.feed(0xA7)), hexBytes("\x9E"));
     EXPECT_FALSE(decoder.open());
     EXPECT_EQ(decoder.flush(), "");
 }
@@ -101,7 +95,7 @@ TEST(DisplayCells, TheFieldsAfterDecodedTextKeepTheirColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(hex(displayCells(c.bytes)), hex(c.cells));
+        EXPECT_EQ(hexBytes(displayCells(c.bytes)), hexBytes(c.cells));
     }
 }
 
@@ -115,8 +109,8 @@ TEST(Utf8OfCp437, TypedCharactersGoOutAsUtf8) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.c));
-        EXPECT_EQ(hex(utf8OfCp437(c.c)), hex(c.utf8));
-        EXPECT_EQ(hex(decoded(utf8OfCp437(c.c))), hex(std::string(1, static_cast<char>(c.c))));
+        EXPECT_EQ(hexBytes(utf8OfCp437(c.c)), hexBytes(c.utf8));
+        EXPECT_EQ(hexBytes(decoded(utf8OfCp437(c.c))), hexBytes(std::string(1, static_cast<char>(c.c))));
     }
 }
 

@@ -13,6 +13,8 @@
 #include "support/temp_folder.h"
 #include "support/uart_rig.h"
 
+#include "support/hex_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -51,15 +53,7 @@ constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 
 std::vector<KeyCode> typed(std::string_view text) { return {text.begin(), text.end()}; }
 
-std::string hex(std::string_view bytes) {
-    std::string out;
-    char two[4];
-    for (char c : bytes) {
-        std::snprintf(two, sizeof two, "%02X ", static_cast<unsigned char>(c));
-        out += two;
-    }
-    return out;
-}
+using molven::testing::hexBytes;
 
 class TerminalLineModeTest : public ::testing::Test {
 protected:
@@ -133,7 +127,7 @@ TEST_F(TerminalLineModeTest, LeavingThrowsAwayTheLineNotSentAndSendsNothing) {
                 program->runPass();
             }
             EXPECT_FALSE(program->terminal().isOn());
-            EXPECT_EQ(hex(sent()), "");
+            EXPECT_EQ(hexBytes(sent()), "");
             EXPECT_EQ(row(1, 1, static_cast<int>(program->messages().titleText.size())), program->messages().titleText);
             // Back in, the line is gone.
             pass(altM);
@@ -174,7 +168,7 @@ TEST_F(TerminalLineModeTest, TheLineIsEditedHereAndSentWholeOnEnter) {
         SCOPED_TRACE(c.name);
         start();
         type(c.keys);
-        EXPECT_EQ(hex(sent()), hex(c.sent));
+        EXPECT_EQ(hexBytes(sent()), hexBytes(c.sent));
         EXPECT_EQ(trimmedRow(1), c.shown);
         EXPECT_EQ(attributeAt(program->screen().screenCells(), 1, 1), pair(9, 10));
         EXPECT_EQ(trimmedRow(24), "");
@@ -196,7 +190,7 @@ TEST_F(TerminalLineModeTest, TheTypedLineStaysOnTheBottomRowWhileTheNodeWritesAb
     EXPECT_EQ(program->screen().video().cursorColumn, 5);
     EXPECT_EQ(program->screen().video().cursorRow, 24);
     type({'x', enter});
-    EXPECT_EQ(hex(sent()), hex("sh/dx\r"));
+    EXPECT_EQ(hexBytes(sent()), hexBytes("sh/dx\r"));
     EXPECT_EQ(trimmedRow(3), "sh/dx");
     // A line longer than the row scrolls sideways with the cursor.
     type(typed(std::string(100, 'a') + "bc"));
@@ -209,14 +203,14 @@ TEST_F(TerminalLineModeTest, ALineForALinkThatIsDownIsNotSentAndSaysSo) {
     node.carrier = false;
     type(typed("sh/dx"));
     pass(enter);
-    EXPECT_EQ(hex(sent()), "");
+    EXPECT_EQ(hexBytes(sent()), "");
     EXPECT_EQ(trimmedRow(1), "*** Not sent, the link is down: sh/dx");
     EXPECT_EQ(attributeAt(program->screen().screenCells(), 1, 1), pair(7, 8));
     EXPECT_EQ(trimmedRow(24), "");
     node.carrier = true;
     type(typed("sh/dx"));
     pass(enter);
-    EXPECT_EQ(hex(sent()), hex("sh/dx\r"));
+    EXPECT_EQ(hexBytes(sent()), hexBytes("sh/dx\r"));
 }
 
 // A link that goes is told in the terminal too, in the status line's
@@ -265,7 +259,7 @@ TEST_F(TerminalLineModeTest, ASerialLineTakesEachKeyAndIsToldOnceWhenItIsDown) {
     EXPECT_EQ(trimmedRow(2), "*** The link is down: typed keys are not sent");
     EXPECT_EQ(trimmedRow(3), "cd");
     pass(esc);
-    EXPECT_EQ(hex(sent()), hex("abcd\x1b\x03\r"));
+    EXPECT_EQ(hexBytes(sent()), hexBytes("abcd\x1b\x03\r"));
 }
 
 TEST_F(TerminalLineModeTest, TheNodesUtf8ShowsAsItsCharacters) {
@@ -274,8 +268,8 @@ TEST_F(TerminalLineModeTest, TheNodesUtf8ShowsAsItsCharacters) {
         "Gr\xC3\xBC\xC3\x9F"
         "e caf\xC3\xA9 \xD0\x96\xC3\r\n");
     drainNode();
-    EXPECT_EQ(hex(trimmedRow(1)), hex("Gr\x81\xE1"
-                                      "e caf\x82 ?\xC3"));
+    EXPECT_EQ(hexBytes(trimmedRow(1)), hexBytes("Gr\x81\xE1"
+                                                "e caf\x82 ?\xC3"));
 }
 
 // Paging: the area shows 23 rows above the typed line (24 on a serial

@@ -16,6 +16,8 @@
 // Every wait is bounded; the thread ends when the node object goes.
 #pragma once
 
+#include "support/hex_bytes.h"
+
 #include "support/loopback.h"
 
 #include <poll.h>
@@ -37,18 +39,6 @@
 #include <utility>
 
 namespace molven::testing {
-
-// Bytes as two hex digits each, blank-separated: "73 68 0D 0A".
-inline std::string hexBytes(std::string_view bytes) {
-    std::string out;
-    for (char c : bytes) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(c));
-        if (!out.empty()) out += ' ';
-        out += digits;
-    }
-    return out;
-}
 
 // Bytes as a C string literal would write them: "sh/d\r\n", "\x03".
 inline std::string printableBytes(std::string_view bytes) {
