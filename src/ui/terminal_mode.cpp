@@ -30,6 +30,11 @@ constexpr std::string_view linkDownForKeys = "*** The link is down: typed keys a
 
 }  // namespace
 
+// The typed line scrolls sideways so that the cursor stays on the row.
+std::size_t TerminalMode::firstShownCharacter() const {
+    return cursor_ >= static_cast<std::size_t>(screenColumns) ? cursor_ - screenColumns + 1 : 0;
+}
+
 int TerminalMode::outputRows() const { return lineMode() ? terminalBottom - 1 : terminalBottom; }
 
 std::uint64_t TerminalMode::newestTop() const {
@@ -349,7 +354,7 @@ void TerminalMode::drawRow(const Parts& parts, int screenRow, std::uint64_t n) {
 void TerminalMode::drawTypedLine(const Parts& parts) {
     std::uint8_t* cells = parts.screen.screenCells().data() + cellOffset(1, typedLineRow);
     const std::uint8_t attribute = parts.screen.attributeFor(config::ColourRole::terminal);
-    const std::size_t first = cursor_ >= static_cast<std::size_t>(screenColumns) ? cursor_ - screenColumns + 1 : 0;
+    const std::size_t first = firstShownCharacter();
     for (std::size_t k = 0; k < static_cast<std::size_t>(screenColumns); ++k) {
         const std::size_t at = first + k;
         cells[k * 2] = at < line_.size() ? static_cast<std::uint8_t>(line_[at]) : ' ';
@@ -361,7 +366,7 @@ void TerminalMode::placeCursor(const Parts& parts) {
     Screen& screen = parts.screen;
     screen.selectMainWindow(true);
     if (lineMode()) {
-        const std::size_t first = cursor_ >= static_cast<std::size_t>(screenColumns) ? cursor_ - screenColumns + 1 : 0;
+        const std::size_t first = firstShownCharacter();
         screen.moveCursor(static_cast<int>(cursor_ - first) + 1, typedLineRow - terminalTop + 1);
         return;
     }

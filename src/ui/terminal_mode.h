@@ -114,6 +114,8 @@ public:
 
 private:
     int outputRows() const;
+    // The first character of the typed line that row 24 shows.
+    std::size_t firstShownCharacter() const;
     // The first row the area shows at its newest.
     std::uint64_t newestTop() const;
     std::uint64_t shownTop() const { return viewTop_.value_or(newestTop()); }
