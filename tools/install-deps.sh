@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-tidy clang-format
   tmux hamradio-files
+  libhamlib-dev libhamlib-utils tlf
 )
 
 missing=()
