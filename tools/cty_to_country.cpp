@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
     const auto conversion = molven::country::convertCtyDat(*cty);
     if (!conversion.ok) return fail(input + ": " + conversion.error + "; " + output + " left as it was");
     if (!writeReplacing(output, conversion.countryDat, error)) return fail(error);
-    std::cout << output << ": " << conversion.countries << " countries with " << conversion.prefixes
-              << " prefixes from " << conversion.entities << " entities of " << input
+    std::cout << output << ": " << conversion.countries << " countries with " << conversion.prefixes << " prefixes and "
+              << conversion.fullCalls << " full calls from " << conversion.entities << " entities of " << input
               << (conversion.version.empty() ? "" : " (" + conversion.version + ")") << "\n";
     if (!conversion.leftOut.empty()) {
         std::cout << "left out, no prefix that the lookup could find:";

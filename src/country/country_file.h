@@ -14,6 +14,9 @@
 // positive north, longitude positive east. Every other line (comments,
 // blank lines) is passed over by the search.
 //
+// A line that holds a single "#" ("#=K1ABC=", the call rules of
+// call_lookup.h) lists nothing the search can match.
+//
 // The first prefix line in file order that lists the prefix exactly wins.
 // A match on the file's last line is no match (no data line can follow),
 // and neither is a match whose prefix lines run to the end of the file.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -48,10 +49,15 @@ struct Entity {
     std::vector<Alias> aliases;
 };
 
-// One data line to write and the prefixes on the lines before it.
+// One data line to write and the lines before it: the prefixes and the
+// call rules.
 struct Country {
     Place place;
     std::vector<std::string> prefixes;
+    std::vector<std::string> callPrefixes;  // "#+": call prefixes not among `prefixes`
+    std::vector<std::string> notPrefixes;   // "#-": entries of `prefixes` that are no call prefix
+    std::vector<std::string> fullCalls;     // "#="
+    bool written() const { return !prefixes.empty() || !callPrefixes.empty() || !fullCalls.empty(); }
 };
 
 constexpr std::string_view blanks = " \t\r\n";
@@ -254,10 +260,14 @@ std::vector<std::string> prefixesOf(const std::string& call, int pass) {
     return result;
 }
 
-void addPrefix(std::vector<Country>& countries, const Place& place, std::string prefix) {
+Country& countryAt(std::vector<Country>& countries, const Place& place) {
     auto country = std::find_if(countries.begin(), countries.end(), [&](const Country& c) { return c.place == place; });
-    if (country == countries.end()) country = countries.insert(countries.end(), Country{place, {}});
-    country->prefixes.push_back(std::move(prefix));
+    if (country == countries.end()) country = countries.insert(countries.end(), Country{place, {}, {}, {}, {}});
+    return *country;
+}
+
+void addPrefix(std::vector<Country>& countries, const Place& place, std::string prefix) {
+    countryAt(countries, place).prefixes.push_back(std::move(prefix));
 }
 
 std::string primaryPrefix(const Entity& entity) {
@@ -307,7 +317,8 @@ void takeEntityPrefixes(const Entity& entity, const std::set<std::string>& liste
 std::vector<std::vector<Country>> shareOutPrefixes(const std::vector<Entity>& entities) {
     const std::set<std::string> listed = listedPrefixes(entities);
     std::vector<std::vector<Country>> countries(entities.size());
-    for (std::size_t e = 0; e < entities.size(); ++e) countries[e].push_back(Country{entities[e].place, {}});
+    for (std::size_t e = 0; e < entities.size(); ++e)
+        countries[e].push_back(Country{entities[e].place, {}, {}, {}, {}});
     std::set<std::string> taken;
     for (int pass = 0; pass < 2; ++pass) {
         for (std::size_t e = 0; e < entities.size(); ++e)
@@ -320,6 +331,84 @@ std::vector<std::vector<Country>> shareOutPrefixes(const std::vector<Entity>& en
         }
     }
     return countries;
+}
+
+// cty.dat's own reading of a call by its prefixes: the entity and place
+// of the longest prefix alias that begins it, the first in file order of
+// an alias listed twice.
+struct Owner {
+    std::size_t entity = 0;
+    Place place;
+    bool owns(std::size_t e, const Place& p) const { return entity == e && place == p; }
+};
+
+class CtyPrefixes {
+public:
+    explicit CtyPrefixes(const std::vector<Entity>& entities) {
+        for (std::size_t e = 0; e < entities.size(); ++e) {
+            for (const auto& alias : entities[e].aliases) {
+                if (alias.fullCall) continue;
+                owners_.emplace(alias.call, Owner{e, alias.place});
+                longest_ = std::max(longest_, alias.call.size());
+            }
+        }
+    }
+    const Owner* exact(std::string_view prefix) const {
+        const auto found = owners_.find(prefix);
+        return found == owners_.end() ? nullptr : &found->second;
+    }
+    const Owner* ofCall(std::string_view call) const {
+        for (std::size_t length = std::min(call.size(), longest_); length > 0; --length) {
+            if (const auto* owner = exact(call.substr(0, length))) return owner;
+        }
+        return nullptr;
+    }
+
+private:
+    std::map<std::string, Owner, std::less<>> owners_;
+    std::size_t longest_ = 0;
+};
+
+// A call or prefix that a rule line can hold: letters, digits and "/", so
+// that no separator of the lines is in it.
+bool ruleEntry(std::string_view call) {
+    return !call.empty() && call.size() + 3 <= countryLineLength &&
+           call.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/") == std::string_view::npos;
+}
+
+// The entries of every country's prefix lines that cty.dat would give to
+// another country or none ("#-": Sardinia's IS, as IS1ABC is Italy's).
+void markNotPrefixes(const CtyPrefixes& cty, std::vector<std::vector<Country>>& countries) {
+    for (std::size_t e = 0; e < countries.size(); ++e) {
+        for (auto& country : countries[e]) {
+            for (const auto& prefix : country.prefixes) {
+                const Owner* owner = cty.ofCall(prefix);
+                if (owner == nullptr || !owner->owns(e, country.place)) country.notPrefixes.push_back(prefix);
+            }
+        }
+    }
+}
+
+// The call rules of every country, so that a call read with them gets the
+// country cty.dat gives it: the "#-" entries, the prefixes that its prefix
+// lines lack ("#+": F, KH6ABC), and its full calls ("#=").
+void addCallRules(const std::vector<Entity>& entities, std::vector<std::vector<Country>>& countries) {
+    const CtyPrefixes cty(entities);
+    markNotPrefixes(cty, countries);
+    std::set<std::string> fullCalls;
+    for (std::size_t e = 0; e < entities.size(); ++e) {
+        for (const auto& alias : entities[e].aliases) {
+            if (!ruleEntry(alias.call)) continue;
+            Country& country = countryAt(countries[e], alias.place);
+            if (alias.fullCall) {
+                if (fullCalls.insert(alias.call).second) country.fullCalls.push_back(alias.call);
+            } else if (cty.exact(alias.call)->owns(e, alias.place) &&  // not listed before by another
+                       std::find(country.prefixes.begin(), country.prefixes.end(), alias.call) ==
+                           country.prefixes.end()) {
+                country.callPrefixes.push_back(alias.call);
+            }
+        }
+    }
 }
 
 std::string fixedTwo(double value) {
@@ -339,16 +428,25 @@ void appendLine(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
-void appendPrefixLines(std::string& out, const std::vector<std::string>& prefixes) {
-    std::string line = "#";
-    for (const auto& prefix : prefixes) {
-        if (line.size() + prefix.size() + 1 > countryLineLength) {
+// Lines of `entries`, each line begun by `head` and every entry followed
+// by `separator`: "#AA#BB#", "#=K1A=W1AW=". Nothing for no entries.
+void appendListLines(std::string& out, std::string_view head, char separator, const std::vector<std::string>& entries) {
+    std::string line(head);
+    for (const auto& entry : entries) {
+        if (line.size() + entry.size() + 1 > countryLineLength) {
             appendLine(out, line);
-            line = "#";
+            line = head;
         }
-        line += prefix + "#";
+        line += entry + separator;
     }
-    appendLine(out, line);
+    if (line.size() > head.size()) appendLine(out, line);
+}
+
+void appendCountryLines(std::string& out, const Country& country) {
+    appendListLines(out, "#", '#', country.prefixes);
+    appendListLines(out, "#=", '=', country.fullCalls);
+    appendListLines(out, "#+", '+', country.callPrefixes);
+    appendListLines(out, "#-", '-', country.notPrefixes);
 }
 
 // The data line, the name shortened where the line would pass 80.
@@ -411,14 +509,16 @@ CtyConversion convertCtyDat(std::string_view cty) {
     conversion.entities = entities.size();
     conversion.version = versionOf(entities);
     appendHeader(conversion.countryDat, conversion.version);
-    const auto countries = shareOutPrefixes(entities);
+    auto countries = shareOutPrefixes(entities);
+    addCallRules(entities, countries);
     for (std::size_t e = 0; e < entities.size(); ++e) {
         if (!hasPrefixes(countries[e])) conversion.leftOut.push_back(entities[e].name);
         for (const auto& country : countries[e]) {
-            if (country.prefixes.empty()) continue;
-            appendPrefixLines(conversion.countryDat, country.prefixes);
+            if (!country.written()) continue;
+            appendCountryLines(conversion.countryDat, country);
             appendLine(conversion.countryDat, dataLine(entities[e], country.place));
             conversion.prefixes += country.prefixes.size();
+            conversion.fullCalls += country.fullCalls.size();
             ++conversion.countries;
         }
     }

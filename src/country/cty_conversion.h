@@ -26,17 +26,21 @@
 // - the primary prefix without its "*", in upper case, where it fits and no
 //   entity lists it as an alias (European Russia gets UA, Sardinia IS;
 //   Antarctica does not get CE9, which South Shetland lists);
-// - full calls are left out: they name one station (over a thousand fit in
-//   four characters, most of them US calls with other zones), and the
-//   lookup is for prefixes; only an entity that has no prefix at all
-//   is given its full calls of two to four characters (Ducie Island VP6D,
-//   Conway Reef 3D2C), where no prefix of the file is the same;
+// - full calls go on the rule lines of their country ("#=", see
+//   call_lookup.h); only an entity that has no prefix at all is also given
+//   its full calls of two to four characters on its prefix lines (Ducie
+//   Island VP6D, Conway Reef 3D2C), where no prefix of the file is the same;
+// - the rule lines "#+" and "#-" make the call prefixes those of cty.dat:
+//   "#+" the prefixes the prefix lines lack (F, KH6ABC), "#-" the entries
+//   of the prefix lines that cty.dat gives no call beginning with them
+//   (Sardinia's IS: IS1ABC is Italy's);
 // - every prefix appears once, for the first entity in file order that
 //   lists it, which is the one the lookup would find anyway;
 // - prefixes with zone, position or offset overrides form their own
 //   country, with the same name and the overridden values (W6 is WAZ 3,
 //   ITU 6);
-// - an entity with nothing left is left out and named in `leftOut`.
+// - an entity without prefix lines is named in `leftOut`; a country of
+//   rule lines alone is written all the same.
 //
 // The data line: the primary prefix as cty.dat writes it (a word the lookup
 // does not use), the name with every run of blanks as one "_" (a name can
@@ -58,7 +62,8 @@ struct CtyConversion {
     std::string version;               // cty.dat's version call (VER20230502), if it lists one
     std::size_t entities = 0;          // entities read
     std::size_t countries = 0;         // data lines written
-    std::size_t prefixes = 0;          // prefixes written
+    std::size_t prefixes = 0;          // prefixes written on prefix lines
+    std::size_t fullCalls = 0;         // full calls written on "#=" lines
     std::vector<std::string> leftOut;  // entities without a prefix
 };
 

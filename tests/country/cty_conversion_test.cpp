@@ -88,7 +88,7 @@ std::string dataLineOf(const std::string& countryDat, const std::string& prefix)
 TEST(CtyConversion, WritesPrefixLinesAndDataLinesInTheLookupsFormat) {
     const auto conversion = converted();
     const std::string malta = "#1A#\r\n1A Sov_Mil_Order_of_Malta 28 15 -1 41.90 12.43\r\n";
-    const std::string timor = "#4W#\r\n4W Timor_-_Leste 54 28 -9 -8.80 126.05\r\n";
+    const std::string timor = "#4W#\r\n#=4U1ET=\r\n4W Timor_-_Leste 54 28 -9 -8.80 126.05\r\n";
     EXPECT_NE(conversion.countryDat.find(malta + timor), std::string::npos) << conversion.countryDat;
     // Comment lines first, none beginning with "#".
     const auto lines = linesOf(conversion.countryDat);
@@ -158,7 +158,7 @@ TEST(CtyConversion, EveryPrefixOnceAndEveryLineWithin80Characters) {
     for (const auto& line : linesOf(conversion.countryDat)) {
         SCOPED_TRACE(line);
         EXPECT_LE(line.size(), countryLineLength);
-        if (!line.starts_with('#')) continue;
+        if (!line.starts_with('#') || std::string_view("=+-").find(line[1]) != std::string_view::npos) continue;
         EXPECT_TRUE(line.ends_with('#'));
         std::stringstream prefixes(line.substr(1));
         for (std::string prefix; std::getline(prefixes, prefix, '#');) {
@@ -169,6 +169,36 @@ TEST(CtyConversion, EveryPrefixOnceAndEveryLineWithin80Characters) {
     }
     EXPECT_EQ(seen.size(), conversion.prefixes);
     EXPECT_TRUE(seen.contains("MP99"));
+}
+
+// The lines of a country that give whole calls their country, and which
+// the prompt's search never matches.
+TEST(CtyConversion, WritesTheCallRulesAmongACountrysPrefixLines) {
+    const auto conversion = converted();
+    const struct {
+        const char* name;
+        const char* lines;  // from the first prefix or rule line to the data line
+    } cases[] = {
+        {"full calls", "#4W#\r\n#=4U1ET=\r\n4W Timor_-_Leste"},
+        {"a one-character prefix and its full calls", "#=TX9=\r\n#+F+\r\nF France"},
+        {"a primary prefix that is no call prefix", "#IS#IM0#IS0#\r\n#-IS-\r\nIS Sardinia"},
+        {"the short full calls of an entity without prefixes", "#3D2C#\r\n#=3D20CR=3D2C=\r\n#-3D2C-\r\n3D2/c"},
+        {"prefixes longer than four", "#=K1A=\r\n#+K+W+KH6ABC+\r\nK United_States_of_America 8 5"},
+        {"a country of full calls only", "#=VP8ABC=VP8XYZ/P=\r\nVP8/o South_Orkney_Islands"},
+        {"a full call with its overrides", "#=CE9ABC=\r\nCE9 Antarctica 73 13"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(conversion.countryDat.find(c.lines), std::string::npos) << conversion.countryDat;
+    }
+    EXPECT_EQ(conversion.fullCalls, 13u);
+    // A rule line holds one "#": the search for a typed prefix passes it.
+    testing::TempFolder folder;
+    folder.write("COUNTRY.DAT", conversion.countryDat);
+    for (const char* call : {"TX9", "VP8ABC", "K1A", "KH6ABC"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(searchCountryFile(folder.file("COUNTRY.DAT"), call).status, Status::notFound);
+    }
 }
 
 TEST(CtyConversion, TheLookupFindsWhatTheConversionWrote) {

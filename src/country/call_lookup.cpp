@@ -1,0 +1,266 @@
+// The table is read once, line by line as the exact search reads the file
+// (a line ends in LF, CRs before it are dropped, 80 characters count), and
+// then answers every call from hash tables: a lookup reads no file and
+// makes no copy of the call beyond a small buffer on the stack.
+#include "country/call_lookup.h"
+
+#include "base/ascii.h"
+
+#include "platform/record_file.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+
+namespace molven::country {
+
+namespace {
+
+using platform::FileError;
+using platform::RecordFile;
+
+// A COUNTRY.DAT is a few hundred kB; a file far larger is not one.
+constexpr std::uint64_t largestFile = std::uint64_t{16} << 20;
+
+constexpr std::string_view blanks = " \t";
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A name or word as the table keeps it: upper case, "_" for every blank.
+std::string nameKey(std::string_view text) {
+    std::string key(trimmed(text));
+    for (char& c : key) c = c == ' ' ? '_' : base::upperAscii(c);
+    return key;
+}
+
+// The entries of a list line such as "#AA#BB#" or "#=K1A=W1AW=".
+std::vector<std::string_view> entriesOf(std::string_view list, char separator) {
+    std::vector<std::string_view> entries;
+    while (!list.empty()) {
+        const auto stop = std::min(list.find(separator), list.size());
+        if (stop > 0) entries.push_back(list.substr(0, stop));
+        list.remove_prefix(std::min(stop + 1, list.size()));
+    }
+    return entries;
+}
+
+std::optional<std::string> readWhole(const std::string& path, std::string& fault) {
+    FileError error;
+    const RecordFile file = RecordFile::open(path, RecordFile::Mode::read, error);
+    const auto size = error ? std::nullopt : file.size(error);
+    if (error) {
+        fault = platform::errorText(error);
+        return std::nullopt;
+    }
+    if (*size > largestFile) {
+        fault = "larger than 16 MB";
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(*size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const std::span<std::uint8_t> rest(reinterpret_cast<std::uint8_t*>(text.data()) + done, text.size() - done);
+        const auto count = file.readAt(done, rest, error);
+        if (error) {
+            fault = platform::errorText(error);
+            return std::nullopt;
+        }
+        if (!count || *count == 0) break;  // the file was cut meanwhile
+        done += *count;
+    }
+    text.resize(done);
+    return text;
+}
+
+// The signs after a call that say where and how a station works, not
+// which country it is in.
+constexpr std::array<std::string_view, 6> awaySigns = {"P", "M", "A", "QRP", "QRPP", "LH"};
+
+bool isAwaySign(std::string_view part) {
+    return std::find(awaySigns.begin(), awaySigns.end(), part) != awaySigns.end();
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// Gathers the lines of one country (its prefix and rule lines) until its
+// data line comes, then enters the country.
+class CallTable::Builder {
+public:
+    explicit Builder(CallTable& table) : table_(table) {}
+
+    void takeLine(std::string_view line);
+
+private:
+    void enterCountry(std::string_view dataLine);
+    void enter(Index& index, std::string_view key) {
+        index.emplace(std::string(key), static_cast<std::uint32_t>(table_.entries_.size() - 1));
+    }
+
+    CallTable& table_;
+    bool inGroup_ = false;
+    std::vector<std::string> prefixes_, morePrefixes_, notPrefixes_, fullCalls_;
+};
+
+void CallTable::Builder::takeLine(std::string_view line) {
+    if (line.empty() || line.front() != '#') {
+        if (inGroup_) enterCountry(line);
+        return;
+    }
+    inGroup_ = true;
+    const char kind = line.size() > 1 ? line[1] : '#';
+    auto* list = &prefixes_;
+    if (kind == '=') list = &fullCalls_;
+    if (kind == '+') list = &morePrefixes_;
+    if (kind == '-') list = &notPrefixes_;
+    const char separator = list == &prefixes_ ? '#' : kind;
+    for (const auto entry : entriesOf(line.substr(1), separator)) list->emplace_back(entry);
+}
+
+void CallTable::Builder::enterCountry(std::string_view dataLine) {
+    CountryEntry entry;
+    std::string fault;
+    if (readDataLine(dataLine, entry, fault)) {
+        table_.entries_.push_back(std::move(entry));
+        enter(table_.names_, nameKey(table_.entries_.back().name));
+        enter(table_.names_, nameKey(dataLine.substr(0, dataLine.find(' '))));
+        for (const auto& prefix : prefixes_) {
+            enter(table_.prefixes_, prefix);
+            if (std::find(notPrefixes_.begin(), notPrefixes_.end(), prefix) == notPrefixes_.end())
+                morePrefixes_.push_back(prefix);
+        }
+        for (const auto& prefix : morePrefixes_) {
+            enter(table_.callPrefixes_, prefix);
+            table_.longestCallPrefix_ = std::max(table_.longestCallPrefix_, prefix.size());
+        }
+        for (const auto& call : fullCalls_) enter(table_.fullCalls_, call);
+    }
+    inGroup_ = false;
+    prefixes_.clear();
+    morePrefixes_.clear();
+    notPrefixes_.clear();
+    fullCalls_.clear();
+}
+
+CallTable CallTable::read(const std::string& countryPath, std::string& fault) {
+    fault.clear();
+    const auto text = readWhole(countryPath, fault);
+    if (!text) return {};
+    return fromText(*text);
+}
+
+CallTable CallTable::fromText(std::string_view text) {
+    CallTable table;
+    Builder builder(table);
+    while (!text.empty()) {
+        const auto end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        line = line.substr(0, line.find_last_not_of('\r') + 1);
+        builder.takeLine(line.substr(0, std::min(line.size(), countryLineLength)));
+    }
+    builder.takeLine({});  // a last country whose data line has no line end
+    return table;
+}
+
+const CountryEntry* CallTable::find(const Index& index, std::string_view key) const {
+    const auto found = index.find(key);
+    return found == index.end() ? nullptr : &entries_[found->second];
+}
+
+const CountryEntry* CallTable::longestPrefix(std::string_view call) const {
+    for (std::size_t length = std::min(call.size(), longestCallPrefix_); length > 0; --length) {
+        if (const auto* entry = find(callPrefixes_, call.substr(0, length))) return entry;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A call cut at its "/"s, with the signs of a station away from home taken
+// off its end.
+struct CallParts {
+    std::array<std::string_view, 8> parts;
+    std::size_t count = 0;
+    char areaDigit = 0;      // of a "/4" taken off, else 0
+    bool noCountry = false;  // at sea or in the air, or no call before the signs
+};
+
+CallParts partsOf(std::string_view call) {
+    CallParts cut;
+    for (const auto part : entriesOf(call, '/')) {
+        if (cut.count == cut.parts.size() || call.front() == '/') {
+            cut.noCountry = true;
+            return cut;
+        }
+        cut.parts[cut.count++] = part;
+    }
+    while (cut.count > 1) {
+        const auto last = cut.parts[cut.count - 1];
+        if (last == "MM" || last == "AM") cut.noCountry = true;
+        if (last.size() == 1 && isDigit(last.front())) {
+            cut.areaDigit = last.front();
+        } else if (!isAwaySign(last)) {
+            break;
+        }
+        --cut.count;
+    }
+    cut.noCountry = cut.noCountry || cut.count == 0;
+    return cut;
+}
+
+// `home` with its call-area digit (the first digit after its first
+// character) made `digit`, in `buffer`.
+std::string_view movedToArea(std::string_view home, char digit, std::array<char, maxCallLength>& buffer) {
+    const auto end = std::copy(home.begin(), home.end(), buffer.begin());
+    const auto area = std::find_if(buffer.begin() + 1, end, isDigit);
+    if (area != end) *area = digit;
+    return {buffer.data(), home.size()};
+}
+
+}  // namespace
+
+// Steps 2 to 5 of a call that is no full call.
+const CountryEntry* CallTable::countryOfParts(std::string_view call) const {
+    const CallParts cut = partsOf(call);
+    if (cut.noCountry) return nullptr;
+    std::string_view home = cut.parts[0];
+    if (cut.count >= 2) {
+        const bool firstShorter = cut.parts[0].size() <= cut.parts[1].size();
+        if (const auto* entry = longestPrefix(cut.parts[firstShorter ? 0 : 1])) return entry;
+        home = cut.parts[firstShorter ? 1 : 0];
+    }
+    std::array<char, maxCallLength> moved{};
+    if (cut.areaDigit != 0) home = movedToArea(home, cut.areaDigit, moved);
+    if (home.size() != call.size()) {
+        if (const auto* entry = find(fullCalls_, home)) return entry;
+    }
+    return longestPrefix(home);
+}
+
+const CountryEntry* CallTable::countryOfCall(std::string_view call) const {
+    call = trimmed(call);
+    if (call.empty() || call.size() > maxCallLength) return nullptr;
+    std::array<char, maxCallLength> upper{};
+    std::transform(call.begin(), call.end(), upper.begin(), base::upperAscii);
+    const std::string_view key(upper.data(), call.size());
+    if (const auto* entry = find(fullCalls_, key)) return entry;
+    return countryOfParts(key);
+}
+
+const CountryEntry* CallTable::countryOfPrefix(std::string_view prefix) const { return find(prefixes_, prefix); }
+
+const CountryEntry* CallTable::countryNamed(std::string_view nameOrPrefix) const {
+    const std::string key = nameKey(nameOrPrefix);
+    if (key.empty()) return nullptr;
+    if (const auto* entry = find(prefixes_, key)) return entry;
+    return find(names_, key);
+}
+
+}  // namespace molven::country
