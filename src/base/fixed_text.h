@@ -15,16 +15,18 @@ public:
     static constexpr std::size_t capacity = 255;
 
     FixedText& append(std::string_view text) {
-        for (char c : text) {
-            if (length_ == capacity) break;
-            chars_[length_++] = c;
-        }
+        const std::size_t count = std::min(text.size(), capacity - length_);
+        std::copy_n(text.data(), count, chars_.data() + length_);
+        length_ += count;
         return *this;
     }
     FixedText& append(char c) { return append(std::string_view(&c, 1)); }
     // A run of `count` blanks; a count of zero or less adds nothing.
     FixedText& blanks(long count) {
-        for (long i = 0; i < count && length_ < capacity; ++i) chars_[length_++] = ' ';
+        if (count <= 0) return *this;
+        const std::size_t added = std::min(static_cast<std::size_t>(count), capacity - length_);
+        std::fill_n(chars_.data() + length_, added, ' ');
+        length_ += added;
         return *this;
     }
     std::string_view view() const { return {chars_.data(), length_}; }
@@ -32,10 +34,11 @@ public:
     // Writes `text` over the characters from position `at` (from 0); the
     // text grows where it runs past the end.
     void writeAt(std::size_t at, std::string_view text) {
-        for (std::size_t i = 0; i < text.size() && at + i < capacity; ++i) {
-            while (length_ <= at + i) chars_[length_++] = ' ';
-            chars_[at + i] = text[i];
-        }
+        if (at >= capacity || text.empty()) return;
+        const std::size_t count = std::min(text.size(), capacity - at);
+        if (length_ < at) blanks(static_cast<long>(at - length_));
+        std::copy_n(text.data(), count, chars_.data() + at);
+        length_ = std::max(length_, at + count);
     }
 
 private:

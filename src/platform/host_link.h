@@ -100,8 +100,8 @@ public:
     virtual std::uint32_t losses() const { return 0; }
     // What the link is wired to, for the operator.
     virtual std::string name() const { return {}; }
-    // How the far end takes typed text: a serial line unless the link says
-    // otherwise.
+    // How the far end takes typed text and whether the link keeps what is
+    // not taken: a serial line unless the link says otherwise.
     virtual LinkTraits traits() const { return {}; }
 
     // Timed work of the link itself (reconnecting, keeping a session,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 namespace molven::platform {
 
@@ -232,6 +233,22 @@ std::string_view trimmed(std::string_view text) {
 std::string reasonText(std::string_view text) {
     return std::string(trimmed(trimmed(text).substr(0, CloseReason::longest)));
 }
+
+// Where a whole record line that begins `rest` ends (its CR or LF); npos
+// when `rest` does not begin with a record or its end has not come yet.
+// Such a line leaves everything as it was, so it need not be copied.
+std::size_t recordLineEnd(std::string_view rest) {
+    if (rest.empty() || (rest[0] != 'D' && rest[0] != 'W' && rest[0] != 'T')) return std::string_view::npos;
+    if (std::none_of(recordMarkers.begin(), recordMarkers.end(),
+                     [&](std::string_view marker) { return rest.starts_with(marker); })) {
+        return std::string_view::npos;
+    }
+    const auto* lf = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
+    const std::size_t searched = lf ? static_cast<std::size_t>(lf - rest.data()) : rest.size();
+    const auto* cr = static_cast<const char*>(std::memchr(rest.data(), '\r', searched));
+    if (cr) return static_cast<std::size_t>(cr - rest.data());
+    return lf ? searched : std::string_view::npos;
+}
 }  // namespace
 
 void CloseReason::restart() {
@@ -241,7 +258,14 @@ void CloseReason::restart() {
 }
 
 void CloseReason::receive(std::string_view bytes, std::uint64_t nowMs) {
-    for (char c : bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (line_.empty()) {
+            if (const std::size_t end = recordLineEnd(bytes.substr(at)); end != std::string_view::npos) {
+                at += end + 1;
+                continue;
+            }
+        }
+        const char c = bytes[at++];
         const auto b = static_cast<unsigned char>(c);
         if (c == '\r' || c == '\n' || (c == '~' && isNodeFrame(line_))) {
             endLine(nowMs);

@@ -60,6 +60,9 @@ public:
     std::string takeAnswer();
 
     bool loggedIn() const { return state_ == State::done; }
+    // Whether `receive` would pass every byte on as it came and do nothing
+    // else: logged in, nothing held, no partner pings to watch for.
+    bool passesThrough() const { return state_ == State::done && !holding_ && !partnerLink_; }
 
 private:
     enum class State { waitingForLogin, callSent, done };

@@ -32,6 +32,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
     virtual bool claims(std::uint16_t port) const = 0;
     virtual std::uint8_t read(std::uint16_t port) = 0;
     virtual void write(std::uint16_t port, std::uint8_t value) = 0;
+    // A polled run of reads (Platform::inBytesWhileReady) of two of this
+    // device's ports, one read after the other unless the device can
+    // make them in one step.
+    virtual std::size_t readWhileReady(std::uint16_t statusPort, std::uint8_t readyMask, std::uint16_t dataPort,
+                                       std::span<std::uint8_t> out) {
+        std::size_t count = 0;
+        while (count < out.size() && (read(statusPort) & readyMask)) out[count++] = read(dataPort);
+        return count;
+    }
     // Called at every delivery point: take input from the host side and
     // raise interrupts.
     virtual void service(PcMachine& machine) { (void)machine; }
@@ -86,6 +96,17 @@ public:
     }
     void outByte(std::uint16_t port, std::uint8_t value) {
         if (PortDevice* device = deviceAt(port)) device->write(port, value);
+    }
+    // Both ports of one device: the device makes the run; else port by port.
+    std::size_t inBytesWhileReady(std::uint16_t statusPort, std::uint8_t readyMask, std::uint16_t dataPort,
+                                  std::span<std::uint8_t> out) {
+        PortDevice* device = statusPort < tabledPorts ? portOwners_[statusPort] : nullptr;
+        if (device && dataPort < tabledPorts && portOwners_[dataPort] == device) {
+            return device->readWhileReady(statusPort, readyMask, dataPort, out);
+        }
+        std::size_t count = 0;
+        while (count < out.size() && (inByte(statusPort) & readyMask)) out[count++] = inByte(dataPort);
+        return count;
     }
 
     InterruptHandler interruptVector(std::uint8_t vector) const { return vectors_[vector]; }
@@ -164,6 +185,10 @@ public:
 
     std::uint8_t inByte(std::uint16_t port) final { return machine_.inByte(port); }
     void outByte(std::uint16_t port, std::uint8_t value) final { machine_.outByte(port, value); }
+    std::size_t inBytesWhileReady(std::uint16_t statusPort, std::uint8_t readyMask, std::uint16_t dataPort,
+                                  std::span<std::uint8_t> out) final {
+        return machine_.inBytesWhileReady(statusPort, readyMask, dataPort, out);
+    }
     InterruptHandler interruptVector(std::uint8_t vector) final { return machine_.interruptVector(vector); }
     void setInterruptVector(std::uint8_t vector, InterruptHandler handler) final {
         machine_.setInterruptVector(vector, std::move(handler));

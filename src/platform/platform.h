@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -118,6 +119,10 @@ struct LinkEvent {
 struct LinkTraits {
     bool lineMode = false;
     bool utf8 = false;
+    // The link keeps what is not taken from it (a pty, a TCP connection,
+    // the demo node): a receiver that stops taking loses nothing. A serial
+    // device's wire does not wait.
+    bool holdsUnread = false;
     bool operator==(const LinkTraits&) const = default;
 };
 
@@ -222,6 +227,17 @@ public:
     // --- port I/O and interrupts ---
     virtual std::uint8_t inByte(std::uint16_t port) = 0;
     virtual void outByte(std::uint16_t port, std::uint8_t value) = 0;
+    // A polled run: while `statusPort` shows `readyMask`, a byte of
+    // `dataPort`, at most out.size() of them; how many were read. The
+    // reads are exactly those of that loop (status, data, status, data,
+    // ... and the status read that ends it when fewer came); a machine may
+    // make them in one step.
+    virtual std::size_t inBytesWhileReady(std::uint16_t statusPort, std::uint8_t readyMask, std::uint16_t dataPort,
+                                          std::span<std::uint8_t> out) {
+        std::size_t count = 0;
+        while (count < out.size() && (inByte(statusPort) & readyMask)) out[count++] = inByte(dataPort);
+        return count;
+    }
     virtual InterruptHandler interruptVector(std::uint8_t vector) = 0;
     virtual void setInterruptVector(std::uint8_t vector, InterruptHandler handler) = 0;
     virtual void disableInterrupts() = 0;

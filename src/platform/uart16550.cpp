@@ -58,6 +58,22 @@ std::uint8_t Uart16550::read(std::uint16_t port) {
     }
 }
 
+// LSR then RBR, while LSR shows DR: with DLAB clear and nothing waiting to
+// be sent, reading LSR has no side effect and shows DR while the receive
+// FIFO holds a byte, so the run is the FIFO's oldest bytes. Any other run
+// is made read by read.
+std::size_t Uart16550::readWhileReady(std::uint16_t statusPort, std::uint8_t readyMask, std::uint16_t dataPort,
+                                      std::span<std::uint8_t> out) {
+    if (!link_ || statusPort != base_ + LSR || dataPort != base_ + RBR || readyMask != LSR_DR || (lcr_ & LCR_DLAB) ||
+        !transmitFifo_.empty()) {
+        return PortDevice::readWhileReady(statusPort, readyMask, dataPort, out);
+    }
+    const std::size_t count = std::min(out.size(), receiveFifo_.size());
+    receiveFifo_.take(out.data(), count);
+    if (count > 0 && receiveFifo_.empty()) updateInterrupt();
+    return count;
+}
+
 std::uint8_t Uart16550::readWithoutLink(std::uint16_t port) {
     if (opened_) return 0xFF;
     openLink();

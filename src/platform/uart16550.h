@@ -1,8 +1,8 @@
 // An emulated 16550A UART at one COM port's eight I/O addresses, wired to
 // a host link and to one line of the interrupt controllers.
 //
-// Register state is one set of fields; all reads go through `read` and all
-// writes through `write`, each a switch on the register offset with the
+// Register state is one set of fields; all reads go through `read` (or
+// `readWhileReady`, a run of them) and all writes through `write`, each a switch on the register offset with the
 // divisor latch (LCR bit 7) inside. Read side effects (taking a received
 // byte, clearing a transmitter interrupt) happen only in `read`. The
 // interrupt state is derived again in `updateInterrupt` after every write,
@@ -87,6 +87,14 @@ public:
         if (count > before) std::memcpy(bytes_.data(), data + before, count - before);
         count_ += count;
     }
+    // The oldest `count` bytes into `out`; the caller keeps to the size.
+    void take(std::uint8_t* out, std::size_t count) {
+        const std::size_t before = std::min(count, capacity - first_);
+        std::memcpy(out, bytes_.data() + first_, before);
+        if (count > before) std::memcpy(out + before, bytes_.data(), count - before);
+        first_ = (first_ + count) % capacity;
+        count_ -= count;
+    }
     std::uint8_t pop() {
         const std::uint8_t value = bytes_[first_];
         first_ = (first_ + 1) % capacity;
@@ -111,6 +119,9 @@ public:
     bool claims(std::uint16_t port) const override { return port >= base_ && port < base_ + 8; }
     std::uint8_t read(std::uint16_t port) override;
     void write(std::uint16_t port, std::uint8_t value) override;
+    // The receive handler's run of LSR and RBR reads in one step.
+    std::size_t readWhileReady(std::uint16_t statusPort, std::uint8_t readyMask, std::uint16_t dataPort,
+                               std::span<std::uint8_t> out) override;
     void service(PcMachine& machine) override;
     void collectWaitHandles(std::vector<WaitHandle>& out) const override;
     std::optional<ServiceClock::time_point> nextServiceTime() const override;

@@ -89,12 +89,14 @@ void SerialPort::openPort(std::uint8_t port, double speed, std::uint8_t dataBits
     sendAllowed_ = true;
     receiveRunning_ = true;
     carrierLost_ = false;
+    receiverHeld_ = false;
     controllerIndex_ = irq() < 8 ? 1 : 2;
     if (handshakeLetter_ != 'K' && handshakeLetter_ != 'H' && handshakeLetter_ != 'S') handshakeLetter_ = 'K';
     hardwareHandshake_ = handshakeLetter_ == 'H';
     softwareHandshake_ = handshakeLetter_ == 'S';
 
     saveUartState();
+    holdWhenFull_ = platform_.linkTraits(port).holdsUnread;
     hookInterrupt();
     programLine();
     if (softwareHandshake_) sendByte(XON);
@@ -182,35 +184,95 @@ void SerialPort::putIntoRing(std::uint8_t b) {
     }
 }
 
+void SerialPort::putRunIntoRing(const std::uint8_t* bytes, std::size_t count) {
+    if (byteCount_ + count > ringBufferSize) {
+        // Some take the oldest bytes' slots: one at a time.
+        for (std::size_t i = 0; i < count; ++i) putIntoRing(bytes[i]);
+        return;
+    }
+    const std::size_t first = std::min<std::size_t>(count, ringBufferSize - (headIndex_ - 1));
+    std::memcpy(ringBuffer_.data() + (headIndex_ - 1), bytes, first);
+    std::memcpy(ringBuffer_.data(), bytes + first, count - first);
+    headIndex_ = static_cast<std::uint16_t>((headIndex_ - 1 + count) % ringBufferSize + 1);
+    byteCount_ = static_cast<std::uint16_t>(byteCount_ + count);
+}
+
 void SerialPort::setRts() { out(MCR, in(MCR) | MCR_RTS); }
 
 void SerialPort::clearRts() { out(MCR, in(MCR) & static_cast<std::uint8_t>(~MCR_RTS)); }
 
+std::size_t SerialPort::nextRunLength() const {
+    std::size_t length = receiveRun;
+    if (holdWhenFull_) length = std::min<std::size_t>(length, ringBufferSize - byteCount_);
+    if (hardwareHandshake_ || softwareHandshake_) {
+        // Past the mark every byte stops the node again, as it comes.
+        length = std::min<std::size_t>(length, byteCount_ < highWaterMark ? highWaterMark - byteCount_ : 1);
+    }
+    return length;
+}
+
+void SerialPort::holdReceiver() {
+    out(IER, 0x00);
+    receiverHeld_ = true;
+}
+
+void SerialPort::releaseReceiver() {
+    if (!receiverHeld_ || byteCount_ >= ringBufferSize) return;
+    receiverHeld_ = false;
+    out(IER, IER_ERBFI);
+}
+
 void SerialPort::plainReceiveHandler() {
     in(LSR);  // clears latched line errors; the value is not used
-    while (in(LSR)&LSR_DR) putIntoRing(in(RBR));
+    std::array<std::uint8_t, receiveRun> run;
+    for (;;) {
+        const std::size_t length = nextRunLength();
+        if (length == 0) {
+            holdReceiver();
+            break;
+        }
+        const std::size_t got =
+            platform_.inBytesWhileReady(base() + LSR, LSR_DR, base() + RBR, std::span(run.data(), length));
+        putRunIntoRing(run.data(), got);
+        if (got < length) break;  // the run ended on LSR without DR
+    }
     endOfInterrupt();
     platform_.enableInterrupts();
 }
 
 void SerialPort::flowReceiveHandler() {
     in(LSR);
-    while (in(LSR)&LSR_DR) {
-        std::uint8_t b = in(RBR);
-        if (softwareHandshake_ && b == XOFF) {
-            sendAllowed_ = false;
-            continue;
+    std::array<std::uint8_t, receiveRun> run;
+    for (;;) {
+        const std::size_t length = nextRunLength();
+        if (length == 0) {
+            holdReceiver();
+            break;
         }
-        if (softwareHandshake_ && b == XON) {
-            sendAllowed_ = true;
-            continue;
+        const std::size_t got =
+            platform_.inBytesWhileReady(base() + LSR, LSR_DR, base() + RBR, std::span(run.data(), length));
+        bool lastKept = got > 0;
+        if (!softwareHandshake_) {
+            putRunIntoRing(run.data(), got);
+        } else {
+            for (std::size_t i = 0; i < got; ++i) {
+                const std::uint8_t b = run[i];
+                lastKept = b != XOFF && b != XON;
+                if (lastKept) {
+                    putIntoRing(b);
+                } else {
+                    sendAllowed_ = b == XON;
+                }
+            }
         }
-        putIntoRing(b);
-        if (byteCount_ >= highWaterMark) {
+        // Only a run's last byte can reach the mark, and only a byte kept
+        // in the ring stops the node.
+        if (lastKept && byteCount_ >= highWaterMark) {
             if (hardwareHandshake_) clearRts();
             if (softwareHandshake_) sendByte(XOFF);
             receiveRunning_ = false;
         }
+        if (got < length) break;
     }
     endOfInterrupt();
     platform_.enableInterrupts();
@@ -225,6 +287,7 @@ std::uint8_t SerialPort::readByte() {
         --byteCount_;
     }
     resumeWhenEmpty();
+    releaseReceiver();
     platform_.enableInterrupts();
     return b;
 }
@@ -242,6 +305,7 @@ std::size_t SerialPort::readBytes(std::span<std::uint8_t> out) {
         byteCount_ = static_cast<std::uint16_t>(byteCount_ - count);
     }
     resumeWhenEmpty();
+    releaseReceiver();
     platform_.enableInterrupts();
     return count;
 }

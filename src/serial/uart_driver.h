@@ -17,6 +17,20 @@
 // while the handler runs again (a record's bell, a notice), and the slots
 // it freed are then the handler's to fill.
 //
+// A link that keeps what is not taken from it (a pty, a TCP node, the
+// demo node: LinkTraits::holdsUnread) is never read into a full ring: the
+// handler then leaves the bytes in the UART and turns its receive
+// interrupt off, so that the UART takes no more from the link and the
+// bytes wait there, however long a screen holds the main loop; the first
+// read that makes room turns it on again. On a serial device the ring
+// takes every byte, the newest in the oldest's slot when it is full, as a
+// wire does not wait.
+//
+// The handlers read the UART in runs (Platform::inBytesWhileReady), the
+// same reads as byte by byte; a run ends where the ring may reach its
+// high-water mark, so that the node is stopped right after the byte that
+// reaches it.
+//
 // A loss of the node's carrier (MSR: DCD changed and is off) is noted at
 // every read of MSR, whoever reads it (sendByte in mode "H", the flush),
 // and kept until the main loop takes it: the UART holds the next session's
@@ -48,6 +62,8 @@ inline constexpr int resumeLevel = 0;
 inline constexpr int divisorBase = 115200;
 inline constexpr int flushDrainLimit = 160;
 inline constexpr int flushInterruptPasses = 10;
+// The most bytes a handler takes from the UART in one run: its FIFO.
+inline constexpr std::size_t receiveRun = 16;
 
 // 115200 / speed rounded to the nearest whole number, halves away from zero.
 std::uint16_t divisorFor(double speed);
@@ -85,6 +101,8 @@ public:
     bool portOpen() const { return portOpen_; }
     bool sendAllowed() const { return sendAllowed_; }
     bool receiveRunning() const { return receiveRunning_; }
+    // Whether the receive interrupt is off because the ring is full.
+    bool receiverHeld() const { return receiverHeld_; }
     char handshakeLetter() const { return handshakeLetter_; }
     char parityLetter() const { return parityLetter_; }
     std::uint16_t headIndex() const { return headIndex_; }
@@ -106,10 +124,18 @@ private:
     void flushUart();
     void endOfInterrupt();
     void putIntoRing(std::uint8_t b);
+    void putRunIntoRing(const std::uint8_t* bytes, std::size_t count);
     void setRts();
     void clearRts();
     // The node, held at the high-water mark, is let go once nothing waits.
     void resumeWhenEmpty();
+    // How many bytes the next run may take: up to the high-water mark, and
+    // on a link that holds unread bytes no more than the ring has room for
+    // (0: the receiver is held instead).
+    std::size_t nextRunLength() const;
+    void holdReceiver();
+    // After a read: the ring has room again for a held receiver.
+    void releaseReceiver();
     void plainReceiveHandler();
     void flowReceiveHandler();
     // MSR, with a carrier loss it shows noted.
@@ -138,6 +164,8 @@ private:
     bool sendAllowed_ = true;
     bool receiveRunning_ = true;
     bool carrierLost_ = false;
+    bool holdWhenFull_ = false;
+    bool receiverHeld_ = false;
     int controllerIndex_ = 1;
 
     std::uint8_t savedLcr_ = 0;

@@ -4,8 +4,13 @@
 // logged, once and in order, in each handshake mode. A node that closes in
 // the middle of a spot and is reached again leaves no joined record.
 //
-// The 20 MB bursts are in the suite LongLinkBurst (ctest label "long").
+// The same while the help page holds the main loop for a minute: no
+// record is lost on a pty or a TCP link, which keep what is not taken.
+//
+// The 20 MB bursts and the held minute are in the suites LongLink...
+// (ctest label "long").
 #include "core/molven.h"
+#include "platform/key_codes.h"
 
 #include "support/live_program.h"
 #include "support/spot_burst.h"
@@ -58,6 +63,31 @@ void runBurst(const Burst& b) {
     EXPECT_TRUE(allInOrder(loggedSpotNumbers(live.folder), count));
 }
 
+// F1 shows the help page, whose wait sees 1092 timer ticks (a minute) go
+// by, each after a short real wait on the link, before Esc: the node goes
+// on pouring and heeds no handshake of a pty (XOFF is a byte to it), yet
+// every spot is logged once the page is left.
+void runHeldBurst(const Burst& b) {
+    Node node(b.kind);
+    LiveProgram live(node.link(), b.handshake);
+    ASSERT_TRUE(live.start());
+    const std::string burst = spotBurst(b.bytes);
+    node.send({burst});
+    constexpr int minuteOfTicks = 1092;
+    for (int tick = 0; tick < minuteOfTicks; ++tick) {
+        live.fake.atIdle([&] {
+            live.waitOnLinks(1);
+            live.fake.machine().countTick();
+        });
+    }
+    live.fake.atIdle([&] { live.fake.pushKey(platform::key::esc); });
+    live.fake.pushKey(platform::extendedKey(platform::scan::f1));
+    live.program->runPass();  // the help page, until Esc
+    const std::size_t count = spotsIn(burst.size());
+    EXPECT_TRUE(live.runUntilLogged(count, 60.0)) << live.recordsLogged() << " of " << count << " spots logged";
+    EXPECT_TRUE(allInOrder(loggedSpotNumbers(live.folder), count));
+}
+
 class LinkBurst : public ::testing::TestWithParam<Burst> {};
 TEST_P(LinkBurst, EverySpotIsLoggedInOrder) { runBurst(GetParam()); }
 
@@ -80,6 +110,10 @@ INSTANTIATE_TEST_SUITE_P(Bursts, LinkBurst, ::testing::ValuesIn(bursts({kB64, MB
 class LongLinkBurst : public ::testing::TestWithParam<Burst> {};
 TEST_P(LongLinkBurst, EverySpotIsLoggedInOrder) { runBurst(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Bursts, LongLinkBurst, ::testing::ValuesIn(bursts({MB20})), burstName);
+
+class LongLinkHeld : public ::testing::TestWithParam<Burst> {};
+TEST_P(LongLinkHeld, AMinuteOnTheHelpPageLosesNoSpot) { runHeldBurst(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Bursts, LongLinkHeld, ::testing::ValuesIn(bursts({MB2})), burstName);
 
 // The node sends a spot and half of the next, and closes; reached again,
 // it greets and sends two more. The half was joined to the greeting and

@@ -34,9 +34,12 @@ constexpr platform::KeyCode keyUp = platform::key::up;
 constexpr platform::KeyCode keyEsc = platform::key::esc;
 constexpr platform::DateTime julyMorning{1994, 7, 3, 0, 9, 5, 0, 0};
 
-// The program with COM1 on a scripted node, HANDSHAKE as given ("K", "S", "H").
+// The program with COM1 on a scripted node, HANDSHAKE as given ("K", "S",
+// "H"); the node's link keeps what is not taken when `holdsUnread` (a pty,
+// a TCP node), else it is a wire.
 struct LinkProgram {
-    explicit LinkProgram(char handshake) {
+    explicit LinkProgram(char handshake, bool holdsUnread = false) {
+        rig.links[1]->traits.holdsUnread = holdsUnread;
         const char digit = "012"[std::string_view("KSH").find(handshake)];
         molven::testing::installDataFiles(folder, std::string("HANDSHAKE = ") + digit + "\r\n");
         fake.setNow(julyMorning);
@@ -118,6 +121,41 @@ TEST(LinkPacing, ModalScreenFillsTheRingAsASlowWire) {
         const std::vector<long> logged = loggedSpotNumbers(p.folder);
         EXPECT_EQ(allInOrder(logged, spotsIn(burst.size())), c.allLogged);
         EXPECT_TRUE(std::is_sorted(logged.begin(), logged.end()));
+    }
+}
+
+// On a link that keeps what is not taken (a pty, a TCP node) a modal screen
+// may hold the loop for as long as it likes in every mode, and a node that
+// follows neither handshake loses nothing: once the ring is full the UART
+// is left full and takes no more, and the node's bytes wait in the link.
+TEST(LinkPacing, ModalScreenOnALinkThatHoldsLosesNothingInAnyMode) {
+    for (char mode : {'K', 'S', 'H'}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        LinkProgram p(mode, true);
+        const std::string burst = spotBurst(40000);
+        p.node.feed(burst);
+        std::uint16_t fullest = 0;
+        std::size_t waitingAtEnd = 0;
+        bool heldAtEnd = false;
+        // 4000 ticks bring 64000 bytes on a slow wire: far past the ring.
+        for (int i = 0; i < 4000; ++i) {
+            p.fake.atIdle([&] {
+                p.fake.machine().countTick();
+                fullest = std::max(fullest, p.program->serialPort().bytesAvailable());
+                waitingAtEnd = p.node.incoming.size();
+                heldAtEnd = p.program->serialPort().receiverHeld();
+            });
+        }
+        p.fake.atIdle([&] { p.fake.pushKey(keyEsc); });
+        p.fake.pushKey(keyUp);
+        p.program->runPass();  // the view, until Esc
+        EXPECT_EQ(fullest, 4096);
+        EXPECT_TRUE(heldAtEnd);
+        // The ring and the UART's FIFO hold what left the node.
+        EXPECT_EQ(waitingAtEnd, burst.size() - 4096 - 16);
+        p.drainNode();
+        EXPECT_TRUE(allInOrder(loggedSpotNumbers(p.folder), spotsIn(burst.size())));
+        EXPECT_FALSE(p.program->serialPort().receiverHeld());
     }
 }
 

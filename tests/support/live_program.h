@@ -96,14 +96,14 @@ public:
     platform::FakePlatform fake{folder.path()};
     std::unique_ptr<core::Molven> program;
 
-private:
-    void waitOnLinks() {
+    // Waits up to `ms` milliseconds on the links' descriptors.
+    void waitOnLinks(int ms = 5) {
         std::vector<pollfd> fds;
         for (const platform::WaitHandle& handle : fake.machine().waitHandles()) {
             fds.push_back(
                 {handle.fd, static_cast<short>((handle.readable ? POLLIN : 0) | (handle.writable ? POLLOUT : 0)), 0});
         }
-        poll(fds.data(), fds.size(), 5);
+        poll(fds.data(), fds.size(), ms);
     }
 };
 

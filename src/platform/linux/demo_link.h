@@ -32,7 +32,7 @@ public:
     std::uint32_t losses() const override { return losses_; }
     std::string name() const override { return "demo"; }
     // The demo node is a cluster node: it edits nothing.
-    LinkTraits traits() const override { return {.lineMode = true, .utf8 = true}; }
+    LinkTraits traits() const override { return {.lineMode = true, .utf8 = true, .holdsUnread = true}; }
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -63,6 +63,8 @@ public:
     bool carrier() const override { return up_; }
     std::uint32_t losses() const override { return losses_; }
     std::string name() const override { return path_; }
+    // A pty keeps what is not read in its buffer, and its writer waits.
+    LinkTraits traits() const override { return {.holdsUnread = isPty_}; }
 
     bool hasModemLines() const { return hasModemLines_; }
     bool connected() const { return fd_ >= 0; }

@@ -212,24 +212,33 @@ void TelnetLink::queueOutgoing(const char* data, std::size_t size) {
 }
 
 void TelnetLink::onData(const char* data, std::size_t size) {
-    std::string text;
-    text.reserve(size);
     // CR NUL is a CR on its own: the text between NULs goes whole, and a
     // NUL only when no CR came right before it.
-    for (std::size_t at = 0; at < size;) {
-        const auto* nul = static_cast<const char*>(std::memchr(data + at, '\0', size - at));
-        const std::size_t end = nul ? static_cast<std::size_t>(nul - data) : size;
-        text.append(data + at, end - at);
-        if (!nul) break;
-        if (!(end > 0 ? data[end - 1] == '\r' : lastReceivedCr_)) text.push_back('\0');
-        at = end + 1;
-    }
+    const bool afterCr = lastReceivedCr_;
     if (size > 0) lastReceivedCr_ = data[size - 1] == '\r';
+    std::string_view text(data, size);
+    std::string joined;
+    if (const auto* nul = static_cast<const char*>(std::memchr(data, '\0', size))) {
+        joined.reserve(size);
+        for (std::size_t at = 0; at < size;) {
+            nul = static_cast<const char*>(std::memchr(data + at, '\0', size - at));
+            const std::size_t end = nul ? static_cast<std::size_t>(nul - data) : size;
+            joined.append(data + at, end - at);
+            if (!nul) break;
+            if (!(end > 0 ? data[end - 1] == '\r' : afterCr)) joined.push_back('\0');
+            at = end + 1;
+        }
+        text = joined;
+    }
+    if (login_.passesThrough()) {
+        passOn(text);
+        return;
+    }
     passOn(login_.receive(text, nowMs()));
     sendAnswers();
 }
 
-void TelnetLink::passOn(const std::string& bytes) {
+void TelnetLink::passOn(std::string_view bytes) {
     if (incoming_.size() + bytes.size() > incomingLimit) {
         failure_ = Failure::flooded;
         return;

@@ -86,7 +86,7 @@ public:
     bool carrier() const override { return up_; }
     std::uint32_t losses() const override { return losses_; }
     std::string name() const override;
-    LinkTraits traits() const override { return {.lineMode = true, .utf8 = true}; }
+    LinkTraits traits() const override { return {.lineMode = true, .utf8 = true, .holdsUnread = true}; }
 
     bool connected() const { return state_ == State::connected; }
     // The pause before the next attempt, after a failure.
@@ -117,7 +117,7 @@ private:
     void flushOutgoing();
     void sendToNode(std::uint8_t byte);
     void sendAnswers();
-    void passOn(const std::string& bytes);
+    void passOn(std::string_view bytes);
     void queueOutgoing(const char* data, std::size_t size);
     void onData(const char* data, std::size_t size);
     static void onEvent(telnet_t* telnet, telnet_event_t* event, void* self);
