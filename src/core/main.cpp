@@ -1,15 +1,29 @@
 // The program's entry: the command line, the Linux machine with its COM
-// ports wired to their links and its printer, then the whole program on it.
+// ports wired to their links and its printer, the rig if one is named,
+// then the whole program on it.
 #include "core/molven.h"
 #include "platform/linux/com_ports.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
+#include "rig/hamlib_rig.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace {
+
+int listRigModels() {
+    for (const molven::rig::RigModel& model : molven::rig::knownRigModels()) {
+        std::printf("%6d  %-20s %s\n", model.model, model.maker.c_str(), model.name.c_str());
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -23,6 +37,7 @@ int main(int argc, char** argv) {
         std::fputs(molven::platform::helpText().c_str(), stdout);
         return 0;
     }
+    if (options.rigList) return listRigModels();
     std::string password = molven::platform::takeNodePassword(options.passwordVariable);
 
     molven::platform::LinuxPlatform platform;
@@ -30,6 +45,18 @@ int main(int argc, char** argv) {
     platform.setOperatorCall(options.call);
     molven::platform::attachComPorts(platform.machine(), options, password);
     std::fill(password.begin(), password.end(), '\0');
+    // The rig's worker ends its wait through the platform's one member
+    // that another thread may call; the rig goes before the platform.
+    std::unique_ptr<molven::rig::HamlibRig> rig;
+    if (options.rig.model != 0) {
+        rig = std::make_unique<molven::rig::HamlibRig>(
+            molven::rig::RigSettings{options.rig.model, options.rig.device, options.rig.speed},
+            [&platform] { platform.wakeFromAnyThread(); });
+    }
     molven::core::Molven program(platform);
+    if (rig) {
+        program.attachRig(*rig,
+                          options.rig.keepMode ? molven::rig::ModeSetting::keep : molven::rig::ModeSetting::follow);
+    }
     return program.run();
 }

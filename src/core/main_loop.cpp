@@ -110,6 +110,7 @@ ui::ModalScreen Molven::makeMainScreen() {
         .startPass =
             [this] {
                 if (!saver_.saverActive()) statusLine_.refreshClock();
+                if (rig_) expireRigNotice();
                 return Reaction::none;
             },
         .onKey = [this](platform::KeyCode key) { return handleKey(key); },
@@ -120,8 +121,9 @@ ui::ModalScreen Molven::makeMainScreen() {
             [this] {
                 const bool drained = drainSerial();
                 const bool told = showLinkStates();
+                const bool rigAnswered = rig_ && takeRigResults();
                 if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
-                return drained || told ? Reaction::handled : Reaction::none;
+                return drained || told || rigAnswered ? Reaction::handled : Reaction::none;
             },
     };
 }
@@ -158,6 +160,9 @@ Reaction Molven::handleKey(platform::KeyCode key) {
     }
     // Stored before the command runs: the scroll-back reads which key opened it.
     lastKeyCode_ = scanCode;
+    if (rig_ && !terminal_.isOn()) {
+        if (auto reaction = handleRigKey(scanCode)) return *reaction;
+    }
     for (const KeyBinding& binding : keyTable) {
         if (binding.scanCode != scanCode) continue;
         if (terminal_.isOn() && !binding.inTerminalMode) break;
@@ -180,6 +185,9 @@ Reaction Molven::handleMouse(const platform::MouseEvent& event) {
     if (event.buttons != 1) return Reaction::handled;
     const int column = event.column + 1;
     const int row = event.row + 1;
+    if (rig_ && !terminal_.isOn()) {
+        if (auto reaction = handleRigClick(row)) return *reaction;
+    }
     const auto leaveWord = static_cast<int>(messages_.entry(config::Message::leaveWord).size());
     const auto helpWord = static_cast<int>(messages_.entry(config::Message::helpWord).size());
     for (const MouseTarget& target : mouseTable) {

@@ -17,6 +17,7 @@
 #include "decode/line_assembler.h"
 #include "logs/logging.h"
 #include "platform/platform.h"
+#include "rig/rig_control.h"
 #include "serial/uart_driver.h"
 #include "ui/country_lookup_screen.h"
 #include "ui/dos_shell.h"
@@ -33,7 +34,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace molven::core {
 
@@ -72,6 +75,10 @@ public:
 
     // Start-up, then the main loop; returns the process exit status.
     int run();
+
+    // A rig to tune from the spots (before `run`); without one nothing of
+    // it shows. See rig_commands.cpp.
+    void attachRig(rig::RigControl& rig, rig::ModeSetting modes);
 
     // The start-up steps; empty when the program may enter its main loop.
     base::StartResult startUp();
@@ -126,6 +133,21 @@ private:
     // The notice of a log append that failed, shown once per failure.
     void showAppendFailure(const logs::AppendFailure& failure);
 
+    // The rig (rig_commands.cpp): Alt-T and Alt-S, a click on a spot line,
+    // and what the rig answered.
+    std::optional<ui::Reaction> handleRigKey(std::uint8_t scanCode);
+    std::optional<ui::Reaction> handleRigClick(int row);
+    void tuneToSpot(const std::optional<rig::SpotFields>& spot);
+    void tuneNewestSpot();
+    void sendOwnSpot();
+    bool sendLineToNode(std::string_view line);
+    // Every result the rig has for the loop; true when there was one.
+    bool takeRigResults();
+    void showRigResult(const rig::RigResult& result);
+    void showRigNotice(const std::string& text);
+    // The notice goes after its few seconds.
+    void expireRigNotice();
+
     enum class Ending : std::uint8_t { operatorLeft, fatalStop };
     // Everything the program took over, put back in one order; after the
     // exit the node is told that the operator has gone.
@@ -158,6 +180,16 @@ private:
     ui::SpotSearchScreen spotSearch_{platform_, screen_, statusLine_, settings_, messages_};
     ui::CountryLookupScreen countryLookup_{platform_, screen_, settings_, messages_, statusLine_.clockFields()};
     ui::ModalScreen mainScreen_;
+
+    rig::RigControl* rig_ = nullptr;
+    rig::ModeSetting rigModes_ = rig::ModeSetting::follow;
+    // The rig without a split has been told once.
+    bool noSplitTold_ = false;
+    // When the rig's notice was put up, in hundredths of the day.
+    std::optional<std::uint32_t> rigNoticeSince_;
+    // The Alt-S box waits for the rig's frequency: "" when it cannot come.
+    std::optional<std::string> frequencyForBox_;
+    bool boxWaitsForFrequency_ = false;
 
     std::uint8_t lastKeyCode_ = 0;
     std::uint8_t lastReceivedByte_ = 0;

@@ -209,6 +209,10 @@ public:
     // interrupt, a timer tick, the next minute of the clock. Returns at
     // once if something is pending.
     virtual void waitForEvent() = 0;
+    // The waits that follow end no later than `milliseconds` from now (a
+    // notice that goes by itself); a platform whose waits are short anyway
+    // need not keep it.
+    virtual void wakeWithin(std::uint32_t milliseconds) { (void)milliseconds; }
     virtual void delay(std::uint16_t milliseconds) = 0;
     virtual void tone(std::uint16_t hertz, std::uint16_t milliseconds) = 0;
 

@@ -177,6 +177,7 @@ Reaction LogBrowser::onKey(platform::KeyCode key) {
     const std::uint8_t scanCode = platform::scanCodeOf(key);
     if (character == base::ascii::ESC) return Reaction::leave;
     if (character != 0) return Reaction::none;
+    if (picker_ && scanCode == scan::altT) return view_->recordCount() > 0 ? pickRecord() : Reaction::none;
     for (const KeyBinding& binding : keyTable) {
         if (binding.scanCode == scanCode) return act(binding.action);
     }
@@ -230,6 +231,16 @@ Reaction LogBrowser::act(BrowserAction action) {
     case BrowserAction::none: break;
     }
     return Reaction::none;
+}
+
+Reaction LogBrowser::pickRecord() {
+    dialog_.beginDialog();
+    logs::LogFailure failure;
+    const auto record = view_->readRecord(view_->selectedIndex(), failure);
+    if (!record) return recordFailure(failure);
+    dialog_.endDialog();
+    picker_(record->text());
+    return Reaction::handled;
 }
 
 Reaction LogBrowser::afterMove(bool moved) {

@@ -41,6 +41,7 @@
 #include "ui/status_line.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -64,6 +65,12 @@ public:
     bool redrawPage();
     // Closes the log and brings back the screen the browser opened over.
     void leaveLogView();
+
+    // Called with the text of the highlighted record when the operator
+    // picks it (Alt-T, with a rig to tune); without one Alt-T is ignored
+    // as every key outside the key table.
+    using RecordPicker = std::function<void(std::string_view recordText)>;
+    void setRecordPicker(RecordPicker picker) { picker_ = std::move(picker); }
 
     // While the browser runs: its log and position (for tests).
     const logs::LogView* view() const { return view_ ? &*view_ : nullptr; }
@@ -92,6 +99,7 @@ private:
     // Writes the changed record back; the chime, the dialog removed, the page.
     Reaction storeRecord(std::int32_t index, const logs::LogRecord& record);
     Reaction recordFailure(const logs::LogFailure& failure);
+    Reaction pickRecord();
     enum class Rewrite : std::uint8_t { purge, trim };
     // The backup, the working notice, the rewrite and its end.
     Reaction rewriteLog(Rewrite kind);
@@ -110,6 +118,7 @@ private:
     const config::MessageTable& messages_;
     LogDialog dialog_;
     std::optional<logs::LogView> view_;
+    RecordPicker picker_;
 };
 
 }  // namespace molven::ui

@@ -198,7 +198,17 @@ SpotSearchScreen::Answer SpotSearchScreen::waitForAnswer() {
     };
     const ModalScreen answers{
         .onKey = [&](platform::KeyCode key) { return answered(answerForKey(key)); },
-        .onMouse = [&](const platform::MouseEvent& event) { return answered(answerForClick(event)); },
+        .onMouse =
+            [&](const platform::MouseEvent& event) {
+                const bool leftPress = event.kind == platform::MouseEvent::press && event.buttons == 1;
+                const std::size_t row = static_cast<std::size_t>(event.row + 1 - spotWindowTop) + 1;
+                const search::ResultPage& page = cursor_.resultPage();
+                if (picker_ && leftPress && event.row + 1 >= spotWindowTop && row <= page.size()) {
+                    picker_(page.line(row));
+                    return Reaction::handled;
+                }
+                return answered(answerForClick(event));
+            },
     };
     runModal(platform_, answers);
     return answer.value_or(Answer::esc);

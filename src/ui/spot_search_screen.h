@@ -25,8 +25,10 @@
 #include "ui/screen.h"
 #include "ui/status_line.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace molven::ui {
 
@@ -38,6 +40,12 @@ public:
     // SHOW/DX in `mode` over the spot log at `logPath`; returns with the
     // screen as it was before.
     void spotSearch(search::SearchMode mode, const std::string& logPath);
+
+    // Called with a result row's record text when the operator clicks it
+    // with the left button (with a rig to tune); without one such clicks
+    // do nothing, as before.
+    using RecordPicker = std::function<void(std::string_view recordText)>;
+    void setRecordPicker(RecordPicker picker) { picker_ = std::move(picker); }
 
 private:
     enum class Answer : std::uint8_t { enter, esc };
@@ -77,6 +85,7 @@ private:
     const config::Settings& settings_;
     const config::MessageTable& messages_;
     search::SearchCursor cursor_;
+    RecordPicker picker_;
 };
 
 }  // namespace molven::ui

@@ -70,6 +70,13 @@ void SpotList::copyLines(int first, int count, std::uint8_t* rows) const {
     std::memcpy(rows + beforeWrap * sizeof(Line), lines_->data(), (lines - beforeWrap) * sizeof(Line));
 }
 
+std::string SpotList::lineText(int i) const {
+    const Line& cells = line(i);
+    std::string text(cellsPerLine, ' ');
+    for (int k = 0; k < cellsPerLine; ++k) text[static_cast<std::size_t>(k)] = static_cast<char>(cells[2 * k]);
+    return text;
+}
+
 std::uint8_t SpotList::pairAttribute(config::ColourRole role) const {
     const config::ColourPair pair = settings_.pair(role);
     return static_cast<std::uint8_t>(pair.background * 16 + pair.foreground);
@@ -188,10 +195,25 @@ void SpotWindow::redrawSpotWindow() {
     screen_.showMouse();
 }
 
-void SpotWindow::showPage(int viewTop) {
+int SpotWindow::lineAtRow(int row) const {
+    const int count = spotList_.spotLineCount();
+    const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
+    if (row < spotWindowTop || row >= spotWindowTop + windowLines) return 0;
+    const int line = first + (row - spotWindowTop);
+    return line <= count ? line : 0;
+}
+
+// The highlighted row (0: none) in its colours reversed: foreground and
+// background change places, the background without intensity.
+void SpotWindow::showPage(int viewTop, int highlight) {
     ScreenImage& image = screen_.scrollBackImage();
     for (int i = 0; i < pageLines; ++i) {
-        copyLineToRow(viewTop + i, image.data() + cellOffset(1, i + 1));
+        std::uint8_t* row = image.data() + cellOffset(1, i + 1);
+        copyLineToRow(viewTop + i, row);
+        if (i + 1 != highlight) continue;
+        for (int k = 1; k < rowBytes; k += 2) {
+            row[k] = static_cast<std::uint8_t>(((row[k] & 0x07) << 4) | ((row[k] >> 4) & 0x0F));
+        }
     }
     screen_.hideMouse();
     std::copy(image.begin(), image.end(), screen_.screenCells().begin());
@@ -268,6 +290,12 @@ Reaction SpotWindow::step(Move move, int& viewTop) const {
     return Reaction::redraw;
 }
 
+Reaction SpotWindow::pick(int viewTop, int row) const {
+    const int line = viewTop + row - 1;
+    if (line >= 1 && line <= spotList_.spotLineCount()) picker_(spotList_.lineText(line));
+    return Reaction::redraw;
+}
+
 void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
     screen_.saveScreen(1);
     screen_.hideCursor();
@@ -277,12 +305,25 @@ void SpotWindow::scrollBack(std::uint8_t lastKeyCode) {
     if (lastKeyCode == scan::up) viewTop = count - (pageLines - 1);
     if (lastKeyCode == scan::pageUp) viewTop = count - (2 * pageLines - 2);
     if (lastKeyCode == scan::home || viewTop < 1) viewTop = 1;
-    showPage(viewTop);
+    int highlight = picker_ ? std::clamp(count - viewTop + 1, 1, pageLines) : 0;
+    showPage(viewTop, highlight);
     screen_.showMouse();
     const ModalScreen view{
-        .onKey = [&](platform::KeyCode key) { return step(moveForKey(key), viewTop); },
-        .onMouse = [&](const platform::MouseEvent& event) { return step(moveForMouse(event), viewTop); },
-        .redraw = [&] { showPage(viewTop); },
+        .onKey =
+            [&](platform::KeyCode key) {
+                if (picker_ && key == platform::key::enter) return pick(viewTop, highlight);
+                return step(moveForKey(key), viewTop);
+            },
+        .onMouse =
+            [&](const platform::MouseEvent& event) {
+                const bool leftPress = event.kind == platform::MouseEvent::press && event.buttons == 1;
+                if (picker_ && leftPress && event.row + 1 < statusRow) {
+                    highlight = event.row + 1;
+                    return pick(viewTop, highlight);
+                }
+                return step(moveForMouse(event), viewTop);
+            },
+        .redraw = [&] { showPage(viewTop, highlight); },
     };
     runModal(platform_, view);
     screen_.restoreScreen(1);

@@ -28,6 +28,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,9 @@ public:
     // into `count` screen rows one after the other from `rows`.
     void copyLines(int first, int count, std::uint8_t* rows) const;
 
+    // The characters of line i (1 to spotLineCount()), 80 of them.
+    std::string lineText(int i) const;
+
     // The attribute of a colour pair of Settings.colours.
     std::uint8_t pairAttribute(config::ColourRole role) const;
 
@@ -102,6 +106,12 @@ std::string linkStateLine(const platform::LinkEvent& event);
 
 // The spot window (screen rows 2 to 23, the cursor waiting below the
 // newest line on row 24) and the scroll-back view over the whole list.
+//
+// With a spot picker (a rig to tune), the scroll-back view highlights one
+// row in reversed colours: it opens on the newest line of the first page,
+// stays on its row while the page moves, and goes to a row clicked with
+// the left button; Enter and that click hand the row's line to the
+// picker. Without one the view is as it always was.
 class SpotWindow {
 public:
     SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
@@ -114,6 +124,13 @@ public:
     // chooses the first page; returns with the previous screen back.
     void scrollBack(std::uint8_t lastKeyCode);
 
+    // Called with the text of a line the operator picked (80 characters).
+    using SpotPicker = std::function<void(std::string_view line)>;
+    void setSpotPicker(SpotPicker picker) { picker_ = std::move(picker); }
+    // The list's line that screen row `row` of the spot window shows; 0
+    // where the row shows none.
+    int lineAtRow(int row) const;
+
 private:
     enum class Move : std::uint8_t { none, leave, home, up, pageUp, down, pageDown };
     Move moveForKey(platform::KeyCode key) const;
@@ -122,7 +139,9 @@ private:
     int movedTop(Move move, int viewTop) const;
     // Moves the view; what the scroll-back screen does about it.
     Reaction step(Move move, int& viewTop) const;
-    void showPage(int viewTop);
+    void showPage(int viewTop, int highlight);
+    // What a left press on the page (rows 1 to 24) or Enter does with a picker.
+    Reaction pick(int viewTop, int row) const;
     void copyLineToRow(int line, std::uint8_t* row) const;
 
     platform::Platform& platform_;
@@ -131,6 +150,7 @@ private:
     ScreenSaver& saver_;
     const TerminalMode& terminal_;
     const config::MessageTable& messages_;
+    SpotPicker picker_;
 };
 
 }  // namespace molven::ui

@@ -5,6 +5,10 @@ namespace molven::ui {
 namespace {
 
 constexpr int titleWidth = 79;
+// Where a notice stands in the normal and terminal forms: from the
+// screen's name to the end of the time.
+constexpr std::size_t noticeFirst = 14;  // from 0
+constexpr std::size_t noticeWidth = 41;
 constexpr char upArrow = 24;
 constexpr char downArrow = 25;
 constexpr char enterHook = 17;
@@ -92,14 +96,24 @@ void StatusLine::writeTitleLine(std::string_view text, bool clearFirst) {
     screen_.showMouse();
 }
 
+void StatusLine::setNotice(std::string_view text) {
+    notice_ = std::string(text.substr(0, noticeWidth));
+    if (!notice_.empty()) notice_.resize(noticeWidth, ' ');
+}
+
 std::string StatusLine::statusText(StatusMode mode) const {
     if (mode == StatusMode::normal && terminal_.isOn()) mode = StatusMode::terminal;
     const auto sound = static_cast<char>(settings_.soundGlyph);
+    const auto withNotice = [this](std::string text) {
+        if (!notice_.empty() && text.size() >= noticeFirst + noticeWidth)
+            text.replace(noticeFirst, noticeWidth, notice_);
+        return text;
+    };
     switch (mode) {
     case StatusMode::normal:
-        return normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(toggles_.printerGlyph()),
-                          sound);
-    case StatusMode::terminal: return terminalForm(dateTimeText(clock_, messages_), messages_, sound);
+        return withNotice(
+            normalForm(dateTimeText(clock_, messages_), messages_, static_cast<char>(toggles_.printerGlyph()), sound));
+    case StatusMode::terminal: return withNotice(terminalForm(dateTimeText(clock_, messages_), messages_, sound));
     case StatusMode::browser: return browserForm(messages_);
     case StatusMode::search: return searchForm(messages_);
     }

@@ -49,6 +49,12 @@ public:
     void drawStatusLine(StatusMode mode);
     // The text drawStatusLine writes for `mode` (after the terminal-mode rule).
     std::string statusText(StatusMode mode) const;
+    // A notice over columns 15 to 55 of the normal and terminal forms (the
+    // screen's name, the date and the time: no mouse target among them),
+    // cut or filled to those 41 columns, until it is set empty. The row
+    // is not drawn here.
+    void setNotice(std::string_view text);
+    const std::string& notice() const { return notice_; }
     // Reads the clock; redraws the status line when the minute changed.
     void refreshClock();
     // The folder of the data files: the current directory.
@@ -69,6 +75,7 @@ private:
     base::DateTime clock_;
     std::uint16_t lastShownMinute_ = noMinuteShown;
     std::string logFolder_;
+    std::string notice_;
 };
 
 }  // namespace molven::ui

@@ -84,6 +84,15 @@ TEST(CommandLine, WrongOptionsGiveOneLine) {
         {"--printer", "|  "},
         {"--printer", "|lp -t 'x"},
         {"--printer", "|\"\" -d desk"},
+        {"--rig"},
+        {"--rig", "dummy"},
+        {"--rig", "0"},
+        {"--rig", "2,"},
+        {"--rig", "2,127.0.0.1:4532,"},
+        {"--rig", "2,127.0.0.1:4532,fast"},
+        {"--rig", "3073,/dev/tty\nUSB1"},
+        {"--rig-mode", "auto"},
+        {"--rig-list=yes"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(std::string(arguments[0]) + (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));
@@ -139,10 +148,36 @@ TEST(CommandLine, NodePasswordLeavesNoTraceInTheEnvironment) {
     EXPECT_EQ(takeNodePassword("MOLVEN_TEST_NODE_PASSWORD"), "");
 }
 
+TEST(CommandLine, RigIsModelDeviceAndSpeed) {
+    struct Case {
+        std::vector<std::string_view> arguments;
+        RigBinding rig;
+    };
+    const Case cases[] = {
+        {{}, {0, "", 0, false}},
+        {{"--rig", "1"}, {1, "", 0, false}},
+        {{"--rig=2,127.0.0.1:4532"}, {2, "127.0.0.1:4532", 0, false}},
+        {{"--rig", "3073,/dev/ttyUSB1,19200"}, {3073, "/dev/ttyUSB1", 19200, false}},
+        {{"--rig-mode", "keep", "--rig", "1"}, {1, "", 0, true}},
+        {{"--rig", "1", "--rig-mode=keep", "--rig-mode", "follow"}, {1, "", 0, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "none" : std::string(c.arguments.back()));
+        auto parsed = parse(c.arguments);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        const RigBinding& rig = parsed.options->rig;
+        EXPECT_EQ(rig.model, c.rig.model);
+        EXPECT_EQ(rig.device, c.rig.device);
+        EXPECT_EQ(rig.speed, c.rig.speed);
+        EXPECT_EQ(rig.keepMode, c.rig.keepMode);
+    }
+    EXPECT_TRUE(parse({"--rig-list"}).options->rigList);
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
     std::string help = helpText();
     for (std::string_view option : {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env",
-                                    "--printer", "--help", "demo", "host:port"}) {
+                                    "--printer", "--help", "demo", "host:port", "--rig", "--rig-mode", "--rig-list"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -92,6 +92,34 @@ std::optional<PrinterBinding> parsePrinter(std::string_view text) {
     return printer;
 }
 
+namespace {
+// A whole positive decimal number below `limit`; 0 when it is none.
+int positiveNumber(std::string_view text, int limit) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value <= 0 || value >= limit) return 0;
+    return value;
+}
+}  // namespace
+
+// The device is handed to Hamlib as its path name, never to a shell; only
+// control characters are refused in it.
+std::optional<RigBinding> parseRig(std::string_view text) {
+    RigBinding rig;
+    const auto firstComma = text.find(',');
+    rig.model = positiveNumber(text.substr(0, firstComma), 1'000'000);
+    if (rig.model == 0) return std::nullopt;
+    if (firstComma == std::string_view::npos) return rig;
+    std::string_view rest = text.substr(firstComma + 1);
+    const auto secondComma = rest.find(',');
+    rig.device = std::string(rest.substr(0, secondComma));
+    if (rig.device.empty() || rig.device.size() > 200 || !isCommandText(rig.device)) return std::nullopt;
+    if (secondComma == std::string_view::npos) return rig;
+    rig.speed = positiveNumber(rest.substr(secondComma + 1), 10'000'000);
+    if (rig.speed == 0) return std::nullopt;
+    return rig;
+}
+
 std::optional<PortBinding> parseBinding(std::string_view text) {
     PortBinding binding;
     if (text == "demo") {
@@ -229,7 +257,31 @@ std::optional<std::string> readPasswordVariable(std::string_view, OptionReader& 
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<std::string_view, OptionRule>, 11> optionRules = {{
+std::optional<std::string> readRig(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    const bool keepMode = state.options.rig.keepMode;
+    auto rig = parseRig(text.value_or(""));
+    if (!rig) return "option --rig needs MODEL[,DEVICE[,SPEED]]: a Hamlib model number (molven --rig-list)";
+    state.options.rig = std::move(*rig);
+    state.options.rig.keepMode = keepMode;
+    return std::nullopt;
+}
+
+std::optional<std::string> readRigMode(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    if (!text || (*text != "follow" && *text != "keep")) return "option --rig-mode needs follow or keep";
+    state.options.rig.keepMode = *text == "keep";
+    return std::nullopt;
+}
+
+std::optional<std::string> readRigList(std::string_view, OptionReader& reader, ParseState& state) {
+    if (reader.hasInlineValue())
+        return "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)";
+    state.options.rigList = true;
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, OptionRule>, 14> optionRules = {{
     {"--help", readHelp},
     {"-h", readHelp},
     {"--com1", readCom},
@@ -241,6 +293,9 @@ constexpr std::array<std::pair<std::string_view, OptionRule>, 11> optionRules = 
     {"--no-after-login", readNoAfterLogin},
     {"--printer", readPrinter},
     {"--password-env", readPasswordVariable},
+    {"--rig", readRig},
+    {"--rig-mode", readRigMode},
+    {"--rig-list", readRigList},
 }};
 
 }  // namespace
@@ -283,6 +338,11 @@ std::string helpText() {
            "  --printer '|COMMAND'        Alt-P starts COMMAND (lp, lpr -P desk) with the printed\n"
            "                              lines on its input; Alt-P again ends that print job.\n"
            "                              The command is run directly, not by a shell\n"
+           "  --rig MODEL[,DEVICE[,SPEED]] a rig through Hamlib: its model number, the serial device\n"
+           "                              or host:port of a rigctld, the speed (--rig 2,127.0.0.1:4532).\n"
+           "                              A click on a spot (or Alt-T) tunes it; Alt-S sends a spot\n"
+           "  --rig-mode follow|keep      whether a tune sets the mode the spot names (default follow)\n"
+           "  --rig-list                  the rig models Hamlib knows, by number\n"
            "  --help                      this list\n"
            "\n"
            "Examples: molven --com1 /dev/ttyUSB0\n"

@@ -13,6 +13,12 @@
 //                           the printed lines are appended to
 //   --printer '|COMMAND'    the printer: a command (lp, lpr) that takes the
 //                           printed lines on its standard input
+//   --rig MODEL[,DEVICE[,SPEED]]
+//                           a rig through Hamlib: its model number, the
+//                           device (a serial device, or host:port of a
+//                           rigctld) and the line speed
+//   --rig-mode follow|keep  whether a tune sets the spot's mode (follow)
+//   --rig-list              the list of Hamlib's rig models
 //   --help                  the list of options
 //
 // Without --comN, COMn is wired to /dev/ttyS(n-1); without --printer there
@@ -49,12 +55,22 @@ struct PrinterBinding {
     std::vector<std::string> command;  // command: the program and its arguments
 };
 
+// A rig through Hamlib; model 0 is no rig.
+struct RigBinding {
+    int model = 0;
+    std::string device;  // empty: the model's own
+    int speed = 0;       // 0: the model's own
+    bool keepMode = false;
+};
+
 struct CommandLine {
     std::array<PortBinding, 5> com;  // com[1..4]
     std::string call;                // upper-cased; empty: no automatic login
     std::vector<std::string> afterLogin{"set/beep"};
     std::string passwordVariable = "MOLVEN_NODE_PASSWORD";
     PrinterBinding printer;
+    RigBinding rig;
+    bool rigList = false;
     bool help = false;
 };
 
@@ -68,6 +84,8 @@ inline constexpr int exitUsage = 2;
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments);
 // Reads one binding ("/dev/ttyUSB0", "host:port", "demo"); empty when wrong.
 std::optional<PortBinding> parseBinding(std::string_view text);
+// Reads a rig: "2,127.0.0.1:4532", "3073,/dev/ttyUSB1,19200", "1"; empty when wrong.
+std::optional<RigBinding> parseRig(std::string_view text);
 // Reads a printer ("/dev/usb/lp0", "spots.txt", "|lp -d desk"); empty when wrong.
 std::optional<PrinterBinding> parsePrinter(std::string_view text);
 // The words of a command line by the rules above; empty when a quote is

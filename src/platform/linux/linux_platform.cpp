@@ -4,6 +4,7 @@
 #include "platform/linux/coarse_clock.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,9 +97,26 @@ std::string soundDevice() {
 LinuxPlatform::LinuxPlatform()
     : speaker_(soundDevice()),
       nextTick_(Clock::now() + tickPeriod),
-      random_(static_cast<std::mt19937::result_type>(Clock::now().time_since_epoch().count())) {}
+      random_(static_cast<std::mt19937::result_type>(Clock::now().time_since_epoch().count())),
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
-LinuxPlatform::~LinuxPlatform() { endScreen(); }
+LinuxPlatform::~LinuxPlatform() {
+    endScreen();
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+// A write of an eventfd is async-signal- and thread-safe; the count it
+// adds is taken by the wait that wakes for it.
+void LinuxPlatform::wakeFromAnyThread() {
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(wakeFd_, &one, sizeof one);
+}
+
+void LinuxPlatform::wakeWithin(std::uint32_t milliseconds) {
+    const auto at = Clock::now() + std::chrono::milliseconds(milliseconds);
+    wakeBy_ = wakeBy_ ? std::min(*wakeBy_, at) : at;
+}
 
 // The line is code page 437 text, as every text of the program; bytes from
 // 80h up go out as the UTF-8 of their glyph, so that the terminal shows the
@@ -335,10 +353,17 @@ void LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
     if (timerHook_) wake = std::min(wake, std::max(nextTick_, dueTick_));
     if (auto repeat = mouse_.nextRepeat(); repeat && mouseOn_) wake = std::min(wake, *repeat);
     if (auto due = machine_.nextServiceTime()) wake = std::min(wake, *due);
+    if (wakeBy_) wake = std::min(wake, *wakeBy_);
     std::vector<pollfd> fds = devicePollSet(machine_);
     if (terminal_.started() && !terminal_.lent()) fds.push_back({terminal_.inputFd(), POLLIN, 0});
+    if (wakeFd_ >= 0) fds.push_back({wakeFd_, POLLIN, 0});
     show(true, Clock::now());
     poll(fds.data(), fds.size(), millisecondsUntil(wake));
+    if (wakeFd_ >= 0 && (fds.back().revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const auto taken = read(wakeFd_, &count, sizeof count);
+    }
+    if (wakeBy_ && Clock::now() >= *wakeBy_) wakeBy_.reset();
     deliver(at);
 }
 

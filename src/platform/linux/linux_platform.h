@@ -6,8 +6,11 @@
 // host link until input arrives, or until the first of: the next 18.2 Hz
 // timer tick (only while a timer hook is set), a held button's next
 // repeat, a device's next timed step, the next minute of the clock (which
-// the status line shows). Without a timer hook the idle program therefore
-// wakes only for input, for its links and once a minute.
+// the status line shows), the time `wakeWithin` asked for. Without a timer
+// hook the idle program therefore wakes only for input, for its links and
+// once a minute. A worker thread (the rig's) ends the wait through
+// `wakeFromAnyThread`, the one member another thread may call: it makes an
+// eventfd readable that every wait polls.
 //
 // Delivery points (every poll and wait): keys and mouse reports are read
 // from the terminal, each key passes the keyboard hook and each mouse
@@ -46,6 +49,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <random>
 
 namespace molven::platform {
@@ -82,6 +86,9 @@ public:
 
     DateTime now() override;
     void waitForEvent() override;
+    void wakeWithin(std::uint32_t milliseconds) override;
+    // Safe from any thread: the current or next wait returns.
+    void wakeFromAnyThread();
     void delay(std::uint16_t milliseconds) override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
@@ -143,6 +150,9 @@ private:
     std::time_t clockSecond_ = -1;
     std::tm clockFields_{};
     std::mt19937 random_;
+    // Readable while a worker's wake is not yet taken (-1 without one).
+    int wakeFd_ = -1;
+    std::optional<Clock::time_point> wakeBy_;
 };
 
 }  // namespace molven::platform

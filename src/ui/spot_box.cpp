@@ -1,0 +1,191 @@
+#include "ui/spot_box.h"
+
+#include "base/control_chars.h"
+#include "platform/key_codes.h"
+#include "rig/spot_tuning.h"
+#include "ui/boxes.h"
+#include "ui/cell_text.h"
+#include "ui/modal_loop.h"
+
+#include <array>
+
+namespace molven::ui {
+
+namespace {
+
+namespace scan = platform::scan;
+
+constexpr int boxLeft = 14;
+constexpr int boxRight = 66;
+constexpr int boxTop = 8;  // spot-window rows
+constexpr int boxBottom = 15;
+constexpr int labelColumn = boxLeft + 3;
+constexpr int fieldColumn = labelColumn + 10;
+constexpr int messageRow = boxBottom;  // on the screen: the row above the frame
+
+struct Field {
+    std::string_view label;
+    std::size_t width;
+    int row;  // spot-window row (screen row - 1)
+};
+constexpr std::array<Field, 3> fields = {{
+    {"kHz", 10, boxTop + 3},
+    {"DX call", 12, boxTop + 4},
+    {"Remark", 30, boxTop + 5},
+}};
+enum FieldIndex : std::size_t { frequencyField = 0, callField = 1, remarkField = 2 };
+
+constexpr std::string_view hint = "Tab: next field   Enter: send   Esc: cancel";
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// What a field takes of a typed character, as it is stored; 0 for nothing.
+char accepted(std::size_t field, std::uint8_t c) {
+    switch (field) {
+    case frequencyField: return (c >= '0' && c <= '9') || c == '.' ? static_cast<char>(c) : 0;
+    case callField: {
+        const char u = upper(static_cast<char>(c));
+        return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' ? u : 0;
+    }
+    default: return c >= 0x20 && c < base::ascii::DEL ? static_cast<char>(c) : 0;
+    }
+}
+
+class SpotBox {
+public:
+    SpotBox(Screen& screen, const SpotBoxParts& parts) : screen_(screen), parts_(parts) {}
+
+    void draw() {
+        drawBox(screen_, boxLeft, boxTop, boxRight, boxBottom, FrameStyle::single, true, fixedPair(FixedColour::alert));
+        const std::uint8_t box = attributeOf(fixedPair(FixedColour::alert));
+        writeCells(screen_, centredColumn(21), boxTop + 2, "Send a spot to the node", box);
+        for (const Field& f : fields) writeCells(screen_, labelColumn, f.row + 1, std::string(f.label) + ":", box);
+        showMessage(hint);
+        for (std::size_t i = 0; i < fields.size(); ++i) drawField(i);
+        placeCursor();
+    }
+
+    Reaction onKey(platform::KeyCode key) {
+        const std::uint8_t c = platform::characterOf(key);
+        const std::uint8_t scanCode = platform::scanCodeOf(key);
+        if (key == platform::key::esc) return Reaction::leave;
+        if (key == platform::key::enter) return trySend();
+        if (c == base::ascii::HT || (c == 0 && (scanCode == scan::down || scanCode == scan::up))) {
+            const std::size_t step = c == 0 && scanCode == scan::up ? fields.size() - 1 : 1;
+            focus_ = (focus_ + step) % fields.size();
+        } else if (c == base::ascii::BS) {
+            if (!text_[focus_].empty()) text_[focus_].pop_back();
+            touched_[focus_] = true;
+        } else if (const char stored = c == 0 ? 0 : accepted(focus_, c);
+                   stored != 0 && text_[focus_].size() < fields[focus_].width) {
+            text_[focus_] += stored;
+            touched_[focus_] = true;
+        } else {
+            return Reaction::handled;
+        }
+        drawField(focus_);
+        placeCursor();
+        return Reaction::handled;
+    }
+
+    // The rig's answer fills the frequency the operator has not typed in.
+    Reaction takeFrequency() {
+        if (!parts_.takeFrequency) return Reaction::none;
+        auto kilohertz = parts_.takeFrequency();
+        if (!kilohertz) return Reaction::none;
+        if (!touched_[frequencyField]) {
+            text_[frequencyField] = kilohertz->substr(0, fields[frequencyField].width);
+            drawField(frequencyField);
+            placeCursor();
+        }
+        return Reaction::handled;
+    }
+
+    const std::optional<std::string>& sent() const { return sent_; }
+
+private:
+    Reaction trySend() {
+        std::string problem;
+        auto line = spotLineToSend(text_[frequencyField], text_[callField], text_[remarkField], problem);
+        if (!line) {
+            showMessage(problem);
+            focus_ = problem.find("call") != std::string::npos ? callField : frequencyField;
+            placeCursor();
+            return Reaction::handled;
+        }
+        if (!parts_.send(*line)) {
+            showMessage("Not sent: the link to the node is down");
+            placeCursor();
+            return Reaction::handled;
+        }
+        sent_ = std::move(*line);
+        return Reaction::leave;
+    }
+
+    void drawField(std::size_t i) {
+        std::string shown = text_[i];
+        shown.resize(fields[i].width, ' ');
+        writeCells(screen_, fieldColumn, fields[i].row + 1, shown, attributeOf(fixedPair(FixedColour::field)));
+    }
+
+    void showMessage(std::string_view text) {
+        std::string line(text.substr(0, boxRight - labelColumn - 1));
+        line.resize(boxRight - labelColumn - 1, ' ');
+        writeCells(screen_, labelColumn, messageRow, line, attributeOf(fixedPair(FixedColour::alert)));
+    }
+
+    void placeCursor() {
+        screen_.selectSpotWindow();
+        screen_.moveCursor(fieldColumn + static_cast<int>(text_[focus_].size()), fields[focus_].row);
+    }
+
+    Screen& screen_;
+    const SpotBoxParts& parts_;
+    std::array<std::string, 3> text_{};
+    std::array<bool, 3> touched_{};
+    std::size_t focus_ = callField;
+    std::optional<std::string> sent_;
+};
+
+}  // namespace
+
+std::optional<std::string> spotLineToSend(std::string_view kilohertz, std::string_view call, std::string_view remark,
+                                          std::string& problem) {
+    const auto hertz = rig::hertzOfKilohertz(kilohertz);
+    if (!hertz) {
+        problem = "The frequency is not a number of kHz";
+        return std::nullopt;
+    }
+    if (!rig::isPlausibleCall(call)) {
+        problem = "Not a call: letters, digits, / (3 to 12, a digit)";
+        return std::nullopt;
+    }
+    std::string line = "DX " + rig::kilohertzText(*hertz) + " " + std::string(call);
+    while (!remark.empty() && remark.back() == ' ') remark.remove_suffix(1);
+    if (!remark.empty()) line += " " + std::string(remark);
+    return line;
+}
+
+std::optional<std::string> runSpotBox(Screen& screen, platform::Platform& platform, const SpotBoxParts& parts) {
+    screen.saveScreen(1);
+    SpotBox box(screen, parts);
+    box.draw();
+    screen.showCursor();
+    screen.showMouse();
+    const ModalScreen view{
+        .onKey = [&](platform::KeyCode key) { return box.onKey(key); },
+        .onMouse =
+            [](const platform::MouseEvent& event) {
+                const bool right = event.kind == platform::MouseEvent::press && event.buttons == 2;
+                return right ? Reaction::leave : Reaction::handled;
+            },
+        .endPass = [&] { return box.takeFrequency(); },
+    };
+    runModal(platform, view);
+    screen.restoreScreen(1);
+    screen.selectColors(config::ColourRole::spotWindow);
+    screen.showCursor();
+    return box.sent();
+}
+
+}  // namespace molven::ui
