@@ -194,8 +194,10 @@ private:
             result.splitUnsupported = true;
             return;
         }
-        const int on = rig_set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_ON, RIG_VFO_TX);
-        const int set = on == RIG_OK ? rig_set_split_freq(rig_, RIG_VFO_TX, static_cast<freq_t>(*split)) : on;
+        // Receive on the current VFO (A), send on the other (B), as the
+        // rigs with two VFOs split.
+        const int on = rig_set_split_vfo(rig_, RIG_VFO_CURR, RIG_SPLIT_ON, RIG_VFO_B);
+        const int set = on == RIG_OK ? rig_set_split_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(*split)) : on;
         if (set != RIG_OK) {
             result.splitUnsupported = true;
             return;

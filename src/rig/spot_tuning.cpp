@@ -89,6 +89,17 @@ std::optional<double> splitNumber(const std::vector<std::string>& words, std::si
 
 bool startsWith(std::string_view word, std::string_view prefix) { return word.substr(0, prefix.size()) == prefix; }
 
+// "QSX f": f in kHz from 1 MHz up; below that f in MHz ("QSX 14.210")
+// when that lies within 1 MHz of the spot, else nothing.
+std::optional<std::int64_t> qsxFrequency(std::optional<double> at, std::int64_t hertz) {
+    if (!at || !(*at > 0.0) || *at > highestKilohertz) return std::nullopt;
+    if (*at >= splitLimitKilohertz) return std::llround(*at * hertzPerKilohertz);
+    const std::int64_t megahertz = std::llround(*at * hertzPerKilohertz * hertzPerKilohertz);
+    const std::int64_t apart = megahertz > hertz ? megahertz - hertz : hertz - megahertz;
+    if (apart >= std::llround(splitLimitKilohertz * hertzPerKilohertz)) return std::nullopt;
+    return megahertz;
+}
+
 }  // namespace
 
 std::optional<SpotFields> spotLineFields(std::string_view line) {
@@ -129,11 +140,7 @@ std::optional<std::int64_t> splitOfRemark(std::string_view remark, std::int64_t 
         const std::string& word = words[i];
         int direction = 0;
         std::size_t prefix = 0;
-        if (startsWith(word, "QSX")) {
-            const auto at = splitNumber(words, i, 3);
-            if (!at || *at < splitLimitKilohertz || *at > highestKilohertz) return std::nullopt;
-            return std::llround(*at * hertzPerKilohertz);
-        }
+        if (startsWith(word, "QSX")) return qsxFrequency(splitNumber(words, i, 3), hertz);
         if (startsWith(word, "UP")) {
             direction = 1;
             prefix = 2;

@@ -18,7 +18,9 @@
 //
 // Split: "UP n" or "DN n" (also "UPn", "UP 1-3": the first number) sets
 // the transmit frequency n kHz above or below the spot; "QSX f" sets it to
-// f kHz. A number that cannot be a split (none, 0, "UP 5000") sets none.
+// f kHz, or f MHz when f is below 1000 and that lies within 1 MHz of the
+// spot ("QSX 14.210"). A number that cannot be a split (none, 0,
+// "UP 5000", "QSX 195") sets none.
 #pragma once
 
 #include <cstdint>

@@ -35,6 +35,7 @@ constexpr std::array<Field, 3> fields = {{
 }};
 enum FieldIndex : std::size_t { frequencyField = 0, callField = 1, remarkField = 2 };
 
+constexpr std::string_view title = "Send a spot to the node";
 constexpr std::string_view hint = "Tab: next field   Enter: send   Esc: cancel";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -58,7 +59,7 @@ public:
     void draw() {
         drawBox(screen_, boxLeft, boxTop, boxRight, boxBottom, FrameStyle::single, true, fixedPair(FixedColour::alert));
         const std::uint8_t box = attributeOf(fixedPair(FixedColour::alert));
-        writeCells(screen_, centredColumn(21), boxTop + 2, "Send a spot to the node", box);
+        writeCells(screen_, centredColumn(static_cast<int>(title.size())), boxTop + 2, title, box);
         for (const Field& f : fields) writeCells(screen_, labelColumn, f.row + 1, std::string(f.label) + ":", box);
         showMessage(hint);
         for (std::size_t i = 0; i < fields.size(); ++i) drawField(i);

@@ -64,18 +64,26 @@ TEST(SpotTuning, SplitFromUpDownAndQsx) {
         std::optional<std::int64_t> split;
     };
     const std::int64_t spot = 14'025'000;
-    const Case cases[] =
-        {
-            {"UP 2", 14'027'000},          {"up2", 14'027'000},
-            {"CW UP 1-3 pse", 14'026'000},  // the first number of a range
-            {"UP 1.5", 14'026'500},        {"DN 5", 14'020'000},
-            {"down 3", 14'022'000},        {"QSX 14195", 14'195'000},
-            {"qsx14030.5", 14'030'500},    {"UP", std::nullopt},       // no number
-            {"UP 0", std::nullopt},        {"UP 5000", std::nullopt},  // no split that wide
-            {"QSX 195", std::nullopt},                                 // a bare offset names no frequency
-            {"UPDATE 5", std::nullopt},                                // another word
-            {"CW 599", std::nullopt},
-        };
+    // clang-format off
+    const Case cases[] = {
+        {"UP 2", 14'027'000},
+        {"up2", 14'027'000},
+        {"CW UP 1-3 pse", 14'026'000},  // the first number of a range
+        {"UP 1.5", 14'026'500},
+        {"DN 5", 14'020'000},
+        {"down 3", 14'022'000},
+        {"QSX 14195", 14'195'000},
+        {"qsx14030.5", 14'030'500},
+        {"QSX 14.210", 14'210'000},     // in MHz, near the spot
+        {"UP", std::nullopt},           // no number
+        {"UP 0", std::nullopt},
+        {"UP 5000", std::nullopt},      // no split that wide
+        {"QSX 195", std::nullopt},      // a bare offset names no frequency
+        {"QSX 7.165", std::nullopt},    // MHz, but of another band
+        {"UPDATE 5", std::nullopt},     // another word
+        {"CW 599", std::nullopt},
+    };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remark);
         EXPECT_EQ(splitOfRemark(c.remark, spot), c.split);
