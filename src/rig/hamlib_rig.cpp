@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -165,7 +166,7 @@ public:
             return result;
         }
         result.kind = RigResult::Kind::frequency;
-        result.hertz = static_cast<std::int64_t>(hertz + 0.5);
+        result.hertz = std::llround(hertz);
         return result;
     }
 

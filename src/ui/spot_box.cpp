@@ -40,15 +40,18 @@ constexpr std::string_view hint = "Tab: next field   Enter: send   Esc: cancel";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// What a field takes of a typed character, as it is stored; 0 for nothing.
+constexpr char none = '\0';
+
+// What a field takes of a typed character, as it is stored; none for nothing.
 char accepted(std::size_t field, std::uint8_t c) {
+    const auto typed = static_cast<char>(c);
     switch (field) {
-    case frequencyField: return (c >= '0' && c <= '9') || c == '.' ? static_cast<char>(c) : 0;
+    case frequencyField: return (typed >= '0' && typed <= '9') || typed == '.' ? typed : none;
     case callField: {
-        const char u = upper(static_cast<char>(c));
-        return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' ? u : 0;
+        const char u = upper(typed);
+        return (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '/' ? u : none;
     }
-    default: return c >= 0x20 && c < base::ascii::DEL ? static_cast<char>(c) : 0;
+    default: return c >= 0x20 && c < base::ascii::DEL ? typed : none;
     }
 }
 
@@ -77,8 +80,8 @@ public:
         } else if (c == base::ascii::BS) {
             if (!text_[focus_].empty()) text_[focus_].pop_back();
             touched_[focus_] = true;
-        } else if (const char stored = c == 0 ? 0 : accepted(focus_, c);
-                   stored != 0 && text_[focus_].size() < fields[focus_].width) {
+        } else if (const char stored = c == 0 ? none : accepted(focus_, c);
+                   stored != none && text_[focus_].size() < fields[focus_].width) {
             text_[focus_] += stored;
             touched_[focus_] = true;
         } else {

@@ -73,7 +73,7 @@ void SpotList::copyLines(int first, int count, std::uint8_t* rows) const {
 std::string SpotList::lineText(int i) const {
     const Line& cells = line(i);
     std::string text(cellsPerLine, ' ');
-    for (int k = 0; k < cellsPerLine; ++k) text[static_cast<std::size_t>(k)] = static_cast<char>(cells[2 * k]);
+    for (std::size_t k = 0; k < text.size(); ++k) text[k] = static_cast<char>(cells[2 * k]);
     return text;
 }
 
