@@ -3,7 +3,10 @@
 // Entry lines are taken strictly in file order by `MessageReader`
 // (nextMessageLine); comments ("#" in column 1) and empty lines between
 // them are skipped. Each entry is cut to its maximum length, and the
-// fixed-width pieces are built from it as soon as it is read.
+// fixed-width pieces are built from it as soon as it is read. The added
+// entries (79 on) are taken the same way while the file has lines; where
+// it has none left, or gives an empty line, the entry is the text of
+// `addedEntries`.
 #include "config/message_table.h"
 
 #include "base/ascii.h"
@@ -31,7 +34,52 @@ constexpr std::array<int, messageEntryCount + 1> maxLengths = {
     40, 50, 50, 50, 50, 50, 50, 30,          // 71-78
 };
 
-constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=DOS  F10=SH/COUNTRY";
+// The entries after the 78 that every file holds: the maximum length and
+// the program's own text of each, in file order (entry 79 first). Texts
+// follow the names of the files and steps they stand after, so that a
+// translation keeps a readable order.
+struct AddedEntry {
+    int maxLength;
+    std::string_view text;
+};
+constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
+    {50, "The log cannot be shown."},                       // 79
+    {50, "The record was not changed."},                    // 80
+    {40, "The old log is kept in"},                         // 81
+    {40, "cannot be opened"},                               // 82
+    {40, "cannot be read"},                                 // 83
+    {40, "cannot be written"},                              // 84
+    {40, "cannot be made"},                                 // 85
+    {40, "cannot be created"},                              // 86
+    {40, "cannot be flushed to the disk"},                  // 87
+    {40, "cannot be renamed back"},                         // 88
+    {40, "cannot be removed"},                              // 89
+    {40, "record not logged"},                              // 90
+    {50, "the file became shorter during the search"},      // 91
+    {20, "the line of"},                                    // 92
+    {40, "fewer than seven fields"},                        // 93
+    {25, "is not a number"},                                // 94
+    {20, "the ITU zone"},                                   // 95
+    {20, "the WAZ zone"},                                   // 96
+    {20, "the time offset"},                                // 97
+    {20, "the latitude"},                                   // 98
+    {20, "the longitude"},                                  // 99
+    {12, "*** Link"},                                       // 100
+    {30, "up"},                                             // 101
+    {30, "lost"},                                           // 102
+    {30, "refused"},                                        // 103
+    {30, "not reached"},                                    // 104
+    {30, "unknown name"},                                   // 105
+    {30, "closed: node overran the link"},                  // 106
+    {20, "next try in"},                                    // 107
+    {40, "*** Not sent, the link is down:"},                // 108
+    {60, "*** The link is down: typed keys are not sent"},  // 109
+    {50, "The printer command ended with status"},          // 110
+    {50, "The printer command was stopped by signal"},      // 111
+}};
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::printerStopped));
+
+constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 
 const base::FatalLine missingLines{"*** Missing line(s) in MESSAGES.TXT, cannot run MOLVEN ***"};
 
@@ -117,7 +165,14 @@ void buildDerivedPieces(int n, MessageTable& t) {
 
 }  // namespace
 
-int messageMaxLength(int n) { return maxLengths[static_cast<std::size_t>(n)]; }
+int messageMaxLength(int n) {
+    if (n > messageEntryCount) return addedEntries[static_cast<std::size_t>(n - messageEntryCount - 1)].maxLength;
+    return maxLengths[static_cast<std::size_t>(n)];
+}
+
+std::string_view defaultMessage(int n) {
+    return addedEntries[static_cast<std::size_t>(n - messageEntryCount - 1)].text;
+}
 
 base::StartResult loadMessageTable(const std::string& folder, MessageTable& table) {
     TextFile file = readTextFile(folder + "/MESSAGES.TXT", lineChars);
@@ -128,10 +183,14 @@ base::StartResult loadMessageTable(const std::string& folder, MessageTable& tabl
             withReason("*** Error opening the configuration file MESSAGES.TXT...program aborted", file)};
 
     MessageReader reader(file.lines);
-    for (int n = 1; n <= messageEntryCount; ++n) {
+    for (int n = 1; n <= messageTableSize; ++n) {
         std::string line;
-        if (auto fatal = reader.nextMessageLine(line)) return fatal;
-        line.resize(std::min(line.size(), static_cast<std::size_t>(maxLengths[static_cast<std::size_t>(n)])));
+        if (n <= messageEntryCount) {
+            if (auto fatal = reader.nextMessageLine(line)) return fatal;
+        } else if (reader.nextMessageLine(line) || line.empty()) {
+            line = defaultMessage(n);
+        }
+        line.resize(std::min(line.size(), static_cast<std::size_t>(messageMaxLength(n))));
         table.entries[static_cast<std::size_t>(n)] = line;
         buildDerivedPieces(n, table);
     }

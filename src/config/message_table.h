@@ -1,9 +1,15 @@
-// MESSAGES.TXT: the 78 operator texts and the fixed-width pieces built from
+// MESSAGES.TXT: the operator texts and the fixed-width pieces built from
 // them when the file is loaded.
 //
-// Entries are numbered 1 to 78 as in the file and named by `Message` where
+// Entries are numbered from 1 as in the file and named by `Message` where
 // the program uses them; each is stored cut to its maximum length. Texts
 // are bytes of code page 437.
+//
+// Every file holds at least the first 78 entries; a file with fewer does
+// not start the program. The entries after them (79 on) were added later:
+// a file that ends before one of them, or gives it as an empty line, gets
+// the program's own English text for it, so that an older MESSAGES.TXT
+// still works and a translated one changes every text the operator reads.
 #pragma once
 
 #include "base/start_result.h"
@@ -14,7 +20,12 @@
 
 namespace molven::config {
 
+// The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
+// The entries after them, each with its text in the program.
+inline constexpr int addedEntryCount = 33;
+// All entries the program reads.
+inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
 // The entries the program names, by their line in MESSAGES.TXT.
 enum class Message : int {
@@ -96,6 +107,40 @@ enum class Message : int {
     rewrittenThird = 76,
     pressAnyKey = 77,      // notices that wait: press a key or click
     printerNotReady = 78,  // the notice of a printer that is not ready or failed
+    // --- entries with a text in the program when the file has none ---
+    logNotShown = 79,      // a log the browser cannot show
+    recordUnchanged = 80,  // EDIT or MARK did not change the record
+    oldLogKeptIn = 81,     // before "NAME.BAK.": where the old log stays
+    cannotBeOpened = 82,   // after a file's name: what could not be done with it
+    cannotBeRead = 83,
+    cannotBeWritten = 84,
+    cannotBeMade = 85,  // the backup NAME.BAK
+    cannotBeCreated = 86,
+    cannotBeFlushed = 87,       // written to the disk (fsync)
+    cannotBeRenamedBack = 88,   // NAME.BAK to NAME.DAT
+    cannotBeRemoved = 89,       // a partial new NAME.DAT
+    recordNotLogged = 90,       // after "NAME.DAT cannot be written:"
+    fileShortened = 91,         // the log became shorter while it was searched
+    lineOfPrefix = 92,          // "COUNTRY.DAT, the line of DL: ..."
+    fewerThanSevenFields = 93,  // a COUNTRY.DAT data line that is too short
+    isNotANumber = 94,          // after the field's name
+    ituZoneField = 95,          // the fields of a COUNTRY.DAT data line
+    wazZoneField = 96,
+    timeOffsetField = 97,
+    latitudeField = 98,
+    longitudeField = 99,
+    linkWord = 100,  // "*** Link COM1 ...": a link's state line
+    linkUp = 101,    // the states of a link
+    linkLost = 102,
+    linkRefused = 103,
+    linkNotReached = 104,
+    linkNameUnknown = 105,
+    linkFlooded = 106,
+    nextTryIn = 107,       // ", next try in 32 s"
+    lineNotSent = 108,     // terminal mode: a typed line the link down did not take
+    keysNotSent = 109,     // terminal mode: typed keys the link down did not take
+    printerEnded = 110,    // the printer command ended; its status follows
+    printerStopped = 111,  // the printer command was stopped; its signal follows
 };
 
 struct MessageTable {
@@ -104,7 +149,7 @@ struct MessageTable {
     // their widened forms (dxLogHeader, wwvLogHeader, normalModeLabel,
     // searchResultLabel, searchingLabel): the log headings line up over the
     // records only with their 4 leading blanks.
-    std::array<std::string, messageEntryCount + 1> entries;
+    std::array<std::string, messageTableSize + 1> entries;
 
     std::array<std::string, 7> dayNames;  // 0 Sunday .. 6 Saturday
     char yesKey = 0;
@@ -127,8 +172,12 @@ struct MessageTable {
     const std::string& entry(Message m) const { return entries[static_cast<std::size_t>(m)]; }
 };
 
-// Maximum length of message entry n (1..78).
+// Maximum length of message entry n (1..messageTableSize).
 int messageMaxLength(int n);
+
+// The program's own text of added entry n (messageEntryCount + 1 ..
+// messageTableSize), used when MESSAGES.TXT does not give it.
+std::string_view defaultMessage(int n);
 
 // Reads MESSAGES.TXT from `folder` into `table`, building every derived
 // piece. On failure the result holds the fatal line.

@@ -22,7 +22,7 @@ std::string stateOf(const platform::LinkEvent& event) {
 bool Molven::showLinkStates() {
     bool shown = false;
     while (auto event = platform_.takeLinkEvent()) {
-        const std::string line = ui::linkStateLine(*event);
+        const std::string line = ui::linkStateLine(messages_, *event);
         const std::string state = stateOf(*event);
         spotList_.appendStateLine(state, line, config::ColourRole::titleStatus);
         if (terminal_.isOn()) terminal_.showOwnLine(terminalParts_, line, state);

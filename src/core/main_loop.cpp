@@ -80,7 +80,7 @@ constexpr std::array<MouseTarget, 17> mouseTable = {{
     {1, 33, 38, Stretch::none, false, Command::searchRemark},                     // "F6=rem"
     {1, 40, 44, Stretch::none, false, Command::searchSpotter},                    // "F7=fm"
     {1, 48, 54, Stretch::none, false, Command::browseWwvLog},                     // "F3=SH/W"
-    {1, 57, 62, Stretch::none, false, Command::dosShell},                         // "F9=DOS"
+    {1, 57, 62, Stretch::none, false, Command::dosShell},                         // "F9=sh" and the blank after it
     {1, 65, 78, Stretch::none, false, Command::countryLookup},                    // "F10=SH/COUNTRY"
 }};
 
@@ -262,8 +262,11 @@ Reaction Molven::runCommand(Command command) {
 // again: a notice in white on red with two tones, as long as the printer's,
 // and the program goes on.
 void Molven::showAppendFailure(const logs::AppendFailure& failure) {
-    const std::string text = std::string(logs::logFileName(failure.file)) + " cannot be written: record not logged";
-    ui::showNoticeOverMainScreen(screen_, platform_, ui::Notice::deviceFailure, text, terminal_.isOn());
+    using config::Message;
+    const std::string text = std::string(logs::logFileName(failure.file)) + " " +
+                             messages_.entry(Message::cannotBeWritten) + ": " +
+                             messages_.entry(Message::recordNotLogged);
+    ui::showNoticeOverMainScreen(screen_, platform_, messages_, ui::Notice::deviceFailure, {text}, terminal_.isOn());
 }
 
 }  // namespace molven::core

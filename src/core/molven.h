@@ -99,6 +99,7 @@ public:
     // Terminal mode, for a test of what keys and clicks do in it.
     ui::TerminalMode& terminal() { return terminal_; }
     const ui::SpotList& spotList() const { return spotList_; }
+    const ui::ScreenSaver& saver() const { return saver_; }
     const RecordPath& recordPath() const { return recordPath_; }
     std::uint8_t lastKeyCode() const { return lastKeyCode_; }
 

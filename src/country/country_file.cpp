@@ -113,8 +113,8 @@ bool readDecimal(std::string_view text, double& value) {
     return number.has_value();
 }
 
-bool notANumber(std::string_view field, std::string& fault) {
-    fault = std::string(field) + " is not a number";
+bool notANumber(DataLineFault field, DataLineFault& fault) {
+    fault = field;
     return false;
 }
 
@@ -133,22 +133,22 @@ CountrySearch endOfLines(const LineReader& reader) {
 
 }  // namespace
 
-bool readDataLine(std::string_view line, CountryEntry& entry, std::string& fault) {
+bool readDataLine(std::string_view line, CountryEntry& entry, DataLineFault& fault) {
     std::array<std::string_view, 7> fields;
     std::string_view rest = line;
     for (std::size_t k = 0; k + 1 < fields.size(); ++k) fields[k] = takeField(rest);
     fields[6] = rest.substr(0, rest.find_last_not_of(' ') + 1);
     if (fields[6].empty()) {
-        fault = "fewer than seven fields";
+        fault = DataLineFault::fewerThanSevenFields;
         return false;
     }
     CountryEntry read;
     read.name = std::string(fields[1].substr(0, countryNameLength));
-    if (!readNumber(fields[2], read.ituZone)) return notANumber("the ITU zone", fault);
-    if (!readNumber(fields[3], read.wazZone)) return notANumber("the WAZ zone", fault);
-    if (!readDecimal(fields[4], read.timeOffset)) return notANumber("the time offset", fault);
-    if (!readDecimal(fields[5], read.latitude)) return notANumber("the latitude", fault);
-    if (!readDecimal(fields[6], read.longitude)) return notANumber("the longitude", fault);
+    if (!readNumber(fields[2], read.ituZone)) return notANumber(DataLineFault::ituZone, fault);
+    if (!readNumber(fields[3], read.wazZone)) return notANumber(DataLineFault::wazZone, fault);
+    if (!readDecimal(fields[4], read.timeOffset)) return notANumber(DataLineFault::timeOffset, fault);
+    if (!readDecimal(fields[5], read.latitude)) return notANumber(DataLineFault::latitude, fault);
+    if (!readDecimal(fields[6], read.longitude)) return notANumber(DataLineFault::longitude, fault);
     entry = std::move(read);
     return true;
 }
@@ -170,23 +170,12 @@ CountrySearch searchCountryFile(const std::string& path, std::string_view prefix
         if (!line) return endOfLines(reader);
     }
     CountrySearch search;
-    if (!readDataLine(*line, search.entry, search.reason)) {
+    if (!readDataLine(*line, search.entry, search.fault)) {
         search.status = CountrySearch::Status::badDataLine;
         return search;
     }
     search.status = CountrySearch::Status::found;
     return search;
-}
-
-std::string failureNotice(const CountrySearch& search, std::string_view prefix, std::size_t width) {
-    std::string text(countryFileName);
-    if (search.status == CountrySearch::Status::fileFailure) {
-        text += " cannot be read: " + search.reason;
-    } else {
-        text += ", the line of " + std::string(prefix) + ": " + search.reason;
-    }
-    if (text.size() > width) text.resize(width);
-    return text;
 }
 
 }  // namespace molven::country

@@ -46,28 +46,36 @@ struct CountryEntry {
     bool operator==(const CountryEntry&) const = default;
 };
 
+// What is wrong with a data line: too few fields, or the field that is
+// not a number.
+enum class DataLineFault : std::uint8_t {
+    none,
+    fewerThanSevenFields,
+    ituZone,
+    wazZone,
+    timeOffset,
+    latitude,
+    longitude
+};
+
 struct CountrySearch {
     enum class Status : std::uint8_t {
         found,        // `entry` holds the country
         notFound,     // no prefix line lists the prefix (or no data line follows)
         fileFailure,  // the file could not be opened or read; `reason` is the system's
-        badDataLine,  // the data line is short or holds a field that is no number; `reason` says which
+        badDataLine,  // the data line is short or holds a field that is no number; `fault` says which
     };
     Status status = Status::notFound;
     CountryEntry entry;
     std::string reason;
+    DataLineFault fault = DataLineFault::none;
 };
 
 // Searches the file at `path` for `prefix` (the key "#" + prefix + "#").
 CountrySearch searchCountryFile(const std::string& path, std::string_view prefix);
 
 // Reads the seven fields of a data line into `entry`. On a short line or a
-// field that is not a number: false, with `fault` saying what is wrong
-// ("the latitude is not a number").
-bool readDataLine(std::string_view line, CountryEntry& entry, std::string& fault);
-
-// The operator's notice for a search that failed, at most `width`
-// characters: the file's name and the reason.
-std::string failureNotice(const CountrySearch& search, std::string_view prefix, std::size_t width = 72);
+// field that is not a number: false, with `fault` saying what is wrong.
+bool readDataLine(std::string_view line, CountryEntry& entry, DataLineFault& fault);
 
 }  // namespace molven::country

@@ -25,7 +25,6 @@ constexpr ColumnSpan wildcardStarts{Spot::dxCall.first - 1, Spot::dxCall.width};
 constexpr ColumnSpan spotterStarts{Spot::remark.last(), Spot::closing - Spot::remark.last() + 1};
 static_assert(Spot::spotterOpening(8) == spotterStarts.first);
 
-constexpr std::string_view shortenedReason = "the file became shorter during the search";
 
 std::string upperCase(std::string_view text) {
     std::string upper(text);
@@ -116,7 +115,7 @@ bool recordMatches(const SearchQuery& query, std::string_view record) {
     return false;
 }
 
-std::string SearchFailure::noticeText() const { return std::string(fileNameOf(path)) + " cannot be read: " + reason; }
+std::string_view SearchFailure::fileName() const { return fileNameOf(path); }
 
 std::string_view ResultPage::line(std::size_t row) const {
     assert(row >= 1 && row <= count_);
@@ -179,7 +178,11 @@ std::optional<SearchFailure> SearchCursor::loadSearchBlock(std::int64_t index) {
     platform::FileError error;
     const auto read = file_.readAt(static_cast<std::uint64_t>(first) * LogRecord::size, bytes, error);
     if (!read) return readFailure(platform::errorText(error));
-    if (*read != bytes.size()) return readFailure(std::string(shortenedReason));
+    if (*read != bytes.size()) {
+        auto shortened = readFailure({});
+        shortened->shortened = true;
+        return shortened;
+    }
     nextIndex_ = index;
     blockSize_ = static_cast<std::int64_t>(count);
     blockPosition_ = 0;

@@ -82,14 +82,16 @@ SearchQuery makeQuery(SearchMode mode, std::string_view typed);
 // nothing.
 bool recordMatches(const SearchQuery& query, std::string_view record);
 
-// Why a search could not go on: the file, and the system's words.
+// Why a search could not go on: the file, and the system's words, or
+// that the file became shorter while it was read (`shortened`, no reason).
 struct SearchFailure {
     std::string path;
     std::string reason;
+    bool shortened = false;
     bool operator==(const SearchFailure&) const = default;
 
-    // "DXINFO.DAT cannot be read: " and the reason, for the operator's notice.
-    std::string noticeText() const;
+    // The file's name without its folder, for the operator's notice.
+    std::string_view fileName() const;
 };
 
 // The matches of one page, newest first, as they are listed: each line is

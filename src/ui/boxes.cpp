@@ -3,6 +3,7 @@
 #include "ui/modal_loop.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace molven::ui {
 
@@ -33,7 +34,7 @@ void drawShadow(Screen& screen, int left, int top, int right, int bottom) {
     }
 }
 
-int widestLine(std::initializer_list<std::string_view> lines) {
+int widestLine(std::span<const std::string_view> lines) {
     std::size_t widest = 0;
     for (std::string_view line : lines) widest = std::max(widest, std::min(line.size(), noticeTextWidth));
     return static_cast<int>(widest);
@@ -73,13 +74,13 @@ void drawBox(Screen& screen, int left, int top, int right, int bottom, FrameStyl
 
 // --- notices ---
 
-void drawNoticeBox(Screen& screen, std::initializer_list<std::string_view> lines, config::ColourPair colours) {
+void drawNoticeBox(Screen& screen, std::span<const std::string_view> lines, config::ColourPair colours) {
     const BoxColumns box = centredBox(widestLine(lines));
     const int bottom = noticeTop + static_cast<int>(lines.size()) + 1;
     drawBox(screen, box.left, noticeTop, box.right, bottom, FrameStyle::single, true, colours);
 }
 
-void drawNotice(Screen& screen, std::initializer_list<std::string_view> lines, config::ColourPair colours) {
+void drawNotice(Screen& screen, std::span<const std::string_view> lines, config::ColourPair colours) {
     drawNoticeBox(screen, lines, colours);
     int row = noticeTop + 1;
     for (std::string_view line : lines) {
@@ -87,6 +88,13 @@ void drawNotice(Screen& screen, std::initializer_list<std::string_view> lines, c
         screen.moveCursor(centredColumn(static_cast<int>(line.size())), row++);
         screen.writeText(line);
     }
+}
+
+void drawNotice(Screen& screen, const config::MessageTable& messages, Notice notice,
+                std::initializer_list<std::string_view> lines, config::ColourPair colours) {
+    std::vector<std::string_view> shown(lines);
+    if (noticeKind(notice).milliseconds == 0) shown.emplace_back(messages.entry(config::Message::pressAnyKey));
+    drawNotice(screen, std::span<const std::string_view>(shown), colours);
 }
 
 void holdNotice(Screen& screen, platform::Platform& platform, Notice notice) {
@@ -100,16 +108,16 @@ void holdNotice(Screen& screen, platform::Platform& platform, Notice notice) {
     }
 }
 
-void showNotice(Screen& screen, platform::Platform& platform, Notice notice,
+void showNotice(Screen& screen, platform::Platform& platform, const config::MessageTable& messages, Notice notice,
                 std::initializer_list<std::string_view> lines) {
-    drawNotice(screen, lines, fixedPair(noticeKind(notice).colours));
+    drawNotice(screen, messages, notice, lines, fixedPair(noticeKind(notice).colours));
     holdNotice(screen, platform, notice);
 }
 
-void showNoticeOverMainScreen(Screen& screen, platform::Platform& platform, Notice notice, std::string_view text,
-                              bool terminalMode) {
+void showNoticeOverMainScreen(Screen& screen, platform::Platform& platform, const config::MessageTable& messages,
+                              Notice notice, std::initializer_list<std::string_view> lines, bool terminalMode) {
     screen.saveScreen(1);
-    showNotice(screen, platform, notice, {text});
+    showNotice(screen, platform, messages, notice, lines);
     // The notice left the spot window as output window; the cursor saved
     // with the screen belongs to the main screen's window (the terminal's
     // rows in terminal mode).

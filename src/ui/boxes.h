@@ -10,14 +10,17 @@
 // SH/COUNTRY prompts, the exit question and the shell's failure box all
 // take their columns from `centredBox` and `centredColumn`.
 //
-// A notice is a centred box with its one or two lines on spot-window rows
-// 11 to 12 + lines, which then holds the screen as its kind says: the
-// pointer shown or not, its tones, and a fixed time or a key or a click.
-// The kinds are a table, so that every notice of one kind sounds and
+// A notice is a centred box with its lines on spot-window rows 12 to
+// 11 + lines, which then holds the screen as its kind says: the pointer
+// shown or not, its tones, and a fixed time or a key or a click. A notice
+// that waits for a key or a click says so on its last line (the key
+// prompt of MESSAGES.TXT); one that stands for a fixed time closes on its
+// own. The kinds are a table, so that every notice of one kind sounds and
 // lasts alike. Nothing here keeps state; the screen's is in Screen.
 #pragma once
 
 #include "config/configuration.h"
+#include "config/message_table.h"
 #include "platform/platform.h"
 #include "ui/fixed_colours.h"
 #include "ui/screen.h"
@@ -26,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 namespace molven::ui {
@@ -57,15 +61,27 @@ constexpr BoxColumns centredBox(int width) { return {centredColumn(width) - 2, c
 
 // --- notices ---
 
+enum class Notice : std::uint8_t;
+
 // The longest line a notice holds: its box still stands on the screen.
 inline constexpr std::size_t noticeTextWidth = 72;
 inline constexpr int noticeTop = 11;  // spot-window row of the frame's top
 
 // The box of a notice for `lines` (cut to noticeTextWidth), sized by the
 // widest, without the text.
-void drawNoticeBox(Screen& screen, std::initializer_list<std::string_view> lines, config::ColourPair colours);
+void drawNoticeBox(Screen& screen, std::span<const std::string_view> lines, config::ColourPair colours);
+inline void drawNoticeBox(Screen& screen, std::initializer_list<std::string_view> lines, config::ColourPair colours) {
+    drawNoticeBox(screen, std::span(lines.begin(), lines.size()), colours);
+}
 // The box and its lines, each centred on a row of its own.
-void drawNotice(Screen& screen, std::initializer_list<std::string_view> lines, config::ColourPair colours);
+void drawNotice(Screen& screen, std::span<const std::string_view> lines, config::ColourPair colours);
+inline void drawNotice(Screen& screen, std::initializer_list<std::string_view> lines, config::ColourPair colours) {
+    drawNotice(screen, std::span(lines.begin(), lines.size()), colours);
+}
+// `lines` and, when `notice` waits for the operator, the key prompt
+// (pressAnyKey) after them.
+void drawNotice(Screen& screen, const config::MessageTable& messages, Notice notice,
+                std::initializer_list<std::string_view> lines, config::ColourPair colours);
 
 struct Tone {
     std::uint16_t hertz = 0;
@@ -101,15 +117,16 @@ constexpr const NoticeKind& noticeKind(Notice notice) { return noticeKinds[stati
 // a dialog box): the pointer, the tones, then the time or the wait.
 void holdNotice(Screen& screen, platform::Platform& platform, Notice notice);
 
-// A centred notice of `lines` in its kind's colours, held as its kind
-// says; the screen stays as it is afterwards.
-void showNotice(Screen& screen, platform::Platform& platform, Notice notice,
+// A centred notice of `lines` in its kind's colours (with the key prompt
+// when it waits), held as its kind says; the screen stays as it is
+// afterwards.
+void showNotice(Screen& screen, platform::Platform& platform, const config::MessageTable& messages, Notice notice,
                 std::initializer_list<std::string_view> lines);
 
-// A one-line notice over whatever the main screen shows, which is saved
-// in image slot 1 and put back after it, with the main screen's window
-// (the terminal's rows when `terminalMode`) and the text cursor shown.
-void showNoticeOverMainScreen(Screen& screen, platform::Platform& platform, Notice notice, std::string_view text,
-                              bool terminalMode);
+// A notice over whatever the main screen shows, which is saved in image
+// slot 1 and put back after it, with the main screen's window (the
+// terminal's rows when `terminalMode`) and the text cursor shown.
+void showNoticeOverMainScreen(Screen& screen, platform::Platform& platform, const config::MessageTable& messages,
+                              Notice notice, std::initializer_list<std::string_view> lines, bool terminalMode);
 
 }  // namespace molven::ui

@@ -5,6 +5,8 @@
 #include "ui/boxes.h"
 #include "ui/cell_text.h"
 
+#include <array>
+
 namespace molven::ui {
 
 namespace {
@@ -20,6 +22,26 @@ int length(std::string_view text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
+std::string failureNotice(const config::MessageTable& messages, const country::CountrySearch& search,
+                          std::string_view prefix, std::size_t width) {
+    using config::Message;
+    // The words of each fault, by DataLineFault (none has none).
+    constexpr std::array<Message, 6> fields = {Message::fewerThanSevenFields, Message::ituZoneField,
+                                               Message::wazZoneField,         Message::timeOffsetField,
+                                               Message::latitudeField,        Message::longitudeField};
+    std::string text(country::countryFileName);
+    if (search.status == country::CountrySearch::Status::fileFailure) {
+        text += " " + messages.entry(Message::cannotBeRead) + ": " + search.reason;
+    } else {
+        text += ", " + messages.entry(Message::lineOfPrefix) + " " + std::string(prefix) + ": ";
+        const auto fault = static_cast<std::size_t>(search.fault);
+        if (fault > 0 && fault <= fields.size()) text += messages.entry(fields[fault - 1]);
+        if (fault > 1 && fault <= fields.size()) text += " " + messages.entry(Message::isNotANumber);
+    }
+    if (text.size() > width) text.resize(width);
+    return text;
+}
+
 CountryLookupScreen::CountryLookupScreen(platform::Platform& platform, Screen& screen, const config::Settings& settings,
                                          const config::MessageTable& messages, const base::DateTime& clock)
     : platform_(platform), screen_(screen), settings_(settings), messages_(messages), clock_(clock) {}
@@ -28,7 +50,8 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
     screen_.saveScreen(1);
     screen_.hideMouse();
     if (!countryFileOpen) {
-        showNotice(screen_, platform_, Notice::logTimed, {messages_.entry(config::Message::countryFileMissing)});
+        showNotice(screen_, platform_, messages_, Notice::logTimed,
+                   {messages_.entry(config::Message::countryFileMissing)});
         restoreMainScreen();
         return;
     }
@@ -44,12 +67,13 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
     case country::CountrySearch::Status::found: showResult(*prefix, search.entry); break;
     case country::CountrySearch::Status::notFound:
         // The answer of the lookup, not a failure: no tones.
-        drawNotice(screen_, {messages_.entry(config::Message::prefixNotFound)},
+        drawNotice(screen_,
+                   {messages_.entry(config::Message::prefixNotFound), messages_.entry(config::Message::pressAnyKey)},
                    settings_.pair(config::ColourRole::titleStatus));
         break;
     case country::CountrySearch::Status::fileFailure:
     case country::CountrySearch::Status::badDataLine:
-        showNotice(screen_, platform_, Notice::logFailure, {country::failureNotice(search, *prefix)});
+        showNotice(screen_, platform_, messages_, Notice::logFailure, {failureNotice(messages_, search, *prefix)});
         restoreMainScreen();
         return;
     }

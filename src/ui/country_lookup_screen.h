@@ -29,6 +29,12 @@
 
 namespace molven::ui {
 
+// The operator's notice for a search of COUNTRY.DAT that failed, at most
+// `width` characters: "COUNTRY.DAT cannot be read: " and the system's
+// reason, or "COUNTRY.DAT, the line of DL: " and what is wrong with it.
+std::string failureNotice(const config::MessageTable& messages, const country::CountrySearch& search,
+                          std::string_view prefix, std::size_t width = 72);
+
 class CountryLookupScreen {
 public:
     // `clock` is the date and time the status line last read.

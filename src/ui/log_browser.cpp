@@ -79,7 +79,7 @@ void LogBrowser::run(std::string_view name) {
     logs::LogFailure failure;
     view_ = logs::LogView::openLogView(statusLine_.logFolder(), name, failure);
     if (!view_) {
-        showNotice(screen_, platform_, Notice::logFailure, {failureText(failure)});
+        showNotice(screen_, platform_, messages_, Notice::logFailure, {failureText(messages_, failure)});
     } else if (view_->recordCount() == 0) {
         showEmptyLogNotice();
     } else {
@@ -135,7 +135,8 @@ bool LogBrowser::redrawPage() {
     screen_.moveCursor(1, 1);
     if (failed) {
         dialog_.beginDialog();
-        dialog_.failureNotice(selectedRow(), {failureText(*failed), "The log cannot be shown.", ""});
+        dialog_.failureNotice(selectedRow(),
+                              {failureText(messages_, *failed), messages_.entry(Message::logNotShown), ""});
         return false;
     }
     if (view_->recordCount() == 0) {
@@ -160,7 +161,7 @@ void LogBrowser::showPositionDisplay() {
 
 void LogBrowser::showEmptyLogNotice() {
     const Message text = view_->browserName() == "DXINFO" ? Message::dxLogEmpty : Message::wwvLogEmpty;
-    showNotice(screen_, platform_, Notice::logTimed, {messages_.entry(text)});
+    showNotice(screen_, platform_, messages_, Notice::logTimed, {messages_.entry(text)});
 }
 
 void LogBrowser::leaveLogView() {

@@ -142,7 +142,8 @@ Reaction LogBrowser::storeRecord(std::int32_t index, const logs::LogRecord& reco
 // The record stays as it was, in the file and on the page.
 Reaction LogBrowser::recordFailure(const logs::LogFailure& failure) {
     dialog_.endDialog();
-    dialog_.failureNotice(selectedRow(), {failureText(failure), "The record was not changed.", ""});
+    dialog_.failureNotice(selectedRow(),
+                          {failureText(messages_, failure), messages_.entry(Message::recordUnchanged), ""});
     dialog_.endDialog();
     return Reaction::handled;
 }
@@ -240,14 +241,14 @@ void LogBrowser::showDoneNotice() {
 // Kept in the backup: the browser's log no longer has its name; it closes.
 Reaction LogBrowser::showRewriteFailure(const logs::RewriteResult& result) {
     screen_.restoreScreen(2);
-    const std::string failed = result.failure ? failureText(*result.failure) : std::string();
+    const std::string failed = result.failure ? failureText(messages_, *result.failure) : std::string();
     if (result.outcome == RewriteOutcome::restored) {
         dialog_.failureNotice(selectedRow(), {failed, dialog_.entry(Message::logUnchanged), ""});
         dialog_.endDialog();
         return Reaction::handled;
     }
-    const std::string kept = "The old log is kept in " + view_->browserName() + ".BAK.";
-    const std::string notBack = result.restoreFailure ? failureText(*result.restoreFailure) : std::string();
+    const std::string kept = messages_.entry(Message::oldLogKeptIn) + " " + view_->browserName() + ".BAK.";
+    const std::string notBack = result.restoreFailure ? failureText(messages_, *result.restoreFailure) : std::string();
     dialog_.failureNotice(selectedRow(), {failed, notBack, kept});
     dialog_.endDialog();
     return Reaction::leave;

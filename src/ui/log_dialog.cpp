@@ -21,15 +21,15 @@ constexpr int lowerBoxOffset = 9;
 constexpr int lowestUpperBoxRow = 12;  // from this selected row on, the box goes up
 
 // What could not be done, by the step that failed.
-constexpr std::array<std::string_view, 8> stepWords = {
-    "cannot be opened",               // open
-    "cannot be read",                 // read
-    "cannot be written",              // write
-    "cannot be made",                 // backup
-    "cannot be opened",               // openBackup
-    "cannot be created",              // create
-    "cannot be flushed to the disk",  // sync
-    "cannot be renamed back",         // restore: NAME.BAK to NAME.DAT
+constexpr std::array<Message, 8> stepWords = {
+    Message::cannotBeOpened,       // open
+    Message::cannotBeRead,         // read
+    Message::cannotBeWritten,      // write
+    Message::cannotBeMade,         // backup
+    Message::cannotBeOpened,       // openBackup
+    Message::cannotBeCreated,      // create
+    Message::cannotBeFlushed,      // sync
+    Message::cannotBeRenamedBack,  // restore: NAME.BAK to NAME.DAT
 };
 static_assert(stepWords.size() == static_cast<std::size_t>(LogStep::restore) + 1);
 
@@ -39,13 +39,11 @@ int length(std::string_view text) { return static_cast<int>(text.size()); }
 
 // Putting the old log back after a failed rewrite is two steps: removing
 // the partial new NAME.DAT, and giving NAME.BAK its old name.
-std::string failureText(const logs::LogFailure& failure) {
+std::string failureText(const config::MessageTable& messages, const logs::LogFailure& failure) {
     const std::string name(failure.fileName());
-    std::string_view words = stepWords[static_cast<std::size_t>(failure.step)];
-    if (failure.step == LogStep::restore) {
-        if (!name.ends_with(".BAK")) words = "cannot be removed";
-    }
-    return name + " " + std::string(words) + ": " + failure.reason();
+    Message words = stepWords[static_cast<std::size_t>(failure.step)];
+    if (failure.step == LogStep::restore && !name.ends_with(".BAK")) words = Message::cannotBeRemoved;
+    return name + " " + messages.entry(words) + ": " + failure.reason();
 }
 
 LogDialog::LogDialog(platform::Platform& platform, Screen& screen, const config::Settings& settings,

@@ -17,8 +17,8 @@
 // Failure notices stand where a dialog would, in the notice colours with
 // the tones of a failure notice (Notice::logFailure), and wait for a key
 // or a click: one line names the file and the step that failed with the
-// system's reason, the next says what became of the log. Their texts are
-// fixed; MESSAGES.TXT has no entries for them.
+// system's reason, the next says what became of the log. Their words are
+// entries of MESSAGES.TXT; the system's reason is the system's text.
 //
 // All text here is written cell by cell (cell_text.h), never through the
 // console rules of Screen::writeText: a file name or a system text cannot
@@ -45,8 +45,8 @@ inline constexpr int lastDialogLine = 9;
 inline constexpr int widestDialogLine = 74;
 
 // "DXINFO.DAT cannot be written: No space left on device": the file, what
-// could not be done with it, and the system's reason.
-std::string failureText(const logs::LogFailure& failure);
+// could not be done with it (an entry of `messages`), and the system's reason.
+std::string failureText(const config::MessageTable& messages, const logs::LogFailure& failure);
 
 class LogDialog {
 public:

@@ -5,7 +5,7 @@
 namespace molven::ui {
 
 void showLogsOffNotice(Screen& screen, platform::Platform& platform, const config::MessageTable& messages) {
-    showNotice(screen, platform, Notice::logTimed,
+    showNotice(screen, platform, messages, Notice::logTimed,
                {messages.entry(config::Message::logsNotInUse), messages.entry(config::Message::logsHowToUse)});
     screen.selectColors(config::ColourRole::spotWindow);
     screen.restoreScreen(1);

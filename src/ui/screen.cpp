@@ -160,6 +160,7 @@ void Screen::saveScreen(int slotNumber) {
 }
 
 void Screen::restoreScreen(int slotNumber) {
+    if (restoreHook_) restoreHook_();
     hideMouse();
     if (ScreenImage* image = slot(slotNumber)) video_.cells = *image;
     showMouse();

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -112,6 +113,11 @@ public:
     // 1 remembers the cursor, and restoring either slot puts it back there.
     void saveScreen(int slot);
     void restoreScreen(int slot);
+    // Runs at the start of every restore: the screen saver, while it is
+    // installed, wakes a blanked screen there. A screen put back after a
+    // wait (a timed notice) must be what shows afterwards, and the saver's
+    // copy of the screen it blanked (the notice) must not come back later.
+    void onRestore(std::function<void()> hook) { restoreHook_ = std::move(hook); }
 
     // --- cursor and mouse pointer ---
     void hideCursor();
@@ -143,6 +149,7 @@ private:
     std::uint8_t background_ = fixedPair(FixedColour::console).background;
 
     std::unique_ptr<ScreenImage> slot1_, slot2_, scrollBack_;
+    std::function<void()> restoreHook_;
     int rememberedColumn_ = 1, rememberedRow_ = 1;
     std::uint8_t rememberedShapeStart_ = 6, rememberedShapeEnd_ = 7;
     bool cursorVisible_ = true;

@@ -26,6 +26,9 @@ void ScreenSaver::installSaver(std::uint16_t saverDelay) {
     platform_->setKeyboardHook([this](platform::KeyCode key) { return keyboardInterrupt(key); });
     platform_->setMouseHook([this](const platform::MouseEvent& event) { mouseEvent(event); });
     platform_->setTimerHook([this] { timerTick(); });
+    screen_->onRestore([this] {
+        if (saverActive_) wakeAndShowPointer();
+    });
     installed_ = true;
     // The platform's generator is seeded from the clock when it starts.
     idleLimit_ = idleLimitFor(saverDelay);
@@ -42,6 +45,7 @@ void ScreenSaver::removeSaver() {
     previousKeyboard_ = {};
     previousMouse_ = {};
     previousTimer_ = {};
+    screen_->onRestore({});
     installed_ = false;
 }
 

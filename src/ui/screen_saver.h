@@ -9,7 +9,10 @@
 // keyboard hook swallows the key that wakes the blanked screen; the mouse
 // hook wakes it before a button press is handled, so that the press acts
 // on the screen the operator sees. Each hook passes on to the hook it
-// replaced, and removal puts those back.
+// replaced, and removal puts those back. While installed it also wakes a
+// blanked screen before the program puts a saved screen back (a notice
+// that stood for its time ends): the screen put back is the one shown,
+// and the saver counts as woken.
 //
 // State: `saverActive`, the idle count (ticks since the last activity),
 // the idle limit (the delay in ticks), the pattern count (characters drawn

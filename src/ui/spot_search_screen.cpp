@@ -30,6 +30,12 @@ config::Message promptMessage(SearchMode mode) {
 
 }  // namespace
 
+std::string failureText(const config::MessageTable& messages, const search::SearchFailure& failure) {
+    using config::Message;
+    const std::string& reason = failure.shortened ? messages.entry(Message::fileShortened) : failure.reason;
+    return std::string(failure.fileName()) + " " + messages.entry(Message::cannotBeRead) + ": " + reason;
+}
+
 SpotSearchScreen::SpotSearchScreen(platform::Platform& platform, Screen& screen, StatusLine& statusLine,
                                    const config::Settings& settings, const config::MessageTable& messages)
     : platform_(platform), screen_(screen), statusLine_(statusLine), settings_(settings), messages_(messages) {}
@@ -41,13 +47,13 @@ void SpotSearchScreen::spotSearch(SearchMode mode, const std::string& logPath) {
         return;
     }
     if (auto failed = cursor_.openLog(logPath)) {
-        showNotice(screen_, platform_, Notice::logFailure, {failed->noticeText()});
+        showNotice(screen_, platform_, messages_, Notice::logFailure, {failureText(messages_, *failed)});
     } else if (cursor_.recordCount() == 0) {
-        showNotice(screen_, platform_, Notice::logTimed, {messages_.entry(config::Message::dxLogEmpty)});
+        showNotice(screen_, platform_, messages_, Notice::logTimed, {messages_.entry(config::Message::dxLogEmpty)});
     } else if (const auto query = readSearchText(mode)) {
         screen_.hideCursor();
         if (auto notBegun = cursor_.beginSearch(*query)) {
-            showNotice(screen_, platform_, Notice::logFailure, {notBegun->noticeText()});
+            showNotice(screen_, platform_, messages_, Notice::logFailure, {failureText(messages_, *notBegun)});
         } else {
             showPages();
             screen_.showMouse();
@@ -150,7 +156,7 @@ void SpotSearchScreen::showPages() {
         const search::ResultPage& page = cursor_.resultPage();
         writeResultPage(page);
         if (failed) {
-            showNotice(screen_, platform_, Notice::logFailure, {failed->noticeText()});
+            showNotice(screen_, platform_, messages_, Notice::logFailure, {failureText(messages_, *failed)});
             return;
         }
         const bool firstPage = cursor_.pageNumber() == 1;

@@ -32,6 +32,10 @@
 
 namespace molven::ui {
 
+// "DXINFO.DAT cannot be read: " and the system's reason, or that the file
+// became shorter, for the operator's notice.
+std::string failureText(const config::MessageTable& messages, const search::SearchFailure& failure);
+
 class SpotSearchScreen {
 public:
     SpotSearchScreen(platform::Platform& platform, Screen& screen, StatusLine& statusLine,

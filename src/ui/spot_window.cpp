@@ -13,13 +13,13 @@ namespace molven::ui {
 namespace {
 
 // What each state of a link is called in its line.
-constexpr std::array<std::string_view, 6> linkStateWords{
-    "up",                             // up
-    "lost",                           // lost
-    "refused",                        // refused
-    "not reached",                    // notReached
-    "unknown name",                   // nameUnknown
-    "closed: node overran the link",  // flooded
+constexpr std::array<config::Message, 6> linkStateWords{
+    config::Message::linkUp,           // up
+    config::Message::linkLost,         // lost
+    config::Message::linkRefused,      // refused
+    config::Message::linkNotReached,   // notReached
+    config::Message::linkNameUnknown,  // nameUnknown
+    config::Message::linkFlooded,      // flooded
 };
 static_assert(static_cast<std::size_t>(platform::LinkEvent::State::flooded) + 1 == linkStateWords.size());
 
@@ -28,11 +28,12 @@ static_assert(static_cast<std::size_t>(platform::LinkEvent::State::flooded) + 1 
 // The link, its state and the next try always show; when the line would
 // be longer than the window, the node's reason gives way first, then the
 // end of the link's name.
-std::string linkStateLine(const platform::LinkEvent& event) {
-    const std::string head = "*** Link COM" + std::to_string(event.port) + " ";
-    const std::string_view state = linkStateWords[static_cast<std::size_t>(event.state)];
-    const std::string retry =
-        event.retrySeconds > 0 ? ", next try in " + std::to_string(event.retrySeconds) + " s" : std::string();
+std::string linkStateLine(const config::MessageTable& messages, const platform::LinkEvent& event) {
+    const std::string head = messages.entry(config::Message::linkWord) + " COM" + std::to_string(event.port) + " ";
+    const std::string& state = messages.entry(linkStateWords[static_cast<std::size_t>(event.state)]);
+    const std::string retry = event.retrySeconds > 0 ? ", " + messages.entry(config::Message::nextTryIn) + " " +
+                                                           std::to_string(event.retrySeconds) + " s"
+                                                     : std::string();
     std::size_t room = SpotList::cellsPerLine - head.size() - state.size() - retry.size();
     std::string name;
     if (!event.name.empty() && room >= 2) name = event.name.substr(0, room - 1) + " ";

@@ -102,7 +102,8 @@ private:
 // characters: "*** Link COM1 dxc.example.net:7300 lost, next try in 32 s",
 // with the node's reason when it gave one: "... lost (Reconnected as
 // N0CALL), next try in 1 s".
-std::string linkStateLine(const platform::LinkEvent& event);
+// Its words are entries of `messages`.
+std::string linkStateLine(const config::MessageTable& messages, const platform::LinkEvent& event);
 
 // The spot window (screen rows 2 to 23, the cursor waiting below the
 // newest line on row 24) and the scroll-back view over the whole list.

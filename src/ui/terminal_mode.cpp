@@ -25,8 +25,6 @@ constexpr long wheelRows = 3;
 // Line mode types on the last row of the area, the node's text above it.
 constexpr int typedLineRow = terminalBottom;
 
-constexpr std::string_view linkDownForLine = "*** Not sent, the link is down: ";
-constexpr std::string_view linkDownForKeys = "*** The link is down: typed keys are not sent";
 
 }  // namespace
 
@@ -210,7 +208,7 @@ void TerminalMode::sendLine(const Parts& parts) {
     }
     recallAt_ = sentCount_;
     if (parts.linkUp && !parts.linkUp()) {
-        showOwnLine(parts, std::string(linkDownForLine) + line);
+        showOwnLine(parts, parts.messages.entry(config::Message::lineNotSent) + " " + line);
         drawTypedLine(parts);
         placeCursor(parts);
         return;
@@ -240,7 +238,7 @@ void TerminalMode::noteLinkForKey(const Parts& parts) {
         toldLinkDown_ = false;
     } else if (!toldLinkDown_) {
         toldLinkDown_ = true;
-        showOwnLine(parts, linkDownForKeys);
+        showOwnLine(parts, parts.messages.entry(config::Message::keysNotSent));
     }
 }
 

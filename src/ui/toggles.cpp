@@ -60,8 +60,8 @@ void Toggles::switchPrinterOff() {
 }
 
 void Toggles::showPrinterNotReady() {
-    showNoticeOverMainScreen(screen_, platform_, Notice::deviceFailure,
-                             messages_.entry(config::Message::printerNotReady), terminal_.isOn());
+    showNoticeOverMainScreen(screen_, platform_, messages_, Notice::deviceFailure,
+                             {messages_.entry(config::Message::printerNotReady)}, terminal_.isOn());
 }
 
 }  // namespace molven::ui

@@ -64,7 +64,7 @@ TEST(MessageTable, FatalLinesForMissingUnreadableAndShortFiles) {
         {"empty file", "", false},
         {"ends on a comment", messagesFile({}, 77) + "# no entry 78\r\n", false},
         {"ends on an empty line, which is entry 78", messagesFile({}, 77) + "# c\r\n\r\n", true},
-        {"79 entries, the last ignored", messagesFile({}, 79), true},
+        {"79 entries: the 79th is the first added one", messagesFile({}, 79), true},
         {"LF line ends", "E1\nE2\n" + messagesFile({}, 78).substr(18), true},
     };
     for (const Case& c : cases) {
@@ -131,6 +131,51 @@ TEST(MessageTable, EntriesAreCutToTheirMaximumLengths) {
     EXPECT_EQ(result.table.entries[40], std::string(80, 'x'));
 }
 
+// An older file ends after entry 78: every added entry is the program's
+// own text. A file that gives them (a translation) changes each; one that
+// stops part-way, or ends on an empty line, keeps the program's text for
+// the rest; a longer text is cut as any entry is.
+TEST(MessageTable, AddedEntriesTakeTheProgramsTextWhereTheFileHasNone) {
+    struct Case {
+        const char* name;
+        std::string content;
+        int givenUpTo;  // entries up to this one are the file's "E<n>"
+    };
+    const Case cases[] = {
+        {"an older file of 78 entries", messagesFile(), 78},
+        {"an older file that ends on a comment", messagesFile() + "# the end\r\n", 78},
+        {"the file ends on an empty line, which would be entry 79", messagesFile() + "# c\r\n\r\n", 78},
+        {"every entry given", messagesFile({}, messageTableSize), messageTableSize},
+        {"the file stops after entry 90", messagesFile({}, 90), 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Loaded result = load(c.content);
+        ASSERT_FALSE(result.fatal.has_value());
+        for (int n = messageEntryCount; n <= messageTableSize; ++n) {
+            SCOPED_TRACE(n);
+            const std::string want = n <= c.givenUpTo ? "E" + std::to_string(n) : std::string(defaultMessage(n));
+            EXPECT_EQ(result.table.entries[static_cast<std::size_t>(n)], want);
+        }
+    }
+    const Loaded longer = load(messagesFile({{80, std::string(70, 'x')}}, 80));
+    ASSERT_FALSE(longer.fatal.has_value());
+    EXPECT_EQ(longer.table.entries[80], std::string(50, 'x'));
+}
+
+// The commented example documents each added entry with the program's own
+// text, each within its maximum length.
+TEST(MessageTable, TheShippedFileGivesEveryAddedEntryAsTheProgramHasIt) {
+    MessageTable table;
+    ASSERT_FALSE(loadMessageTable(MOLVEN_DATA_DIR, table).has_value());
+    for (int n = messageEntryCount + 1; n <= messageTableSize; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(table.entries[static_cast<std::size_t>(n)], defaultMessage(n));
+        EXPECT_LE(defaultMessage(n).size(), static_cast<std::size_t>(messageMaxLength(n)));
+        EXPECT_FALSE(defaultMessage(n).empty());
+    }
+}
+
 TEST(MessageTable, AnswerKeysAndDayNames) {
     Loaded result = load(messagesFile({{1, "SunMonTueWedThuFriSat"}, {2, "ja"}, {3, "Nein"}}));
     ASSERT_FALSE(result.fatal.has_value());
@@ -184,7 +229,7 @@ TEST(MessageTable, FixedWidthPieces) {
 }
 
 TEST(MessageTable, TitleTextPutsF2InColumn11ForEveryHelpWordOf1To5) {
-    const std::string keys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=DOS  F10=SH/COUNTRY";
+    const std::string keys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
     for (std::string word : {"H", "Hi", "Hlp", "Help", "Hilfe"}) {
         SCOPED_TRACE(word);
         Loaded result = load(messagesFile({{23, word}}));

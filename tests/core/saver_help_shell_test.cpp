@@ -8,6 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
 #include "support/data_files.h"
+#include "support/node_drain.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
 #include "support/uart_rig.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace molven::core {
@@ -135,6 +137,54 @@ TEST_F(SaverHelpShellTest, OnTheBlankedScreenTheClockStandsAndAKeyOnlyWakesIt) {
     EXPECT_TRUE(fake.scriptDone());
 }
 
+// A timed notice stands longer than the saver's second: the saver blanks
+// the notice meanwhile. The screen the notice puts back is what shows
+// afterwards, with the saver woken: no random characters on it, the clock
+// going on, and a key later does not bring the notice back.
+TEST_F(SaverHelpShellTest, ATimedNoticeLeavesTheSaverWokenWithTheScreenItPutBack) {
+    struct Case {
+        const char* name;
+        std::function<void(Molven&)> cause;
+    };
+    const Case cases[] = {
+        {"the printer is not ready",
+         [&](Molven& molven) {
+             fake.setPrinterStatus(0);
+             fake.pushKey(extendedKey(scan::altP));
+             molven.runPass();
+         }},
+        {"a record that cannot be logged",
+         [&](Molven& molven) {
+             std::filesystem::remove(folder.file("DXINFO.DAT"));
+             std::filesystem::create_directory(folder.file("DXINFO.DAT"));
+             molven::testing::receiveFromNode(molven, node, spotLine);
+         }},
+        {"the browser's empty log",
+         [&](Molven& molven) {
+             fake.pushKey(extendedKey(scan::f2));
+             molven.runPass();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder.file("DXINFO.DAT"));
+        Molven& molven = start("SCRSAVER=1\r\n");
+        c.cause(molven);
+        molven.runPass();  // the clock goes on
+
+        EXPECT_FALSE(molven.saver().saverActive());
+        const GoldenScreen shown(molven.screen().screenCells());
+        EXPECT_EQ(rowText(shown.cells, 1, 1, 8), " F1=Help");
+        EXPECT_EQ(rowText(shown.cells, 25, 51, 55), "09:06");
+        EXPECT_EQ(rowText(shown.cells, 13).find('\xB3'), std::string::npos) << rowText(shown.cells, 13);
+        // A key now is an ordinary key on the main screen: nothing changes.
+        fake.pushKey(0x1E61);
+        molven.runPass();
+        EXPECT_FALSE(molven.saver().saverActive());
+        EXPECT_TRUE(sameScreen(molven.screen().screenCells(), shown.cells));
+    }
+}
+
 TEST_F(SaverHelpShellTest, HelpAndShellOpenByKeyAndByTheirTitleLineMarks) {
     struct Case {
         const char* name;
@@ -150,7 +200,7 @@ TEST_F(SaverHelpShellTest, HelpAndShellOpenByKeyAndByTheirTitleLineMarks) {
         {"the last letter of the help word", std::nullopt, press(1, 8, 1), false, true, false},
         {"after the help word", std::nullopt, press(1, 9, 1), false, false, false},
         {"F9", keyF9, std::nullopt, false, false, true},
-        {"F9=DOS of the title line", std::nullopt, press(1, 57, 1), false, false, true},
+        {"F9=sh of the title line", std::nullopt, press(1, 57, 1), false, false, true},
         {"its last column", std::nullopt, press(1, 62, 1), false, false, true},
         {"F1 in terminal mode", keyF1, std::nullopt, true, false, false},
         {"F9 in terminal mode", keyF9, std::nullopt, true, false, false},

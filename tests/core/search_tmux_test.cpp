@@ -75,7 +75,7 @@ TEST_F(SearchInTmux, F4ListsTheSpotsOfACallAndF10ShowsACountry) {
     ASSERT_TRUE(waitFor("DX cluster monitor")) << capture();
 
     sendKey("F4");
-    ASSERT_TRUE(waitFor("DX call sign (or its beginning) to search for:")) << capture();
+    ASSERT_TRUE(waitFor("DX call sign or its beginning (*DL finds DL inside a call):")) << capture();
     pane_.sendBytes("3y0j");
     ASSERT_TRUE(waitFor("3Y0J")) << capture();
     sendKey("Enter");

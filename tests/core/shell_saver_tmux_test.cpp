@@ -45,11 +45,14 @@ protected:
         if (slave_ >= 0) close(slave_);
     }
 
-    void startProgram(const std::string& settings, const std::string& environment = "") {
+    // `before` runs first, in the terminal's own screen.
+    void startProgram(const std::string& settings, const std::string& environment = "",
+                      const std::string& before = "true") {
         molven::testing::installDataFiles(folder_, "SOUND=0\r\nMOUSE=1\r\nDISK=1\r\n" + settings);
-        const std::string command = "cd " + shellQuoted(folder_.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " +
-                                    environment + " " + shellQuoted(MOLVEN_BINARY) + " --com1 " +
-                                    shellQuoted(ttyname(slave_)) + "; echo status=$?; sleep 30";
+        const std::string command = before + "; cd " + shellQuoted(folder_.path()) +
+                                    " && env TERM=tmux-256color LC_ALL=C.UTF-8 " + environment + " " +
+                                    shellQuoted(MOLVEN_BINARY) + " --com1 " + shellQuoted(ttyname(slave_)) +
+                                    "; echo status=$?; sleep 30";
         pane_.start(command);
     }
     std::string capture(const std::string& flags = "") const { return pane_.capture(flags); }
@@ -99,15 +102,23 @@ TEST_F(ShellAndSaverInTmux, F9RunsTheInterpreterInTheForegroundAndComesBack) {
                   "rm -f DXINFO.DAT\n"
                   "read line\necho \"$line\" > typed.txt\n");
     chmod(folder_.file("shell.sh").c_str(), 0755);
-    startProgram("", "COMSPEC=" + shellQuoted(folder_.file("shell.sh")));
+    startProgram("", "COMSPEC=" + shellQuoted(folder_.file("shell.sh")), "echo the operator\\'s old text");
     ASSERT_TRUE(waitForRow(25, "DX cluster monitor")) << capture();
     drainNode();
 
     sendKey("F9");
     ASSERT_TRUE(waitForRow(2, "inside the shell")) << capture();
-    // The note stays above the interpreter's output; the terminal is as
-    // the interpreter expects it: the normal screen, no mouse reporting.
-    EXPECT_EQ(row(1), "Type EXIT to come back to MOLVEN.");
+    // The note stays above the interpreter's output, on a screen cleared in
+    // the shell's yellow on black; the terminal is as the interpreter
+    // expects it: the normal screen, no mouse reporting.
+    EXPECT_EQ(row(1), "Type exit to come back to MOLVEN.");
+    EXPECT_EQ(capture().find("old text"), std::string::npos) << capture();
+    const auto cells = parseSgrScreen(capture("-e"));
+    ASSERT_GE(cells.size(), 2u);
+    ASSERT_FALSE(cells[0].empty());
+    EXPECT_EQ(cells[0][0].glyph, "T");
+    EXPECT_TRUE(cells[0][0].fg == 11 || (cells[0][0].fg == 3 && cells[0][0].bold)) << cells[0][0].fg;
+    EXPECT_EQ(cells[0][0].bg, 0);
     EXPECT_EQ(display("#{alternate_on} #{mouse_any_flag}"), "0 0");
     // A spot arrives while the interpreter runs.
     writeNode("DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n");

@@ -59,7 +59,7 @@ std::string drained(int master) {
 TEST(StartUp, FatalLinesOfTheRealBinary) {
     const std::string messages = shippedFile("MESSAGES.TXT");
     const std::string config = shippedFile("MOLVEN.CFG");
-    const std::string shortMessages = messages.substr(0, messages.rfind("The printer"));
+    const std::string shortMessages = messages.substr(0, messages.find("The printer is not ready."));
     struct Case {
         const char* name;
         const char* messagesFile;  // nullptr: no file

@@ -126,36 +126,36 @@ TEST_F(CountryFileTest, PrefixLinesRunningToTheEndFindNoCountry) {
 struct DataLineCase {
     const char* name;
     const char* line;
-    const char* fault;
+    DataLineFault fault;
 };
 
 TEST_F(CountryFileTest, AShortDataLineOrAFieldThatIsNoNumberIsAFailureNamingIt) {
     const DataLineCase cases[] = {
-        {"six fields", "X Examplia 27 14 -1 52.5", "fewer than seven fields"},
-        {"six fields and trailing blanks", "X Examplia 27 14 -1 52.5   ", "fewer than seven fields"},
-        {"empty line where the data line must be", "", "fewer than seven fields"},
-        {"a name with a blank shifts the fields", "X New Examplia 27 14 -1 52.5 13.4", "the ITU zone is not a number"},
-        {"a leading blank shifts the fields", " X Examplia 27 14 -1 52.5 13.4", "the ITU zone is not a number"},
-        {"ITU zone with a fraction", "X Examplia 27.5 14 -1 52.5 13.4", "the ITU zone is not a number"},
-        {"WAZ zone a word", "X Examplia 27 xx -1 52.5 13.4", "the WAZ zone is not a number"},
-        {"WAZ zone too large", "X Examplia 27 99999999999 -1 52.5 13.4", "the WAZ zone is not a number"},
-        {"offset with a letter after it", "X Examplia 27 14 -1h 52.5 13.4", "the time offset is not a number"},
-        {"latitude not finite", "X Examplia 27 14 -1 nan 13.4", "the latitude is not a number"},
-        {"latitude beyond a double", "X Examplia 27 14 -1 1e999 13.4", "the latitude is not a number"},
-        {"longitude infinite", "X Examplia 27 14 -1 52.5 inf", "the longitude is not a number"},
-        {"something after the longitude", "X Examplia 27 14 -1 52.5 13.4 E", "the longitude is not a number"},
+        {"six fields", "X Examplia 27 14 -1 52.5", DataLineFault::fewerThanSevenFields},
+        {"six fields and trailing blanks", "X Examplia 27 14 -1 52.5   ", DataLineFault::fewerThanSevenFields},
+        {"empty line where the data line must be", "", DataLineFault::fewerThanSevenFields},
+        {"a name with a blank shifts the fields", "X New Examplia 27 14 -1 52.5 13.4", DataLineFault::ituZone},
+        {"a leading blank shifts the fields", " X Examplia 27 14 -1 52.5 13.4", DataLineFault::ituZone},
+        {"ITU zone with a fraction", "X Examplia 27.5 14 -1 52.5 13.4", DataLineFault::ituZone},
+        {"WAZ zone a word", "X Examplia 27 xx -1 52.5 13.4", DataLineFault::wazZone},
+        {"WAZ zone too large", "X Examplia 27 99999999999 -1 52.5 13.4", DataLineFault::wazZone},
+        {"offset with a letter after it", "X Examplia 27 14 -1h 52.5 13.4", DataLineFault::timeOffset},
+        {"latitude not finite", "X Examplia 27 14 -1 nan 13.4", DataLineFault::latitude},
+        {"latitude beyond a double", "X Examplia 27 14 -1 1e999 13.4", DataLineFault::latitude},
+        {"longitude infinite", "X Examplia 27 14 -1 52.5 inf", DataLineFault::longitude},
+        {"something after the longitude", "X Examplia 27 14 -1 52.5 13.4 E", DataLineFault::longitude},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const CountrySearch result = search(std::string("#EX#\r\n") + c.line + "\r\n#F#\r\n", "EX");
         EXPECT_EQ(result.status, Status::badDataLine);
-        EXPECT_EQ(result.reason, c.fault);
+        EXPECT_EQ(result.fault, c.fault);
     }
 }
 
 TEST(ReadDataLine, TakesBlankRunsSignsAndCutsTheName) {
     CountryEntry entry;
-    std::string fault;
+    DataLineFault fault = DataLineFault::none;
     ASSERT_TRUE(readDataLine("X  Examplia   +27 014  +5.5   -33.9     +151.25", entry, fault));
     EXPECT_EQ(entry, (CountryEntry{"Examplia", 27, 14, 5.5, -33.9, 151.25}));
     const std::string name(50, 'N');
@@ -185,18 +185,6 @@ TEST_F(CountryFileTest, AFileWithoutReadPermissionIsAFailure) {
     EXPECT_EQ(result.reason, "Permission denied");
 }
 
-TEST(FailureNotice, NamesTheFileAndTheReasonWithinTheNoticeWidth) {
-    CountrySearch gone;
-    gone.status = Status::fileFailure;
-    gone.reason = "No such file or directory";
-    EXPECT_EQ(failureNotice(gone, "DL"), "COUNTRY.DAT cannot be read: No such file or directory");
-    CountrySearch bad;
-    bad.status = Status::badDataLine;
-    bad.reason = "the latitude is not a number";
-    EXPECT_EQ(failureNotice(bad, "DL"), "COUNTRY.DAT, the line of DL: the latitude is not a number");
-    gone.reason = std::string(100, 'r');
-    EXPECT_EQ(failureNotice(gone, "DL").size(), 72u);
-}
 
 }  // namespace
 }  // namespace molven::country

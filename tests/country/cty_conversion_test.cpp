@@ -319,8 +319,8 @@ TEST(ShippedCountryFile, IsReadableByTheLookupThroughout) {
         }
         if (!afterPrefixes) continue;
         CountryEntry entry;
-        std::string fault;
-        EXPECT_TRUE(readDataLine(line, entry, fault)) << fault;
+        DataLineFault fault = DataLineFault::none;
+        EXPECT_TRUE(readDataLine(line, entry, fault)) << static_cast<int>(fault);
         afterPrefixes = false;
         ++countries;
     }

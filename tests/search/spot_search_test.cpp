@@ -403,7 +403,7 @@ TEST_F(SearchLog, ALogThatCannotBeOpenedIsAFailureNamingTheFile) {
         const auto failure = fresh.openLog(other.file("DXINFO.DAT"));
         ASSERT_TRUE(failure);
         EXPECT_EQ(*failure, (SearchFailure{other.file("DXINFO.DAT"), c.reason}));
-        EXPECT_EQ(failure->noticeText(), std::string("DXINFO.DAT cannot be read: ") + c.reason);
+        EXPECT_EQ(failure->fileName(), "DXINFO.DAT");
         EXPECT_FALSE(fresh.isOpen());
     }
 }
@@ -417,7 +417,8 @@ TEST_F(SearchLog, ALogCutShortMidSearchEndsItWithAFailureAndKeepsThePageFoundSoF
     const auto failure = cursor.searchPage();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->path, path());
-    EXPECT_EQ(failure->reason, "the file became shorter during the search");
+    EXPECT_TRUE(failure->shortened);
+    EXPECT_EQ(failure->reason, "");
     EXPECT_EQ(indices(lines()), (std::vector<int>{250}));
     EXPECT_TRUE(cursor.exhausted());
     EXPECT_TRUE(page().empty());

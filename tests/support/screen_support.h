@@ -53,7 +53,7 @@ inline config::MessageTable testMessages(std::string leave = "Exit", std::string
     m.scrollBackLabel = overBlanks(m.entries[22], 18);
     m.searchResultLabel = overBlanks(m.entries[48], 31);
     std::string title = " F1=" + help + " " + std::string(5 - std::min<std::size_t>(help.size(), 5), ' ') +
-                        "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=DOS  F10=SH/COUNTRY";
+                        "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
     m.titleText = title.substr(0, 79);
     return m;
 }

@@ -213,6 +213,10 @@ TEST(Notices, EachKindSoundsShowsAndLastsAsItsRowSays) {
          false},
     };
     const std::string text = "DXINFO.DAT cannot be read: Input/output error";
+    // A notice that waits says so on its last line.
+    config::MessageTable messages;
+    const std::string prompt = "Press any key or click to go on.";
+    messages.entries[static_cast<std::size_t>(config::Message::pressAnyKey)] = prompt;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakePlatform pc;
@@ -222,7 +226,9 @@ TEST(Notices, EachKindSoundsShowsAndLastsAsItsRowSays) {
         Screen screen{pc, settings};
         screen.setMouseCursorShown(true);
         fillPattern(screen);
-        const GoldenScreen want = noticeScreen(GoldenScreen(screen.screenCells()), {text}, whiteOnRed);
+        const GoldenScreen before(screen.screenCells());
+        const GoldenScreen want = c.waitsForInput ? noticeScreen(before, {text, prompt}, whiteOnRed)
+                                                  : noticeScreen(before, {text}, whiteOnRed);
         // What stands while the first tone sounds.
         std::optional<GoldenScreen> atTone;
         bool pointerAtTone = false;
@@ -233,7 +239,7 @@ TEST(Notices, EachKindSoundsShowsAndLastsAsItsRowSays) {
         });
         if (c.waitsForInput) pc.pushKey(keyA);
 
-        showNotice(screen, pc, c.notice, {text});
+        showNotice(screen, pc, messages, c.notice, {text});
         EXPECT_EQ(pc.tones(), c.tones);
         EXPECT_EQ(pc.delays(), c.delays);
         ASSERT_TRUE(atTone);
@@ -271,7 +277,8 @@ TEST_F(BoxesTest, ANoticeOverTheMainScreenPutsItBackInItsWindow) {
         });
         fake.setIdleLimit(0);
 
-        showNoticeOverMainScreen(screen, fake, Notice::deviceFailure, "Printer not ready", c.terminalMode);
+        showNoticeOverMainScreen(screen, fake, config::MessageTable{}, Notice::deviceFailure, {"Printer not ready"},
+                                 c.terminalMode);
         ASSERT_TRUE(atTone);
         EXPECT_TRUE(sameScreen(atTone->cells, noticeScreen(before, {"Printer not ready"}, whiteOnRed).cells));
         EXPECT_TRUE(sameScreen(screen.screenCells(), before.cells));

@@ -217,6 +217,47 @@ TEST(CountryLookupFailure, IsANoticeNamingTheFileAndTheReason) {
 // The prompt (the shipped prefixPrompt, 20 characters) in a box from column 26 to 54 with
 // its field at columns 49 to 52 of screen row 13; after the keys the
 // prompt still waits, and Esc leaves.
+// The notice's words come from MESSAGES.TXT: the shipped texts, and a
+// table whose added entries were all translated.
+TEST(FailureNotice, NamesTheFileAndTheReasonWithinTheNoticeWidth) {
+    using country::CountrySearch;
+    using country::DataLineFault;
+    using Status = CountrySearch::Status;
+    molven::testing::ModalScreenRig rig;
+    CountrySearch gone;
+    gone.status = Status::fileFailure;
+    gone.reason = "No such file or directory";
+    EXPECT_EQ(failureNotice(rig.messages, gone, "DL"), "COUNTRY.DAT cannot be read: No such file or directory");
+    CountrySearch bad;
+    bad.status = Status::badDataLine;
+    struct Case {
+        DataLineFault fault;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {DataLineFault::fewerThanSevenFields, "COUNTRY.DAT, the line of DL: fewer than seven fields"},
+        {DataLineFault::ituZone, "COUNTRY.DAT, the line of DL: the ITU zone is not a number"},
+        {DataLineFault::wazZone, "COUNTRY.DAT, the line of DL: the WAZ zone is not a number"},
+        {DataLineFault::timeOffset, "COUNTRY.DAT, the line of DL: the time offset is not a number"},
+        {DataLineFault::latitude, "COUNTRY.DAT, the line of DL: the latitude is not a number"},
+        {DataLineFault::longitude, "COUNTRY.DAT, the line of DL: the longitude is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.notice);
+        bad.fault = c.fault;
+        EXPECT_EQ(failureNotice(rig.messages, bad, "DL"), c.notice);
+    }
+    gone.reason = std::string(100, 'r');
+    EXPECT_EQ(failureNotice(rig.messages, gone, "DL").size(), 72u);
+
+    config::MessageTable translated = rig.messages;
+    translated.entries[static_cast<std::size_t>(config::Message::lineOfPrefix)] = "Zeile von";
+    translated.entries[static_cast<std::size_t>(config::Message::latitudeField)] = "die Breite";
+    translated.entries[static_cast<std::size_t>(config::Message::isNotANumber)] = "ist keine Zahl";
+    bad.fault = DataLineFault::latitude;
+    EXPECT_EQ(failureNotice(translated, bad, "DL"), "COUNTRY.DAT, Zeile von DL: die Breite ist keine Zahl");
+}
+
 TEST(CountryLookupPrompt, FieldOnTheScreen) {
     auto text = [](std::string_view s) { return std::vector<platform::KeyCode>(s.begin(), s.end()); };
     auto with = [](std::vector<platform::KeyCode> keys, platform::KeyCode key) {

@@ -83,7 +83,7 @@ TEST_F(HelpScreenTest, ThePageCellByCell) {
         "Home    : Scroll-back (oldest spots)",
         "F2      : SHOW/DX (browse the spot log)",
         "F3      : SHOW/WWV",
-        "F4      : SHOW/DX by DX call sign",
+        "F4      : SHOW/DX by DX call sign; *DL finds DL inside a call",
         "F5      : SHOW/DX by band (frequency in MHz)",
         "F6      : SHOW/DX by a word of the remark",
         "F7      : SHOW/DX by spotter",

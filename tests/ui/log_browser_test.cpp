@@ -7,6 +7,7 @@
 #include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
+#include "support/data_files.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
 #include "ui/status_line.h"
@@ -414,7 +415,8 @@ TEST_F(LogBrowserTest, TheNoticesOverTheMainScreen) {
 }
 
 // A missing log, and a name that stands for a device, do not open; the
-// notice names the file and the reason and waits for the operator.
+// notice names the file and the reason, and says that it waits for the
+// operator (a key typed to go on is not taken for a command).
 TEST_F(LogBrowserTest, ALogThatCannotBeOpenedIsNotShown) {
     fs::create_symlink("/dev/full", folder.file("WWVINFO.DAT"));
     struct Case {
@@ -429,10 +431,39 @@ TEST_F(LogBrowserTest, ALogThatCannotBeOpenedIsNotShown) {
         SCOPED_TRACE(c.name);
         then([&] {
             EXPECT_TRUE(onScreen(c.text));
+            EXPECT_TRUE(onScreen(messages.entry(config::Message::pressAnyKey)));
             fake.pushKey(' ');
         });
         browse(c.name);
     }
+}
+
+// The words of a failure are entries of MESSAGES.TXT, by the step that
+// failed; a translated table changes them, the system's reason stays.
+TEST(FailureText, NamesTheFileTheStepAndTheReason) {
+    using logs::LogStep;
+    config::MessageTable messages = molven::testing::shippedMessageTable();
+    const platform::FileError noSpace{28};
+    struct Case {
+        LogStep step;
+        const char* path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {LogStep::open, "/x/DXINFO.DAT", "DXINFO.DAT cannot be opened: No space left on device"},
+        {LogStep::write, "/x/DXINFO.DAT", "DXINFO.DAT cannot be written: No space left on device"},
+        {LogStep::backup, "/x/DXINFO.BAK", "DXINFO.BAK cannot be made: No space left on device"},
+        {LogStep::sync, "/x/DXINFO.DAT", "DXINFO.DAT cannot be flushed to the disk: No space left on device"},
+        {LogStep::restore, "/x/DXINFO.BAK", "DXINFO.BAK cannot be renamed back: No space left on device"},
+        {LogStep::restore, "/x/DXINFO.DAT", "DXINFO.DAT cannot be removed: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(failureText(messages, {c.step, c.path, noSpace}), c.text);
+    }
+    messages.entries[static_cast<std::size_t>(config::Message::cannotBeWritten)] = "kann nicht geschrieben werden";
+    EXPECT_EQ(failureText(messages, {LogStep::write, "/x/DXINFO.DAT", noSpace}),
+              "DXINFO.DAT kann nicht geschrieben werden: No space left on device");
 }
 
 // --- EDIT ---

@@ -75,17 +75,37 @@ TEST(SpotList, LinkStateLines) {
         {{1, State::up, 0, std::string(100, 'h'), {}}, "*** Link COM1 " + std::string(63, 'h') + " up"},
     };
     auto settings = testing::everythingOn();  // colour n is n - 1
+    config::MessageTable messages;
+    ASSERT_EQ(config::loadMessageTable(MOLVEN_DATA_DIR, messages), std::nullopt);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(linkStateLine(c.event), c.line);
+        EXPECT_EQ(linkStateLine(messages, c.event), c.line);
         EXPECT_LE(c.line.size(), 80u);
         SpotList list(settings);
-        list.appendSpotLine(linkStateLine(c.event), config::ColourRole::titleStatus);
+        list.appendSpotLine(linkStateLine(messages, c.event), config::ColourRole::titleStatus);
         std::string padded = c.line;
         padded.resize(80, ' ');
         EXPECT_EQ(lineText(list, 1), padded);
         EXPECT_EQ(list.line(1)[1], list.pairAttribute(config::ColourRole::titleStatus));
     }
+}
+
+// Every word of the line is an entry of MESSAGES.TXT; the room for the
+// name and the reason is what the translated words leave.
+TEST(SpotList, LinkStateLinesInAnotherLanguage) {
+    using State = platform::LinkEvent::State;
+    using config::Message;
+    config::MessageTable messages;
+    ASSERT_EQ(config::loadMessageTable(MOLVEN_DATA_DIR, messages), std::nullopt);
+    auto set = [&messages](Message m, std::string text) { messages.entries[static_cast<std::size_t>(m)] = text; };
+    set(Message::linkWord, "*** Verbindung");
+    set(Message::linkLost, "verloren");
+    set(Message::nextTryIn, "neuer Versuch in");
+    EXPECT_EQ(linkStateLine(messages, {1, State::lost, 32, "dxc.example.net:7300", {}}),
+              "*** Verbindung COM1 dxc.example.net:7300 verloren, neuer Versuch in 32 s");
+    const std::string cut = linkStateLine(messages, {1, State::lost, 60, std::string(100, 'h'), "Bye"});
+    EXPECT_EQ(cut, "*** Verbindung COM1 " + std::string(28, 'h') + " verloren, neuer Versuch in 60 s");
+    EXPECT_EQ(cut.size(), 80u);
 }
 
 // A remark in UTF-8 shows as its characters, one cell each, and the time

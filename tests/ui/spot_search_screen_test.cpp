@@ -278,7 +278,7 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
         {"the spotter field refuses a star", SearchMode::spotter, text("*a"), "A        ", 36, true},
     };
     // Where the shipped prompts put the prompt and the field (screen
-    // columns and rows): the call, remark and spotter prompts of 46, 34 and 32 characters in
+    // columns and rows): the call, remark and spotter prompts of 59, 34 and 32 characters in
     // boxes centred on column 40, the field below them; the band prompt of 49
     // characters in a wider box, the field after it on its row.
     struct Place {
@@ -286,7 +286,7 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
     };
     auto placeOf = [](SearchMode mode) {
         switch (mode) {
-        case SearchMode::callSign: return Place{17, 12, 33, 14};
+        case SearchMode::callSign: return Place{11, 12, 33, 14};
         case SearchMode::band: return Place{13, 13, 63, 13};
         case SearchMode::remark: return Place{23, 12, 33, 14};
         case SearchMode::spotter: return Place{24, 12, 35, 14};

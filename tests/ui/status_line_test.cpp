@@ -198,7 +198,7 @@ TEST_F(StatusLineTest, TitleLineColumnsAndCut) {
     EXPECT_EQ(rowText(screen.screenCells(), 1, 11, 17), "F2=SH/D");
     EXPECT_EQ(rowText(screen.screenCells(), 1, 20, 24), "F4=cs");
     EXPECT_EQ(rowText(screen.screenCells(), 1, 48, 54), "F3=SH/W");
-    EXPECT_EQ(rowText(screen.screenCells(), 1, 57, 62), "F9=DOS");
+    EXPECT_EQ(rowText(screen.screenCells(), 1, 57, 62), "F9=sh ");
     EXPECT_EQ(rowText(screen.screenCells(), 1, 65, 80), "F10=SH/COUNTRY  ");
     EXPECT_EQ(attributeAt(screen.screenCells(), 80, 1), 0x70);
 

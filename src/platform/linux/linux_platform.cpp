@@ -157,10 +157,16 @@ int LinuxPlatform::runProgram(const std::string& path) {
     return error;
 }
 
+// The program's screen as it was drawn for the one it hands over to (the
+// shell's: cleared in its colours, a note at the top) is drawn on the
+// terminal's own screen, in the colours of its last cell, which the clear
+// filled.
 void LinuxPlatform::lendTerminal() {
     if (!terminal_.started()) return;
     terminal_.suspend();
-    if (video_) writeRowsAboveCursor(*video_);
+    if (!video_) return;
+    terminal_.clearLentScreen(video_->cells[VideoMemory::bytes - 1]);
+    writeRowsAboveCursor(*video_);
 }
 
 void LinuxPlatform::takeTerminalBack() {

@@ -498,6 +498,30 @@ void Terminal::resume() {
 
 namespace molven::platform {
 
+// The escape sequences come from terminfo (setaf, setab, bold, clear), as
+// curses would send them; they go out before the lent screen's text.
+void Terminal::clearLentScreen(std::uint8_t attribute) {
+    if (!lent_) return;
+    const int fg = attribute & 0x0F;
+    const int bg = (attribute >> 4) & 0x07;
+    // A capability the terminal lacks is a null pointer or (char*)-1.
+    auto capability = [](const char* name) -> const char* {
+        const char* sequence = tigetstr(name);
+        return sequence == reinterpret_cast<const char*>(-1) ? nullptr : sequence;
+    };
+    if (mode_ != ColourMode::mono) {
+        const int colours = tigetnum("colors");
+        const bool bright = (fg & 8) != 0;
+        const int foreground = cursesColour[static_cast<std::size_t>(fg & 7)] + (bright && colours >= 16 ? 8 : 0);
+        const char* bold = capability("bold");
+        if (bright && colours < 16 && bold) putp(bold);
+        if (const char* setaf = capability("setaf")) putp(tiparm(setaf, foreground));
+        if (const char* setab = capability("setab")) putp(tiparm(setab, cursesColour[static_cast<std::size_t>(bg)]));
+    }
+    if (const char* clear = capability("clear")) putp(clear);
+    std::fflush(stdout);
+}
+
 bool Terminal::hasColours() const {
     if (started()) return mode_ != ColourMode::mono;
     // Before start: ask terminfo for the terminal named by TERM.

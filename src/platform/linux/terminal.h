@@ -66,6 +66,11 @@ public:
     void suspend();
     void resume();
     bool lent() const { return lent_; }
+    // While lent: clears the terminal's screen in the colours of
+    // `attribute` (foreground and background as in a cell), which stay for
+    // what is written after, and puts the cursor at the top left. A
+    // terminal without colours is only cleared.
+    void clearLentScreen(std::uint8_t attribute);
 
 private:
     struct Style {
