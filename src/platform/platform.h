@@ -215,6 +215,14 @@ public:
     virtual void wakeWithin(std::uint32_t milliseconds) { (void)milliseconds; }
     virtual void delay(std::uint16_t milliseconds) = 0;
     virtual void tone(std::uint16_t hertz, std::uint16_t milliseconds) = 0;
+    // Shows the video memory now, without waiting: for a screen drawn
+    // before a long step that polls and waits for nothing (the copy of a
+    // large log), which would otherwise reach the display only after it.
+    virtual void presentScreen() = 0;
+    // Drops the keys and mouse presses that arrived and were not taken (a
+    // key typed during a long step is not the answer to what follows it).
+    // The hooks have seen them as they arrived.
+    virtual void discardInput() = 0;
 
     // --- printer (BIOS service of the first parallel port) ---
     // Printing is being switched on: the printer is made ready if it can

@@ -5,7 +5,8 @@
 // write all 80 bytes of it back in one write; the page cache takes the new
 // record only when the write succeeded. PURGE and TRIM give the log the
 // name NAME.BAK, show the working notice while the new NAME.DAT is
-// written from it, then the done notice; the browser then shows the new
+// written from it (on the display before the copy starts; keys typed
+// during it are dropped), then the done notice; the browser then shows the new
 // log from its first record, the highlight on the row it had.
 #include "ui/log_browser.h"
 
@@ -188,7 +189,11 @@ Reaction LogBrowser::rewriteLog(Rewrite kind) {
         return Reaction::handled;
     }
     showWorkingNotice();
+    // The copy makes no wait: the notice must reach the display before it,
+    // and what the operator types while it runs answers nothing after it.
+    platform_.presentScreen();
     const logs::RewriteResult result = kind == Rewrite::purge ? rewrite.purgeRecords() : rewrite.trimRecords();
+    platform_.discardInput();
     if (result.outcome != RewriteOutcome::done) return showRewriteFailure(result);
     showDoneNotice();
     return afterMove(true);

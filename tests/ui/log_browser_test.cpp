@@ -714,6 +714,42 @@ TEST_F(LogBrowserTest, PurgeRemovesTheMarkedRecords) {
     }
 }
 
+// The copy of PURGE and TRIM waits for nothing, so the working notice is
+// put on the display before it starts, over the question; a key typed
+// during the copy is dropped, and the done notice waits for a fresh one.
+TEST_F(LogBrowserTest, TheWorkingNoticeShowsBeforeTheCopyAndKeysTypedDuringItAreDropped) {
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> answers;
+    };
+    const Case cases[] = {{"PURGE", {f4, yes}}, {"TRIM", {f5, yes, yes}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(folder.file("DXINFO.BAK"));
+        writeLog(46, [](std::int32_t i) { return i % 2 == 0; });
+        int presented = 0;
+        fake.setPresentHook([&] {
+            ++presented;
+            EXPECT_TRUE(onScreen(messages.entry(config::Message::copyingFirst)));
+            EXPECT_TRUE(onScreen(messages.entry(config::Message::copyingThird)));
+            EXPECT_FALSE(onScreen("[ Y / N ]"));
+            fake.pushKey(yes);  // typed while the copy runs
+            fake.pushMouse(mouse(40, 13));
+        });
+        for (KeyCode key : c.answers) press({key});
+        then([&] {
+            EXPECT_TRUE(onScreen(messages.entry(config::Message::rewrittenFirst)));
+            EXPECT_TRUE(onScreen(messages.entry(config::Message::pressAnyKey)));
+            fake.pushKey(' ');
+        });
+        press({esc});
+        browse();
+        fake.setPresentHook({});
+        EXPECT_EQ(presented, 1);
+        EXPECT_TRUE(fake.scriptDone());
+    }
+}
+
 TEST_F(LogBrowserTest, TrimKeepsTheNewerRecords) {
     struct Case {
         const char* name;

@@ -141,6 +141,16 @@ void FakePlatform::delay(std::uint16_t milliseconds) {
     deliver(Poll::other);
 }
 
+void FakePlatform::presentScreen() {
+    if (presentHook_) presentHook_();
+}
+
+void FakePlatform::discardInput() {
+    deliver(Poll::other);
+    keys_.clear();
+    mouseEvents_.clear();
+}
+
 void FakePlatform::tone(std::uint16_t hertz, std::uint16_t milliseconds) {
     tones_.push_back({hertz, milliseconds});
     if (toneHook_) toneHook_();

@@ -66,6 +66,8 @@ public:
     void setPrintHook(std::function<void(std::uint8_t)> hook) { printHook_ = std::move(hook); }
     // Called as each tone begins, with the screen as it is shown meanwhile.
     void setToneHook(std::function<void()> hook) { toneHook_ = std::move(hook); }
+    // Called when the logic has the screen shown at once (presentScreen).
+    void setPresentHook(std::function<void()> hook) { presentHook_ = std::move(hook); }
     void setProgramResult(int result) { programResult_ = result; }
     // Runs inside runProgram, as if the program did it (or the node sent
     // something meanwhile); interrupts are delivered after it.
@@ -133,6 +135,10 @@ public:
     DateTime now() override;
     void waitForEvent() override;
     void delay(std::uint16_t milliseconds) override;
+    // Runs the present hook; time does not move.
+    void presentScreen() override;
+    // Keys and mouse events pushed so far arrive (through the hooks) and are dropped.
+    void discardInput() override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
     void beginPrintJob() override;
@@ -189,6 +195,7 @@ private:
     std::uint16_t timerSlack_ = 1;
     std::function<void(std::uint8_t)> printHook_;
     std::function<void()> toneHook_;
+    std::function<void()> presentHook_;
 };
 
 }  // namespace molven::platform

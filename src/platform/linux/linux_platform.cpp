@@ -380,6 +380,16 @@ void LinuxPlatform::waitForEvent() {
     waitOnce(nextMinute(), Poll::wait);
 }
 
+void LinuxPlatform::presentScreen() { show(true, Clock::now()); }
+
+// The delivery reads what the terminal holds first, so that keys typed up
+// to now go too.
+void LinuxPlatform::discardInput() {
+    deliver(Poll::other);
+    keys_.clear();
+    mouseEvents_.clear();
+}
+
 void LinuxPlatform::delay(std::uint16_t milliseconds) {
     auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (Clock::now() < deadline) waitOnce(deadline, Poll::other);

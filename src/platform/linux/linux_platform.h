@@ -90,6 +90,8 @@ public:
     // Safe from any thread: the current or next wait returns.
     void wakeFromAnyThread();
     void delay(std::uint16_t milliseconds) override;
+    void presentScreen() override;
+    void discardInput() override;
     void tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
 
     void beginPrintJob() override { printer_.beginJob(); }
