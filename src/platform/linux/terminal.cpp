@@ -13,6 +13,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -507,7 +508,7 @@ void Terminal::clearLentScreen(std::uint8_t attribute) {
     // A capability the terminal lacks is a null pointer or (char*)-1.
     auto capability = [](const char* name) -> const char* {
         const char* sequence = tigetstr(name);
-        return sequence == reinterpret_cast<const char*>(-1) ? nullptr : sequence;
+        return reinterpret_cast<std::intptr_t>(sequence) == -1 ? nullptr : sequence;
     };
     if (mode_ != ColourMode::mono) {
         const int colours = tigetnum("colors");
