@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,20 @@ private:
 // the line keeps its length and the fields after the text keep their
 // columns.
 std::string displayCells(std::string_view bytes);
+
+// Whether every byte is ASCII (below 80h): such a line is its own cells.
+// Eight bytes at a time: it runs on every line the spot window shows.
+inline bool allAscii(std::string_view bytes) {
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, sizeof word);
+        seen |= word;
+    }
+    for (; at < bytes.size(); ++at) seen |= static_cast<unsigned char>(bytes[at]);
+    return (seen & 0x8080808080808080ull) == 0;
+}
 
 // The UTF-8 form of a code page 437 character the operator typed (ASCII
 // as itself).

@@ -107,7 +107,7 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
 // may hold UTF-8, shown as its characters in the columns the node meant.
 void SpotList::fillLine(std::size_t at, std::string_view text, config::ColourRole role) {
     std::string decoded;
-    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    if (!base::allAscii(text)) {
         decoded = base::displayCells(text);
         text = decoded;
     }

@@ -114,5 +114,20 @@ TEST(Utf8OfCp437, TypedCharactersGoOutAsUtf8) {
     }
 }
 
+// A byte of 80h or above anywhere, in the whole words or in the tail,
+// makes a line more than its own cells; an empty line is ASCII.
+TEST(AllAscii, AnyHighByteAnywhereIsSeen) {
+    EXPECT_TRUE(allAscii(""));
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 80u}) {
+        const std::string plain(length, '\x7F');
+        EXPECT_TRUE(allAscii(plain)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string line = plain;
+            line[at] = '\x80';
+            EXPECT_FALSE(allAscii(line)) << "length " << length << ", at " << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace molven::base
