@@ -125,7 +125,7 @@ void CallTable::Builder::takeLine(std::string_view line) {
 
 void CallTable::Builder::enterCountry(std::string_view dataLine) {
     CountryEntry entry;
-    std::string fault;
+    DataLineFault fault = DataLineFault::none;
     if (readDataLine(dataLine, entry, fault)) {
         table_.entries_.push_back(std::move(entry));
         enter(table_.names_, nameKey(table_.entries_.back().name));
