@@ -130,9 +130,9 @@ base::StartResult ruleSound(const std::string& v, const Words& w, Settings& s) {
 
 base::StartResult ruleDxReject(const std::string& v, const Words& w, Settings& s) {
     for (char c : v) {
-        if (c < 'A' || c > 'M')
+        if (c < 'A' || c > lastBandLetter)
             return base::FatalLine{prefix + std::string(1, c) + " " + w.invalid() + " " + w.forKey() + " DXREJECT (" +
-                                   w.allowed() + " A " + w.between() + " M)"};
+                                   w.allowed() + " A " + w.between() + " " + std::string(1, lastBandLetter) + ")"};
         s.bandEnabled[static_cast<std::size_t>(c - 'A') + 1] = false;
     }
     return std::nullopt;
@@ -143,6 +143,10 @@ base::StartResult ruleAnn(const std::string& v, const Words& w, Settings& s) { r
 base::StartResult ruleDisk(const std::string& v, const Words& w, Settings& s) { return onOff("DISK", v, w, s.diskOn); }
 base::StartResult ruleMouse(const std::string& v, const Words& w, Settings& s) {
     return onOff("MOUSE", v, w, s.mouseOn);
+}
+
+base::StartResult ruleAlertSound(const std::string& v, const Words& w, Settings& s) {
+    return onOff("ALERTSOUND", v, w, s.alertSoundAlways);
 }
 
 base::StartResult ruleSaver(const std::string& v, const Words& w, Settings& s) {
@@ -181,7 +185,7 @@ struct KeyRule {
 };
 
 // In the order the keys are compared.
-constexpr std::array<KeyRule, 16> keyRules = {{
+constexpr std::array<KeyRule, 17> keyRules = {{
     {"PORT", rulePort},
     {"SPEED", ruleSpeed},
     {"PARITY", ruleParity},
@@ -198,11 +202,12 @@ constexpr std::array<KeyRule, 16> keyRules = {{
     {"MYLAT", ruleLatitude},
     {"MYLONG", ruleLongitude},
     {"MYTIME", ruleTime},
+    {"ALERTSOUND", ruleAlertSound},
 }};
 
 // Colour keys by role, without their "T" (foreground) or "B" (background).
-constexpr std::array<std::string_view, colourRoleCount> colourNames = {"COL",    "COLUTI",  "COLLNK",  "COLSTA",
-                                                                       "COLMON", "COLSHOW", "COLFILE", "COLSHW"};
+constexpr std::array<std::string_view, colourRoleCount> colourNames = {
+    "COL", "COLUTI", "COLLNK", "COLSTA", "COLMON", "COLSHOW", "COLFILE", "COLSHW", "COLALERT"};
 
 // Returns the fatal line, or nothing with `accepted` telling whether the key was known.
 base::StartResult colourLine(const Line& line, const Words& w, Settings& s, bool& accepted) {

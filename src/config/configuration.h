@@ -2,7 +2,14 @@
 //
 // Settings are read once at start-up and then only read, except the sound
 // state that Alt-G toggles. Indexed arrays keep the numbering of the file
-// format: bandEnabled[1..13], colours[1..16]; element 0 is unused.
+// format: bandEnabled[1..23], colours[1..18]; element 0 is unused.
+//
+// Bands 1 to 13 (DXREJECT letters A to M) are the bands of old; 14 to 23
+// (N to W) came later, each accepted unless rejected, so that a
+// configuration written before them keeps its meaning. The alert pair
+// (TCOLALERT / BCOLALERT, colours 17 and 18) is the one pair that has
+// colours of its own before the file sets it: a spot the operator waits
+// for stands out in a configuration that never heard of alerts.
 #pragma once
 
 #include "base/start_result.h"
@@ -14,8 +21,10 @@
 
 namespace molven::config {
 
-inline constexpr int bandCount = 13;
-inline constexpr int colourCount = 16;
+inline constexpr int bandCount = 23;
+inline constexpr int colourCount = 18;
+// The last DXREJECT letter: one letter to a band, from A.
+inline constexpr char lastBandLetter = static_cast<char>('A' + bandCount - 1);
 
 // The status-line marks of the sound state (code page 437: a note, or "O").
 inline constexpr std::uint8_t soundOnGlyph = 14;
@@ -32,8 +41,13 @@ enum class ColourRole : std::uint8_t {
     browserPage,  // COLSHOW: the log browser's page
     fileDialog,   // COLFILE: the log browser's dialogs
     showBox,      // COLSHW: the boxes of the search and the country lookup
+    alert,        // COLALERT: spots the operator waits for, and the title line's count of them
 };
-inline constexpr int colourRoleCount = 8;
+inline constexpr int colourRoleCount = 9;
+static_assert(colourRoleCount * 2 == colourCount);
+// The alert pair until MOLVEN.CFG sets it: yellow on red.
+inline constexpr std::uint8_t alertForegroundDefault = 14;
+inline constexpr std::uint8_t alertBackgroundDefault = 4;
 
 // Two colour numbers: foreground 0..15, background 0..7.
 struct ColourPair {
@@ -63,7 +77,14 @@ struct Settings {
     double latitude = 0;          // radians, north positive
     double longitude = 0;         // radians, east positive
     std::int16_t timeOffset = 0;  // hours to add to the clock to get UTC
-    std::array<std::uint8_t, colourCount + 1> colours{};
+    std::array<std::uint8_t, colourCount + 1> colours = [] {
+        std::array<std::uint8_t, colourCount + 1> table{};
+        table[colourCount - 1] = alertForegroundDefault;
+        table[colourCount] = alertBackgroundDefault;
+        return table;
+    }();
+    // ALERTSOUND = 1: an alert sounds its two tones with the sound off too.
+    bool alertSoundAlways = false;
 
     // The pair of `role`: colours 2r + 1 and 2r + 2 of the table.
     ColourPair pair(ColourRole role) const {

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     molven::platform::LinuxPlatform platform;
     platform.setPrinter(options.printer);
     platform.setOperatorCall(options.call);
+    platform.setAlertCommand(options.onAlert);
     molven::platform::attachComPorts(platform.machine(), options, password);
     std::fill(password.begin(), password.end(), '\0');
     // The rig's worker ends its wait through the platform's one member

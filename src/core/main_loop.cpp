@@ -28,7 +28,7 @@ struct KeyBinding {
     Command command;
     bool inTerminalMode;
 };
-constexpr std::array<KeyBinding, 16> keyTable = {{
+constexpr std::array<KeyBinding, 17> keyTable = {{
     {scan::altP, Command::togglePrinter, false},      // Alt-P
     {scan::altG, Command::toggleSound, true},         // Alt-G
     {scan::altX, Command::exitDialogue, false},       // Alt-X
@@ -40,6 +40,7 @@ constexpr std::array<KeyBinding, 16> keyTable = {{
     {scan::f5, Command::searchBand, false},           // F5
     {scan::f6, Command::searchRemark, false},         // F6
     {scan::f7, Command::searchSpotter, false},        // F7
+    {scan::f8, Command::searchWatchList, false},      // F8
     {scan::f9, Command::dosShell, false},             // F9
     {scan::f10, Command::countryLookup, false},       // F10
     {scan::home, Command::scrollBack, false},         // Home
@@ -235,12 +236,21 @@ Reaction Molven::runCommand(Command command) {
     case Command::exitDialogue:
         if (exitDialogue(screen_, platform_, messages_)) return Reaction::leave;
         break;
+    // The scroll-back and the spot log show the operator the alerts: the
+    // title row's count of unseen ones goes.
     case Command::scrollBackFromMark:
         lastKeyCode_ = scan::up;
         spotWindow_.scrollBack(lastKeyCode_);
+        recordPath_.clearUnseenAlerts();
         break;
-    case Command::scrollBack: spotWindow_.scrollBack(lastKeyCode_); break;
-    case Command::browseDxLog: logBrowser_.run("DXINFO"); break;
+    case Command::scrollBack:
+        spotWindow_.scrollBack(lastKeyCode_);
+        recordPath_.clearUnseenAlerts();
+        break;
+    case Command::browseDxLog:
+        logBrowser_.run("DXINFO");
+        recordPath_.clearUnseenAlerts();
+        break;
     case Command::browseWwvLog: logBrowser_.run("WWVINFO"); break;
     case Command::showHelp: ui::showHelp(screen_, platform_, messages_); break;
     case Command::dosShell: return runShell();
@@ -249,6 +259,9 @@ Reaction Molven::runCommand(Command command) {
     case Command::searchRemark:
     case Command::searchSpotter:
         spotSearch_.spotSearch(searchModeOf(command), logging_.filePath(logs::LogFile::DxInfo));
+        break;
+    case Command::searchWatchList:
+        spotSearch_.watchSearch(alerts_.rules(), logging_.filePath(logs::LogFile::DxInfo));
         break;
     case Command::countryLookup:
         countryLookup_.countryLookup(logging_.countryFileOpen(), logging_.filePath(country::countryFileName));

@@ -2,6 +2,7 @@
 
 #include "base/control_chars.h"
 #include "core/fatal_text.h"
+#include "ui/boxes.h"
 
 namespace molven::core {
 
@@ -72,7 +73,12 @@ base::StartResult Molven::readStartFiles() {
     settings_.bandEnabled.fill(true);
     settings_.bandEnabled[0] = false;
     if (auto fatal = config::loadMessageTable(startFolder_, messages_)) return fatal;
-    return config::readConfiguration(startFolder_, messages_, settings_);
+    if (auto fatal = config::readConfiguration(startFolder_, messages_, settings_)) return fatal;
+    return readWatchFiles();
+}
+
+base::StartResult Molven::readWatchFiles() {
+    return alerts_.readWatchFiles(startFolder_, platform_.operatorCall(), platform_.alertCommandGiven());
 }
 
 base::StartResult Molven::openSerialPort() { return serial_.openConfiguredPort(); }
@@ -115,7 +121,7 @@ base::StartResult Molven::prepareLogs() {
 
 void Molven::drawMainScreen() {
     using config::ColourRole;
-    statusLine_.writeTitleLine(messages_.titleText, true);
+    statusLine_.writeMainTitleLine();
     // The status row is cleared in its colours before the line is written.
     screen_.setWindow(1, ui::statusRow, ui::screenColumns, ui::statusRow);
     screen_.selectColors(ColourRole::titleStatus);
@@ -181,7 +187,13 @@ ui::Reaction Molven::runShell() {
         .prepareLogFiles = [this] { return logging_.prepareLogFiles(); },
     };
     pendingFatal_ = shell_.dosShell(around);
-    return pendingFatal_ ? ui::Reaction::leave : ui::Reaction::handled;
+    if (pendingFatal_) return ui::Reaction::leave;
+    // The operator may have edited WATCH.TXT in the shell. A file refused
+    // now is told, and the watch list read before stays.
+    if (auto refused = readWatchFiles()) {
+        ui::showNoticeOverMainScreen(screen_, platform_, ui::Notice::logFailure, refused->text, terminal_.isOn());
+    }
+    return ui::Reaction::handled;
 }
 
 int Molven::stopWithFatal(const base::FatalLine& fatal) {

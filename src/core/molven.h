@@ -30,6 +30,7 @@
 #include "ui/status_line.h"
 #include "ui/terminal_mode.h"
 #include "ui/toggles.h"
+#include "watch/alert_setup.h"
 
 #include <array>
 #include <cstdint>
@@ -58,6 +59,7 @@ enum class Command : std::uint8_t {
     searchBand,
     searchRemark,
     searchSpotter,
+    searchWatchList,  // F8: the spots that alert
     dosShell,
     countryLookup,
     scrollBack,
@@ -101,11 +103,14 @@ public:
     const ui::SpotList& spotList() const { return spotList_; }
     const ui::ScreenSaver& saver() const { return saver_; }
     const RecordPath& recordPath() const { return recordPath_; }
+    const watch::AlertSetup& alerts() const { return alerts_; }
     std::uint8_t lastKeyCode() const { return lastKeyCode_; }
 
 private:
-    // The band flags, MESSAGES.TXT, MOLVEN.CFG.
+    // The band flags, MESSAGES.TXT, MOLVEN.CFG, WATCH.TXT.
     base::StartResult readStartFiles();
+    // WATCH.TXT (and COUNTRY.DAT for it) from the start folder.
+    base::StartResult readWatchFiles();
     // The serial port; the node is sent Ctrl-C and CR.
     base::StartResult openSerialPort();
     // Display, clock, terminal, screen saver, Ctrl-Break.
@@ -174,7 +179,9 @@ private:
     ui::SpotWindow spotWindow_{platform_, screen_, spotList_, saver_, terminal_, messages_};
     ui::LogBrowser logBrowser_{platform_, screen_, statusLine_, settings_, messages_};
     logs::Logging logging_{settings_, messages_, statusLine_.clockFields()};
-    RecordPath recordPath_{{platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_}};
+    watch::AlertSetup alerts_;
+    RecordPath recordPath_{
+        {platform_, settings_, spotList_, spotWindow_, terminal_, toggles_, logging_, statusLine_, alerts_}};
     decode::LineAssembler lineAssembler_{settings_, recordPath_};
     ui::DosShell shell_{platform_, screen_, saver_, settings_, messages_};
     ui::TerminalMode::Parts terminalParts_{makeTerminalParts()};

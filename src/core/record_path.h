@@ -12,8 +12,16 @@
 // a short tone when the sound is on; it is never logged, printed, kept in
 // a history or counted.
 //
+// A spot that passed both filters may be one the operator waits for (the
+// watch list, the operator's own call: watch/alert_rules.h); it then
+// alerts: its line in the alert colours, two tones in place of the bell
+// (with the sound on, or always with ALERTSOUND = 1), the title row's count
+// of unseen alerts one up, and the operator's alert command started with
+// the spot's fields. A repeat is dropped before, so it never alerts twice.
+//
 // The modules it calls know nothing of each other: decode gives the
-// record, ui shows and prints it, logs keeps it.
+// record, watch says whether it alerts, ui shows and prints it, logs
+// keeps it.
 #pragma once
 
 #include "base/records.h"
@@ -22,8 +30,10 @@
 #include "logs/logging.h"
 #include "platform/platform.h"
 #include "ui/spot_window.h"
+#include "ui/status_line.h"
 #include "ui/terminal_mode.h"
 #include "ui/toggles.h"
+#include "watch/alert_setup.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +51,8 @@ public:
         const ui::TerminalMode& terminal;
         ui::Toggles& toggles;
         logs::Logging& logging;
+        ui::StatusLine& statusLine;
+        const watch::AlertSetup& alerts;
     };
 
     explicit RecordPath(const Modules& modules) : m_(modules) {}
@@ -69,8 +81,18 @@ public:
     std::uint64_t acceptedCount() const { return acceptedCount_; }
     // Lines of talk shown since start-up.
     std::uint64_t talkCount() const { return talkCount_; }
+    // Spots that alerted since start-up.
+    std::uint64_t alertCount() const { return alertCount_; }
+    // The operator has seen the alerts (the scroll-back, the spot log):
+    // the title row's count goes.
+    void clearUnseenAlerts();
 
 private:
+    // Whether the accepted spot alerts; `band` is its band.
+    bool spotAlerts(base::RecordKind kind, const std::string& currentRecord, int band,
+                    watch::SpotFields& fields) const;
+    // The count one up, and the alert command started.
+    void raiseAlert(const watch::SpotFields& fields);
     // `hash` is the record's textHash.
     void isDuplicate(const base::RecentRecords& history, const std::string& currentRecord, std::uint64_t hash);
 
@@ -81,6 +103,10 @@ private:
     bool bandAccepted_ = false;
     // Lines were added to the spot list that the window does not show yet.
     bool windowBehind_ = false;
+    // The title row's count changed since it was last drawn.
+    bool countBehind_ = false;
+    int unseenAlerts_ = 0;
+    std::uint64_t alertCount_ = 0;
     std::uint64_t acceptedCount_ = 0;
     std::uint64_t talkCount_ = 0;
 };

@@ -1,18 +1,15 @@
 #include "decode/line_assembler.h"
 
 #include "base/control_chars.h"
-#include "base/decimal_number.h"
 #include "base/fixed_text.h"
 #include "decode/announcement_parser.h"
 #include "decode/line_cleanup.h"
-#include "decode/spot_line.h"
 #include "decode/spot_parser.h"
 #include "decode/talk_line.h"
 #include "decode/wwv_parser.h"
 
 #include <bit>
 #include <cassert>
-#include <cmath>
 #include <cstring>
 
 namespace molven::decode {
@@ -23,8 +20,6 @@ constexpr char lf = base::ascii::LF;
 constexpr char cr = base::ascii::CR;
 constexpr std::string_view dxLineEnd = "Z\a\a\r";
 constexpr std::string_view bellLineEnd = "\a\r";
-constexpr std::size_t frequencyWidth = 10;
-constexpr int wholeMhzLimit = 32767;  // the whole MHz is a 16-bit value
 
 // For each byte, the markers that end with it: bit i for markerTable[i].
 constexpr std::array<std::uint16_t, 256> markersEndingWith = [] {
@@ -48,32 +43,6 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
         if (from[i] != tail[i]) return false;
     }
     return true;
-}
-
-constexpr std::size_t widestFrequency = FrameField::capacity;  // what a frame parser keeps of the field
-
-// The whole MHz of a plain frequency in kHz, digits with at most one
-// point and one to six digits after it, counted without a double: the
-// thousands of its whole part. With at most nine digits before the point
-// and six after it, the value over 1000 stays far enough from the next
-// whole number that reading it as a double truncates to the same. None
-// for any other text.
-std::optional<int> plainWholeMhz(std::string_view text) {
-    constexpr std::size_t wholeDigits = 9;
-    constexpr std::size_t fractionDigits = 6;
-    const std::size_t point = std::min(text.find('.'), text.size());
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point < text.size() ? text.substr(point + 1) : std::string_view{};
-    const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (whole.empty() || whole.size() > wholeDigits || !digits(whole)) return std::nullopt;
-    if (point < text.size() && (fraction.empty() || fraction.size() > fractionDigits || !digits(fraction))) {
-        return std::nullopt;
-    }
-    int kilohertz = 0;
-    for (char c : whole) kilohertz = kilohertz * 10 + (c - '0');
-    return kilohertz / 1000;
 }
 
 // feedBytes copies the bytes that change nothing but the buffer as they
@@ -141,49 +110,6 @@ constexpr const StopTable& stopsOf(RecordKind kind) {
 }
 
 }  // namespace
-
-bool bandOf(std::string_view record, const config::Settings& settings) {
-    const std::size_t from = spotColumns(record).frequency;
-    std::string_view field;
-    if (record.size() >= from) field = base::cutTo(record.substr(from - 1), frequencyWidth);
-    return bandOfFrequency(field, settings);
-}
-
-bool bandOfFrameSpot(std::string_view frequencyField, const config::Settings& settings) {
-    const std::optional<int> mhz = wholeMhzOf(frequencyField, widestFrequency);
-    return mhz && bandOfWholeMhz(*mhz, settings);
-}
-
-std::optional<int> wholeMhzOf(std::string_view field, std::size_t width) {
-    std::array<char, widestFrequency> packed{};
-    std::size_t n = 0;
-    for (char c : base::cutTo(field, std::min(width, packed.size()))) {
-        if (c != ' ') packed[n++] = c;
-    }
-    const std::string_view text(packed.data(), n);
-    std::optional<int> whole = plainWholeMhz(text);
-    if (!whole) {
-        const double mhz = std::trunc(base::decimalNumber(text).value_or(0) / 1000.0);
-        if (std::fabs(mhz) <= wholeMhzLimit) whole = static_cast<int>(mhz);
-    }
-    // A value beyond 16 bits has none (rather than wrapping into a band).
-    if (whole && *whole > wholeMhzLimit) return std::nullopt;
-    return whole;
-}
-
-bool bandOfFrequency(std::string_view field, const config::Settings& settings) {
-    const std::optional<int> mhz = wholeMhzOf(field);
-    return mhz && bandOfWholeMhz(*mhz, settings);
-}
-
-bool bandOfWholeMhz(int whole, const config::Settings& settings) {
-    for (const Band& band : bandTable) {
-        if (whole >= band.lowMhz && whole <= band.highMhz) {
-            return settings.bandEnabled[static_cast<std::size_t>(band.flag)];
-        }
-    }
-    return false;
-}
 
 LineAssembler::LineAssembler(const config::Settings& settings, RecordSink& sink) : settings_(settings), sink_(sink) {
     currentRecord_.reserve(base::FixedText::capacity);

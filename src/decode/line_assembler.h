@@ -7,8 +7,8 @@
 // that kind's end rule is met or the kind is gated off by Settings.wwvOn
 // (WWV and WCY) / Settings.annOn. The record is then cut out, cleaned, or parsed into its
 // display line, and handed to the record sink, which drops duplicates and
-// spots outside the enabled bands and shows and logs the rest. `bandOf`,
-// the band check, lives here with the band table.
+// spots outside the enabled bands and shows and logs the rest. The band
+// check is band_table.h's.
 //
 // The end rules:
 // - "DX de " lines end in "Z" BEL BEL CR; "To ALL de ", "To LOCAL de " and
@@ -43,6 +43,7 @@
 #include "base/record_layout.h"
 #include "base/records.h"
 #include "config/configuration.h"
+#include "decode/band_table.h"
 #include "decode/record_sink.h"
 
 #include <algorithm>
@@ -122,49 +123,6 @@ inline constexpr std::size_t shortestMarker = [] {
 constexpr bool endsMarkerPair(std::uint8_t before, std::uint8_t last) {
     return (markerPairs[last][before / 64] >> (before % 64)) & 1u;
 }
-
-struct Band {
-    int flag;  // index into Settings.bandEnabled
-    int lowMhz;
-    int highMhz;
-};
-// Whole MHz of the spot's frequency, truncated, to band flag.
-inline constexpr std::array<Band, 13> bandTable = {{
-    {1, 1, 1},         // 160 m
-    {2, 3, 3},         // 80 m
-    {3, 7, 7},         // 40 m
-    {4, 10, 10},       // 30 m
-    {5, 14, 14},       // 20 m
-    {6, 18, 18},       // 17 m
-    {7, 21, 21},       // 15 m
-    {8, 24, 24},       // 12 m
-    {9, 28, 29},       // 10 m
-    {10, 50, 53},      // 6 m
-    {11, 144, 146},    // 2 m
-    {12, 430, 440},    // 70 cm
-    {13, 1296, 1296},  // 23 cm
-}};
-
-// True when the frequency in columns 16 to 25 of the 80-character display
-// line `record` lies in an enabled band; with a spotter of 9 characters and
-// more the field stands as many places further right as its ":" stands
-// past column 15 (spot_line.h). A field that is not a number, or whose
-// whole MHz is outside every band, is not accepted.
-bool bandOf(std::string_view record, const config::Settings& settings);
-// The band check of a "PC11^" frame, on the frame's own frequency field
-// read whole as a number ("14025", "1296753", "14.025E3" alike). The
-// frame's display line keeps the frequency ending in column 24 while a
-// spotter of 10 or 11 characters moves the ":" past it, and its log record
-// holds at most 11 characters of it.
-bool bandOfFrameSpot(std::string_view frequencyField, const config::Settings& settings);
-// The whole MHz of a frequency field in kHz (blanks ignored, cut to
-// `width` characters, at most 80), truncated toward zero: 0 for a field
-// that is no number, none for a value beyond 16 bits.
-std::optional<int> wholeMhzOf(std::string_view field, std::size_t width = base::SpotRecordLayout::frequency.width);
-// Whether a frequency field in kHz (blanks ignored) lies in an enabled band.
-bool bandOfFrequency(std::string_view field, const config::Settings& settings);
-// Whether a whole MHz lies in an enabled band.
-bool bandOfWholeMhz(int wholeMhz, const config::Settings& settings);
 
 class LineAssembler {
 public:

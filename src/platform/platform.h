@@ -33,6 +33,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace molven::platform {
 
@@ -265,6 +266,13 @@ public:
     // The operator's call sign (upper case, as given on the command line);
     // empty when none was given.
     virtual std::string operatorCall() = 0;
+
+    // --- the operator's alert command (--on-alert) ---
+    // Whether the operator named one.
+    virtual bool alertCommandGiven() = 0;
+    // Starts it with `fields` as its last arguments, never through a shell,
+    // and does not wait for it to end.
+    virtual void startAlertCommand(const std::vector<std::string>& fields) = 0;
 };
 
 }  // namespace molven::platform

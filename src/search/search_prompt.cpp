@@ -32,6 +32,7 @@ std::optional<char> storedCharacter(SearchMode mode, char typed) {
     case SearchMode::spotter:
         if (upper == '-' || callCharacter(upper)) return upper;
         break;
+    case SearchMode::watchList: break;
     }
     return std::nullopt;
 }

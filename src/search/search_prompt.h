@@ -27,6 +27,7 @@ constexpr std::size_t fieldWidth(SearchMode mode) {
     case SearchMode::band: return 4;
     case SearchMode::remark: return 13;
     case SearchMode::spotter: return 9;
+    case SearchMode::watchList: return 0;  // no prompt: the watch list is the query
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "base/ascii.h"
 #include "base/decimal_number.h"
 #include "base/record_layout.h"
+#include "watch/spot_fields.h"
 
 #include <cassert>
 #include <charconv>
@@ -103,14 +104,26 @@ SearchQuery makeQuery(SearchMode mode, std::string_view typed) {
     return query;
 }
 
+SearchQuery watchQuery(const watch::AlertRules& alerts) {
+    SearchQuery query;
+    query.mode = SearchMode::watchList;
+    query.alerts = &alerts;
+    return query;
+}
+
 bool recordMatches(const SearchQuery& query, std::string_view record) {
     if (query.mode == SearchMode::band) return bandMatches(query.bandIndex, record);
+    if (query.mode == SearchMode::watchList) {
+        return query.alerts != nullptr &&
+               query.alerts->alertFor(watch::spotFieldsOfLogRecord(record)) != watch::AlertReason::none;
+    }
     if (query.searchPattern.empty()) return false;
     switch (query.mode) {
     case SearchMode::callSign: return callMatches(query, record);
     case SearchMode::remark: return remarkHolds(record, query.searchPattern);
     case SearchMode::spotter: return beginsInColumns(record, query.searchPattern, spotterStarts);
-    case SearchMode::band: break;
+    case SearchMode::band:
+    case SearchMode::watchList: break;
     }
     return false;
 }

@@ -21,6 +21,7 @@
 
 #include "base/log_record.h"
 #include "platform/record_file.h"
+#include "watch/alert_rules.h"
 
 #include <array>
 #include <cstddef>
@@ -42,6 +43,7 @@ enum class SearchMode : std::uint8_t {
     band = 2,      // F5: the frequency lies in the typed band
     remark = 3,    // F6: the remark holds the pattern, in any case
     spotter = 4,   // F7: the "<" spotter ">" end of the record holds the pattern
+    watchList = 5, // F8: the spot is one that alerts (WATCH.TXT, the operator's own call)
 };
 
 // The band values the operator may type in mode 2, and the label that
@@ -68,7 +70,12 @@ struct SearchQuery {
     std::string searchPattern;   // upper case in modes 1, 3 and 4
     bool wildcard = false;       // mode 1: a "*" was typed before or after the pattern
     std::uint8_t bandIndex = 0;  // mode 2: 1 to 27; 0 matches nothing
+    // Mode 5: the rules a record's spot is held against; none matches nothing.
+    const watch::AlertRules* alerts = nullptr;
 };
+
+// The query of mode 5: every record whose spot `alerts` alerts for.
+SearchQuery watchQuery(const watch::AlertRules& alerts);
 
 // The query for the text the operator typed: in mode 1 one "*" at the
 // text's start, or else at its end, is taken off and sets `wildcard` (a "*"
@@ -78,8 +85,9 @@ SearchQuery makeQuery(SearchMode mode, std::string_view typed);
 // Whether the record text `record` matches. The pattern must begin in the
 // mode's columns: column 12 (mode 1), 11 to 22 (mode 1 with wildcard), 40 to
 // 70 with those columns read in upper case (mode 3), 70 or later (mode 4);
-// in mode 2 columns 1-4 equal the band's label. An empty pattern matches
-// nothing.
+// in mode 2 columns 1-4 equal the band's label; in mode 5 the record's
+// spot (its frequency, DX call, remark and spotter) alerts. An empty
+// pattern matches nothing in modes 1, 3 and 4.
 bool recordMatches(const SearchQuery& query, std::string_view record);
 
 // Why a search could not go on: the file, and the system's words, or

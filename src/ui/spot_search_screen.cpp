@@ -41,6 +41,15 @@ SpotSearchScreen::SpotSearchScreen(platform::Platform& platform, Screen& screen,
     : platform_(platform), screen_(screen), statusLine_(statusLine), settings_(settings), messages_(messages) {}
 
 void SpotSearchScreen::spotSearch(SearchMode mode, const std::string& logPath) {
+    runSearch(mode, logPath, std::nullopt);
+}
+
+void SpotSearchScreen::watchSearch(const watch::AlertRules& alerts, const std::string& logPath) {
+    runSearch(SearchMode::watchList, logPath, search::watchQuery(alerts));
+}
+
+void SpotSearchScreen::runSearch(SearchMode mode, const std::string& logPath,
+                                 std::optional<search::SearchQuery> given) {
     screen_.saveScreen(1);
     if (!settings_.diskOn) {
         showLogsOffNotice(screen_, platform_, messages_);
@@ -50,7 +59,7 @@ void SpotSearchScreen::spotSearch(SearchMode mode, const std::string& logPath) {
         showNotice(screen_, platform_, messages_, Notice::logFailure, {failureText(messages_, *failed)});
     } else if (cursor_.recordCount() == 0) {
         showNotice(screen_, platform_, messages_, Notice::logTimed, {messages_.entry(config::Message::dxLogEmpty)});
-    } else if (const auto query = readSearchText(mode)) {
+    } else if (const auto query = given ? given : readSearchText(mode)) {
         screen_.hideCursor();
         if (auto notBegun = cursor_.beginSearch(*query)) {
             showNotice(screen_, platform_, messages_, Notice::logFailure, {failureText(messages_, *notBegun)});

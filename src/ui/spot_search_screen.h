@@ -44,6 +44,9 @@ public:
     // SHOW/DX in `mode` over the spot log at `logPath`; returns with the
     // screen as it was before.
     void spotSearch(search::SearchMode mode, const std::string& logPath);
+    // SHOW/DX of the spots that alert (mode 5): no prompt, the records of
+    // the spot log that `alerts` alerts for, paged as the other modes.
+    void watchSearch(const watch::AlertRules& alerts, const std::string& logPath);
 
     // Called with a result row's record text when the operator clicks it
     // with the left button (with a rig to tune); without one such clicks
@@ -53,6 +56,10 @@ public:
 
 private:
     enum class Answer : std::uint8_t { enter, esc };
+
+    // The log opened, the query of `mode` (from the prompt, or `given`),
+    // the pages, and the way out.
+    void runSearch(search::SearchMode mode, const std::string& logPath, std::optional<search::SearchQuery> given);
 
     // Where the prompt box of a mode lies and where its field begins
     // (spot-window columns and rows).

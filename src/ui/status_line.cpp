@@ -1,5 +1,7 @@
 #include "ui/status_line.h"
 
+#include "ui/cell_text.h"
+
 namespace molven::ui {
 
 namespace {
@@ -9,6 +11,11 @@ constexpr int titleWidth = 79;
 // screen's name to the end of the time.
 constexpr std::size_t noticeFirst = 14;  // from 0
 constexpr std::size_t noticeWidth = 41;
+// The count of unseen alerts: the last two cells of the title row, right
+// of the title text's 78 characters; more than 99 show as 99.
+constexpr int alertCountColumn = 79;
+constexpr int alertCountWidth = 2;
+constexpr int alertCountShown = 99;
 constexpr char upArrow = 24;
 constexpr char downArrow = 25;
 constexpr char enterHook = 17;
@@ -99,6 +106,31 @@ void StatusLine::writeTitleLine(std::string_view text, bool clearFirst) {
 void StatusLine::setNotice(std::string_view text) {
     notice_ = std::string(text.substr(0, noticeWidth));
     if (!notice_.empty()) notice_.resize(noticeWidth, ' ');
+}
+
+void StatusLine::writeMainTitleLine() {
+    writeTitleLine(messages_.titleText, true);
+    drawAlertCount();
+}
+
+void StatusLine::setUnseenAlerts(int count) { unseenAlerts_ = count; }
+
+// Written cell by cell, so that neither the output window nor the colours
+// change. With no alert unseen the title's own cells come back.
+void StatusLine::drawAlertCount() {
+    if (terminal_.isOn()) return;
+    screen_.hideMouse();
+    if (unseenAlerts_ > 0) {
+        std::string count = std::to_string(std::min(unseenAlerts_, alertCountShown));
+        count.insert(0, static_cast<std::size_t>(alertCountWidth) - count.size(), ' ');
+        writeCells(screen_, alertCountColumn, titleRow, count, screen_.attributeFor(config::ColourRole::alert));
+    } else {
+        std::string title = messages_.titleText.substr(0, titleWidth);
+        title.resize(static_cast<std::size_t>(alertCountColumn + alertCountWidth - 1), ' ');
+        writeCells(screen_, alertCountColumn, titleRow, std::string_view(title).substr(alertCountColumn - 1),
+                   screen_.attributeFor(config::ColourRole::titleStatus));
+    }
+    screen_.showMouse();
 }
 
 std::string StatusLine::statusText(StatusMode mode) const {

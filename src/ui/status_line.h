@@ -44,6 +44,15 @@ public:
     // The title row in the title/status colours, at most the first 79
     // characters of `text`; leaves the spot window as output window.
     void writeTitleLine(std::string_view text, bool clearFirst);
+    // The main screen's title row: titleText, then the count of unseen
+    // alerts in the alert colours at its end (columns 79 and 80).
+    void writeMainTitleLine();
+    // The count the title row shows from its next drawing on.
+    void setUnseenAlerts(int count);
+    int unseenAlerts() const { return unseenAlerts_; }
+    // The count's cells as the count stands; nothing in terminal mode,
+    // whose text covers the title row.
+    void drawAlertCount();
     // The status row in the form of `mode`; leaves the main screen's window
     // and colours current and the cursor where it was.
     void drawStatusLine(StatusMode mode);
@@ -76,6 +85,7 @@ private:
     std::uint16_t lastShownMinute_ = noMinuteShown;
     std::string logFolder_;
     std::string notice_;
+    int unseenAlerts_ = 0;
 };
 
 }  // namespace molven::ui

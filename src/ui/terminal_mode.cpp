@@ -83,7 +83,7 @@ void TerminalMode::leaveTerminalMode(const Parts& parts) {
     screen.setWindow(1, terminalTop, screenColumns, terminalBottom);
     screen.clearWindow();
     parts.statusLine.drawStatusLine(StatusMode::normal);
-    parts.statusLine.writeTitleLine(parts.messages.titleText, true);
+    parts.statusLine.writeMainTitleLine();
     // Every record accepted while the terminal was shown is in the list.
     parts.spotWindow.redrawSpotWindow();
     screen.showMouse();

@@ -110,8 +110,10 @@ TEST(Configuration, BadValuesGiveTheirKeysLines) {
         {"MYLONG=-180.5", "*** MOLVEN.CFG : MYLONG = -180.5 is wrong !"},
         {"MYTIME=13", "*** MOLVEN.CFG : MYTIME = 13 is wrong !"},
         {"MYTIME=1.5", "*** MOLVEN.CFG : MYTIME = 1.5 is wrong !"},
-        {"DXREJECT=AZ", "*** MOLVEN.CFG : Z is wrong for DXREJECT (allowed A to M)"},
-        {"DXREJECT=A1B", "*** MOLVEN.CFG : 1 is wrong for DXREJECT (allowed A to M)"},
+        {"DXREJECT=AZ", "*** MOLVEN.CFG : Z is wrong for DXREJECT (allowed A to W)"},
+        {"DXREJECT=A1B", "*** MOLVEN.CFG : 1 is wrong for DXREJECT (allowed A to W)"},
+        {"DXREJECT=WX", "*** MOLVEN.CFG : X is wrong for DXREJECT (allowed A to W)"},
+        {"ALERTSOUND=2", "*** MOLVEN.CFG : ALERTSOUND = 2 is wrong (allowed 0or 1) !"},
         {"TCOLXYZ=99", "*** MOLVEN.CFG : TCOLXYZ=99 is wrong (allowed 0 to 15)"},
         {"BCOL=8", "*** MOLVEN.CFG : BCOL=8 is wrong (allowed 0 to 7)"},
         {"TCOL=16", "*** MOLVEN.CFG : TCOL=16 is wrong (allowed 0 to 15)"},
@@ -164,7 +166,8 @@ TEST(Configuration, AcceptedValues) {
         "MYLAT=-90\r\n"
         "MYLONG=1.8E2\r\n"
         "MYTIME=-12\r\n"
-        "TCOL=15\r\nBCOL=7\r\nTCOLSHW=3\r\nBCOLSHW=4\r\n");
+        "TCOL=15\r\nBCOL=7\r\nTCOLSHW=3\r\nBCOLSHW=4\r\n"
+        "ALERTSOUND=1\r\nTCOLALERT=0\r\nbcolalert=2\r\n");
     ASSERT_FALSE(r.fatal.has_value()) << r.fatal->text;
     const Settings& s = r.settings;
     EXPECT_EQ(s.port, 2);
@@ -185,6 +188,8 @@ TEST(Configuration, AcceptedValues) {
     EXPECT_EQ(s.colours[2], 7);
     EXPECT_EQ(s.colours[15], 3);
     EXPECT_EQ(s.colours[16], 4);
+    EXPECT_TRUE(s.alertSoundAlways);
+    EXPECT_EQ(s.pair(config::ColourRole::alert), (config::ColourPair{0, 2}));
 }
 
 TEST(Configuration, SwitchesAndTheirDefaults) {
@@ -200,23 +205,28 @@ TEST(Configuration, SwitchesAndTheirDefaults) {
     EXPECT_EQ(none.settings.parity, 0);
     EXPECT_EQ(none.settings.handshake, 0);
     EXPECT_EQ(none.settings.soundGlyph, 0);
-    // No colour lines: black on black everywhere.
-    for (int i = 1; i <= colourCount; ++i) EXPECT_EQ(none.settings.colours[static_cast<std::size_t>(i)], 0);
+    EXPECT_FALSE(none.settings.alertSoundAlways);
+    // No colour lines: black on black in every pair of old; the alert pair
+    // has colours of its own that stand out.
+    for (int i = 1; i <= 16; ++i) EXPECT_EQ(none.settings.colours[static_cast<std::size_t>(i)], 0);
+    EXPECT_EQ(none.settings.pair(config::ColourRole::alert),
+              (config::ColourPair{config::alertForegroundDefault, config::alertBackgroundDefault}));
+    EXPECT_NE(config::alertForegroundDefault, config::alertBackgroundDefault);
 }
 
 TEST(Configuration, EveryColourKeyHasItsIndex) {
-    const char* names[] = {"COL", "COLUTI", "COLLNK", "COLSTA", "COLMON", "COLSHOW", "COLFILE", "COLSHW"};
+    const char* names[] = {"COL", "COLUTI", "COLLNK", "COLSTA", "COLMON", "COLSHOW", "COLFILE", "COLSHW", "COLALERT"};
     std::string lines;
-    for (int k = 0; k < 8; ++k) {
-        lines += std::string("T") + names[k] + "=" + std::to_string(k + 8) + "\r\n";
-        lines += std::string("B") + names[k] + "=" + std::to_string(k) + "\r\n";
+    for (int k = 0; k < 9; ++k) {
+        lines += std::string("T") + names[k] + "=" + std::to_string(k + 7) + "\r\n";
+        lines += std::string("B") + names[k] + "=" + std::to_string(k % 8) + "\r\n";
     }
     Read r = readConfig(base + lines);
     ASSERT_FALSE(r.fatal.has_value()) << r.fatal->text;
-    for (std::size_t k = 0; k < 8; ++k) {
+    for (std::size_t k = 0; k < 9; ++k) {
         SCOPED_TRACE(names[k]);
-        EXPECT_EQ(r.settings.colours[2 * k + 1], k + 8);
-        EXPECT_EQ(r.settings.colours[2 * k + 2], k);
+        EXPECT_EQ(r.settings.colours[2 * k + 1], k + 7);
+        EXPECT_EQ(r.settings.colours[2 * k + 2], k % 8);
     }
 }
 
@@ -230,6 +240,9 @@ TEST(Configuration, DxRejectAccumulatesAndIsCutToTenLetters) {
         {"DXREJECT=ABCDEFGHIJKLM\r\n", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"DXREJECT=k l\r\nDXREJECT=M\r\n", {11, 12, 13}},
         {"DXREJECT=AB\r\nDXREJECT=B\r\n", {1, 2}},
+        // The later bands, 60 m to 3 cm, have the letters after M.
+        {"DXREJECT=NOPQRSTUVW\r\n", {14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+        {"DXREJECT=mw\r\n", {13, 23}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);

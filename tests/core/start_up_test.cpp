@@ -86,7 +86,7 @@ TEST(StartUp, FatalLinesOfTheRealBinary) {
         {"unknown key", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "COLOUR=3\r\n",
          "*** MOLVEN.CFG : The key COLOUR is not known"},
         {"bad band letter", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "DXREJECT=AZ\r\n",
-         "*** MOLVEN.CFG : Z is not valid for DXREJECT (allowed: A to M)"},
+         "*** MOLVEN.CFG : Z is not valid for DXREJECT (allowed: A to W)"},
         {"no speed", "MESSAGES.TXT", messages, "MOLVEN.CFG", "DATABITS=8\r\n",
          "*** MOLVEN.CFG : SPEED is missing...program aborted"},
         {"a key holding escape sequences reaches the terminal as text", "MESSAGES.TXT", messages, "MOLVEN.CFG",

@@ -233,7 +233,9 @@ TEST(LineRules, AFrameSpotsBandIsReadFromItsFrequencyField) {
         {"14025.000000", true, "14025.00000"},
         {"0000000014025.0", true, "00000000140"},
         {"7005.0", true, "   7005.0  "},
-        {"5357", false, ""},
+        {"5500", false, ""},
+        {"5357", true, "   5357    "},
+        {"10368100", true, "10368100   "},
         {"14O25", false, ""},
     };
     for (const auto& c : cases) {

@@ -123,7 +123,7 @@ TEST(ProcessAcceptedRecord, SoundsForEveryAcceptedRecordOnly) {
     rig.settings.soundOn = true;
     ASSERT_FALSE(rig.prepare());
     rig.feed(spotLine + spotLine + allLine);  // the second is a duplicate
-    rig.feed("DX de K2INJ:      5357.0  K1ABC        test                           2323Z\a\a\r\n");
+    rig.feed("DX de K2INJ:      5500.0  K1ABC        test                           2323Z\a\a\r\n");
     EXPECT_EQ(rig.platform.tones().size(), 2u);
 }
 

@@ -41,7 +41,9 @@ inline config::Settings everythingOn() {
     settings.wwvOn = true;
     settings.annOn = true;
     settings.diskOn = true;
-    for (std::size_t i = 1; i < settings.colours.size(); ++i) settings.colours[i] = static_cast<std::uint8_t>(i - 1);
+    // Each pair of the file's table in colours of its own; the alert pair
+    // keeps its own colours.
+    for (std::size_t i = 1; i <= 16; ++i) settings.colours[i] = static_cast<std::uint8_t>(i - 1);
     return settings;
 }
 
@@ -129,7 +131,9 @@ struct DecodeRig {
     ui::SpotList spots{settings};
     ui::SpotWindow window{platform, screen, spots, saver, terminal, messages};
     logs::Logging logging{settings, messages, clock};
-    core::RecordPath records{{platform, settings, spots, window, terminal, toggles, logging}};
+    ui::StatusLine statusLine{platform, screen, messages, settings, terminal, toggles};
+    watch::AlertSetup alerts;
+    core::RecordPath records{{platform, settings, spots, window, terminal, toggles, logging, statusLine, alerts}};
     decode::LineAssembler assembler{settings, records};
 };
 

@@ -290,6 +290,7 @@ TEST(SpotSearchPrompt, FieldsOnTheScreen) {
         case SearchMode::band: return Place{13, 13, 63, 13};
         case SearchMode::remark: return Place{23, 12, 33, 14};
         case SearchMode::spotter: return Place{24, 12, 35, 14};
+        case SearchMode::watchList: break;  // no prompt
         }
         return Place{};
     };

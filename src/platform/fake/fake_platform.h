@@ -80,6 +80,8 @@ public:
     // What startScreen reports.
     void setScreenProblem(ScreenStart::Problem problem) { screenProblem_ = problem; }
     void setEnvironment(std::string name, std::string value);
+    // Whether the operator named an alert command.
+    void setAlertCommandGiven(bool given) { alertCommandGiven_ = given; }
     // How many idle waits with nothing scripted are allowed before the fake throws.
     void setIdleLimit(int waits) { idleLimit_ = waits; }
     bool scriptDone() const {
@@ -97,6 +99,8 @@ public:
     int printJobsEnded() const { return printJobsEnded_; }
     bool printJobOpen() const { return printJobOpen_; }
     const std::vector<std::string>& programsRun() const { return programsRun_; }
+    // The fields of every alert command started, in order.
+    const std::vector<std::vector<std::string>>& alertCommands() const { return alertCommands_; }
     bool screenStarted() const { return screenStarted_; }
     bool mouseStarted() const { return mouseStarted_; }
     bool mousePointerShown() const { return mousePointerShown_; }
@@ -146,6 +150,9 @@ public:
     std::uint8_t printerStatus() override { return printerStatus_; }
     std::uint8_t printCharacter(std::uint8_t c) override;
 
+    bool alertCommandGiven() override { return alertCommandGiven_; }
+    void startAlertCommand(const std::vector<std::string>& fields) override { alertCommands_.push_back(fields); }
+
 private:
     void timerHookChanged() override { timerSlack_ = 1; }
     // Keys arrive, hardware interrupts run; called at every poll and wait.
@@ -185,6 +192,8 @@ private:
     std::vector<std::uint16_t> delays_;
     std::string printerOutput_;
     std::vector<std::string> programsRun_;
+    bool alertCommandGiven_ = false;
+    std::vector<std::vector<std::string>> alertCommands_;
     bool screenStarted_ = false;
     bool mouseStarted_ = false;
     bool mousePointerShown_ = false;

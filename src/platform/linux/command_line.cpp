@@ -250,6 +250,15 @@ std::optional<std::string> readPrinter(std::string_view, OptionReader& reader, P
     return std::nullopt;
 }
 
+std::optional<std::string> readOnAlert(std::string_view, OptionReader& reader, ParseState& state) {
+    auto words = splitCommandWords(reader.value().value_or(""));
+    if (!words || words->empty() || words->front().empty()) {
+        return "option --on-alert needs a command, with its quotes closed";
+    }
+    state.options.onAlert = std::move(*words);
+    return std::nullopt;
+}
+
 std::optional<std::string> readPasswordVariable(std::string_view, OptionReader& reader, ParseState& state) {
     auto text = reader.value();
     if (!text || text->empty()) return "option --password-env needs the name of a variable";
@@ -281,7 +290,7 @@ std::optional<std::string> readRigList(std::string_view, OptionReader& reader, P
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<std::string_view, OptionRule>, 14> optionRules = {{
+constexpr std::array<std::pair<std::string_view, OptionRule>, 15> optionRules = {{
     {"--help", readHelp},
     {"-h", readHelp},
     {"--com1", readCom},
@@ -296,6 +305,7 @@ constexpr std::array<std::pair<std::string_view, OptionRule>, 14> optionRules = 
     {"--rig", readRig},
     {"--rig-mode", readRigMode},
     {"--rig-list", readRigList},
+    {"--on-alert", readOnAlert},
 }};
 
 }  // namespace
@@ -343,6 +353,10 @@ std::string helpText() {
            "                              A click on a spot (or Alt-T) tunes it; Alt-S sends a spot\n"
            "  --rig-mode follow|keep      whether a tune sets the mode the spot names (default follow)\n"
            "  --rig-list                  the rig models Hamlib knows, by number\n"
+           "  --on-alert COMMAND          for every spot of WATCH.TXT or of your call, starts COMMAND\n"
+           "                              with frequency, call, spotter, time, remark and country\n"
+           "                              as its last six arguments (notify-send, a script); it is\n"
+           "                              run directly, not by a shell, and not waited for\n"
            "  --help                      this list\n"
            "\n"
            "Examples: molven --com1 /dev/ttyUSB0\n"

@@ -19,12 +19,14 @@
 //                           rigctld) and the line speed
 //   --rig-mode follow|keep  whether a tune sets the spot's mode (follow)
 //   --rig-list              the list of Hamlib's rig models
+//   --on-alert COMMAND      a command started for every alert, with the
+//                           spot's fields as its last six arguments
 //   --help                  the list of options
 //
 // Without --comN, COMn is wired to /dev/ttyS(n-1); without --printer there
 // is no printer.
 //
-// A printer command is split into words here (blanks separate words; '...'
+// A printer or alert command is split into words here (blanks separate words; '...'
 // and "..." group them; a backslash outside '...' takes the next character
 // as it is) and later run directly, never by a shell: no variable, glob,
 // redirection or command substitution of its text is ever expanded.
@@ -71,6 +73,7 @@ struct CommandLine {
     PrinterBinding printer;
     RigBinding rig;
     bool rigList = false;
+    std::vector<std::string> onAlert;  // the program and its first arguments; empty: none
     bool help = false;
 };
 

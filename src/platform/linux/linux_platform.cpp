@@ -374,6 +374,9 @@ void LinuxPlatform::waitOnce(Clock::time_point deadline, Poll at) {
 }
 
 void LinuxPlatform::waitForEvent() {
+    // Alert commands that ended are collected while the program is idle;
+    // a busy program collects them at the next start.
+    if (alertCommand_.running() > 0) alertCommand_.collectFinished();
     const std::uint64_t interruptsBefore = machine_.interruptsRun();
     deliver(Poll::wait);
     if (!keys_.empty() || !mouseEvents_.empty() || machine_.interruptsRun() != interruptsBefore) return;

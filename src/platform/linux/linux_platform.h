@@ -36,6 +36,7 @@
 // the links keep being read into the serial driver's buffer.
 #pragma once
 
+#include "platform/linux/alert_command.h"
 #include "platform/linux/foreground_program.h"
 #include "platform/linux/mouse_tracker.h"
 #include "platform/linux/printer.h"
@@ -63,6 +64,8 @@ public:
 
     // The printer named on the command line (none until set).
     void setPrinter(PrinterBinding binding) { printer_.bind(std::move(binding)); }
+    // The alert command named on the command line (none until set).
+    void setAlertCommand(std::vector<std::string> words) { alertCommand_.bind(std::move(words)); }
 
     void printLine(std::string_view line) override;
     std::string currentDirectory() override;
@@ -98,6 +101,9 @@ public:
     void endPrintJob() override { printer_.endJob(); }
     std::uint8_t printerStatus() override { return printer_.status(); }
     std::uint8_t printCharacter(std::uint8_t c) override { return printer_.print(c); }
+
+    bool alertCommandGiven() override { return alertCommand_.given(); }
+    void startAlertCommand(const std::vector<std::string>& fields) override { alertCommand_.start(fields); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -138,6 +144,7 @@ private:
     std::uint16_t mouseX_ = 0;
     std::uint16_t mouseY_ = 0;
     Printer printer_;
+    AlertCommand alertCommand_;
     // The hook's slack, and the tick the idle wait must wake for: the
     // slack-th after the tick the hook last ran at.
     std::uint16_t timerSlack_ = 1;

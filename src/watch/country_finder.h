@@ -1,0 +1,42 @@
+// What the watch list asks of the country table: the country of a call
+// (longest prefix, exceptions first) and the country a WATCH.TXT line
+// names (by its COUNTRY.DAT name or one of its prefixes). `TableFinder`
+// puts a table with those two calls behind it.
+#pragma once
+
+#include "country/country_file.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace molven::watch {
+
+class CountryFinder {
+public:
+    virtual ~CountryFinder() = default;
+    // Nothing when no country has the call.
+    virtual const country::CountryEntry* countryOfCall(std::string_view call) const = 0;
+    virtual const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const = 0;
+};
+
+template <class Table>
+class TableFinder final : public CountryFinder {
+public:
+    explicit TableFinder(const Table& table) : table_(table) {}
+    const country::CountryEntry* countryOfCall(std::string_view call) const override {
+        return table_.countryOfCall(call);
+    }
+    const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const override {
+        return table_.countryNamed(nameOrPrefix);
+    }
+
+private:
+    const Table& table_;
+};
+
+// The country table of COUNTRY.DAT at `path`; nothing, with `fault`
+// saying why, when the file cannot be read.
+std::unique_ptr<CountryFinder> readCountryTable(const std::string& path, std::string& fault);
+
+}  // namespace molven::watch

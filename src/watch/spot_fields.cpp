@@ -1,0 +1,74 @@
+#include "watch/spot_fields.h"
+
+#include "base/record_layout.h"
+#include "decode/band_table.h"
+#include "decode/spot_line.h"
+
+namespace molven::watch {
+
+namespace {
+
+using Spot = base::SpotRecordLayout;
+
+constexpr std::string_view lineHead = "DX de ";
+constexpr std::size_t timeWidth = 5;
+
+// The word of `text` that begins at or after `at`, and where it ends.
+std::string_view wordFrom(std::string_view text, std::size_t& at) {
+    while (at < text.size() && text[at] == ' ') ++at;
+    const std::size_t from = at;
+    while (at < text.size() && text[at] != ' ') ++at;
+    return text.substr(from, at - from);
+}
+
+// Columns `first` (from 1) for `width` characters of `text`, as far as it reaches.
+std::string_view columnsOf(std::string_view text, std::size_t first, std::size_t width) {
+    if (first == 0 || text.size() < first) return {};
+    return trimmed(text.substr(first - 1, width));
+}
+
+}  // namespace
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+SpotFields spotFieldsOfLine(std::string_view line) {
+    SpotFields fields;
+    if (!line.starts_with(lineHead)) return fields;
+    const std::size_t colon = line.find(':', lineHead.size());
+    if (colon == std::string_view::npos) return fields;
+    fields.spotter = trimmed(line.substr(lineHead.size(), colon - lineHead.size()));
+    std::size_t at = colon + 1;
+    fields.frequency = wordFrom(line, at);
+    fields.call = wordFrom(line, at);
+    const decode::SpotColumns columns = decode::spotColumns(line);
+    const std::size_t remarkFirst = std::max(columns.remark, at + 1);
+    if (columns.time > remarkFirst) fields.remark = columnsOf(line, remarkFirst, columns.time - remarkFirst);
+    fields.time = columnsOf(line, columns.time, timeWidth);
+    fields.band = decode::bandNumberOfLine(line);
+    return fields;
+}
+
+SpotFields spotFieldsOfLogRecord(std::string_view text) {
+    SpotFields fields;
+    fields.frequency = columnsOf(text, Spot::frequency.first, Spot::frequency.width);
+    fields.call = columnsOf(text, Spot::dxCall.first, Spot::dxCall.width);
+    fields.time = columnsOf(text, Spot::time.first, Spot::time.width);
+    std::string_view rest;
+    if (text.size() >= Spot::remark.first) rest = text.substr(Spot::remark.first - 1);
+    const std::size_t opening = rest.rfind('<');
+    if (opening != std::string_view::npos) {
+        std::string_view spotter = rest.substr(opening + 1);
+        if (spotter.ends_with('>')) spotter.remove_suffix(1);
+        fields.spotter = trimmed(spotter);
+        rest = rest.substr(0, opening);
+    }
+    fields.remark = trimmed(rest);
+    fields.band = decode::bandNumberOfFrequency(fields.frequency);
+    return fields;
+}
+
+}  // namespace molven::watch

@@ -1,0 +1,296 @@
+#include "watch/watch_list.h"
+
+#include "base/ascii.h"
+#include "config/text_file.h"
+#include "decode/band_table.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace molven::watch {
+
+namespace {
+
+// Far longer than any entry; the rest of a longer line is not read.
+constexpr std::size_t lineChars = 200;
+constexpr std::string_view prefix = "*** WATCH.TXT line ";
+
+std::string upperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = base::upperAscii(c);
+    return upper;
+}
+
+bool wordCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        const std::size_t from = at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;
+        if (at > from) words.push_back(line.substr(from, at - from));
+    }
+    return words;
+}
+
+std::optional<int> zoneNumber(std::string_view text, int highest) {
+    if (text.empty() || text.size() > 2) return std::nullopt;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    if (n < 1 || n > highest) return std::nullopt;
+    return n;
+}
+
+// One entry's words, as they are read.
+class EntryReader {
+public:
+    EntryReader(const CountryFinder* countries, std::string_view countriesMissing)
+        : countries_(countries), countriesMissing_(countriesMissing) {}
+
+    // False, with `reason`, when the word refuses the line.
+    bool readWord(std::string_view word) {
+        const auto equals = word.find('=');
+        if (equals == std::string_view::npos) return readCall(word);
+        const std::string key = upperCase(word.substr(0, equals));
+        const std::string_view value = word.substr(equals + 1);
+        if (key == "COUNTRY") return readCountry(word, value);
+        if (key == "WAZ") return readZone(word, value, WatchEntry::Subject::waz, wazZones, "a WAZ zone is 1 to 40");
+        if (key == "ITU") return readZone(word, value, WatchEntry::Subject::itu, ituZones, "an ITU zone is 1 to 90");
+        if (key == "BANDS") return readBands(word, value);
+        if (key == "MODE") return readMode(word, value);
+        return refuse(word, "unknown word (country=, waz=, itu=, bands=, mode=)");
+    }
+    // False, with `reason`, when the words make no entry.
+    bool finish() {
+        if (!haveSubject_) return refuse({}, "no call, country or zone");
+        return true;
+    }
+
+    WatchEntry entry;
+    std::string reason;
+
+private:
+    bool refuse(std::string_view word, std::string_view why) {
+        reason = word.empty() ? std::string(why) : std::string(word) + " : " + std::string(why);
+        return false;
+    }
+    bool takeSubject(std::string_view word, WatchEntry::Subject subject) {
+        if (haveSubject_) return refuse(word, "one call, country or zone to a line");
+        haveSubject_ = true;
+        entry.subject = subject;
+        return true;
+    }
+    bool readCall(std::string_view word) {
+        std::string fault;
+        auto pattern = parseCallPattern(word, fault);
+        if (!pattern) return refuse(word, fault);
+        if (!takeSubject(word, WatchEntry::Subject::call)) return false;
+        entry.pattern = std::move(*pattern);
+        return true;
+    }
+    bool readCountry(std::string_view word, std::string_view value) {
+        if (value.empty()) return refuse(word, "no country after country=");
+        if (countries_ == nullptr) return refuse(word, countriesMissing_);
+        const country::CountryEntry* found = countries_->countryNamed(value);
+        if (found == nullptr) return refuse(word, "no such country or prefix in COUNTRY.DAT");
+        if (!takeSubject(word, WatchEntry::Subject::country)) return false;
+        entry.countryName = found->name;
+        return true;
+    }
+    bool readZone(std::string_view word, std::string_view value, WatchEntry::Subject subject, int highest,
+                  std::string_view range) {
+        const auto zone = zoneNumber(value, highest);
+        if (!zone) return refuse(word, range);
+        if (countries_ == nullptr) return refuse(word, countriesMissing_);
+        if (!takeSubject(word, subject)) return false;
+        entry.zone = *zone;
+        return true;
+    }
+    bool readBands(std::string_view word, std::string_view value) {
+        if (entry.bands != 0) return refuse(word, "bands= once to a line");
+        if (value.empty()) return refuse(word, "no band after bands=");
+        while (!value.empty()) {
+            const auto comma = value.find(',');
+            const std::string_view name = value.substr(0, comma);
+            const int band = decode::bandNamed(name);
+            if (band == 0) return refuse(word, std::string(name.empty() ? "an empty name" : name) + " is no band");
+            entry.bands |= std::uint32_t{1} << band;
+            if (comma == std::string_view::npos) break;
+            value.remove_prefix(comma + 1);
+            if (value.empty()) return refuse(word, "no band after the last comma");
+        }
+        return true;
+    }
+    bool readMode(std::string_view word, std::string_view value) {
+        if (!entry.mode.empty()) return refuse(word, "mode= once to a line");
+        if (value.empty() || !std::all_of(value.begin(), value.end(), wordCharacter)) {
+            return refuse(word, "a mode is one word of letters and digits");
+        }
+        entry.mode = upperCase(value);
+        return true;
+    }
+
+    const CountryFinder* countries_;
+    std::string_view countriesMissing_;
+    bool haveSubject_ = false;
+};
+
+}  // namespace
+
+WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, std::string_view countriesMissing) {
+    line = line.substr(0, line.find('#'));
+    const std::vector<std::string_view> words = wordsOf(line);
+    WatchLine result;
+    if (words.empty()) return result;
+    EntryReader reader(countries, countriesMissing);
+    bool good = true;
+    for (std::string_view word : words) {
+        good = reader.readWord(word);
+        if (!good) break;
+    }
+    if (good) good = reader.finish();
+    if (!good) {
+        result.kind = WatchLine::Kind::refused;
+        result.reason = std::move(reader.reason);
+        return result;
+    }
+    result.kind = WatchLine::Kind::entry;
+    result.entry = std::move(reader.entry);
+    return result;
+}
+
+bool remarkHoldsWord(std::string_view remark, std::string_view word) {
+    std::size_t at = 0;
+    while (at < remark.size()) {
+        while (at < remark.size() && !wordCharacter(remark[at])) ++at;
+        const std::size_t from = at;
+        while (at < remark.size() && wordCharacter(remark[at])) ++at;
+        if (at - from != word.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < word.size() && same; ++k) same = base::upperAscii(remark[from + k]) == word[k];
+        if (same) return true;
+    }
+    return false;
+}
+
+WatchList::WatchList(std::vector<WatchEntry> entries, const CountryFinder* countries)
+    : entries_(std::move(entries)), countries_(countries) {
+    for (std::uint32_t at = 0; at < entries_.size(); ++at) index(at);
+}
+
+void WatchList::index(std::uint32_t at) {
+    const WatchEntry& e = entries_[at];
+    constexpr std::size_t longest = 63;  // the bits of a length mask
+    switch (e.subject) {
+    case WatchEntry::Subject::call:
+        switch (e.pattern.shape) {
+        case CallPattern::Shape::whole: wholeCalls_[e.pattern.text].push_back(at); break;
+        case CallPattern::Shape::prefix:
+            prefixes_[e.pattern.text].push_back(at);
+            prefixLengths_ |= std::uint64_t{1} << std::min(e.pattern.text.size(), longest);
+            break;
+        case CallPattern::Shape::suffix:
+            suffixes_[e.pattern.text].push_back(at);
+            suffixLengths_ |= std::uint64_t{1} << std::min(e.pattern.text.size(), longest);
+            break;
+        case CallPattern::Shape::inside: insides_.push_back(at); break;
+        }
+        break;
+    case WatchEntry::Subject::country:
+        countryNames_[e.countryName].push_back(at);
+        needsCountries_ = true;
+        break;
+    case WatchEntry::Subject::waz:
+        waz_[static_cast<std::size_t>(e.zone)].push_back(at);
+        needsCountries_ = true;
+        break;
+    case WatchEntry::Subject::itu:
+        itu_[static_cast<std::size_t>(e.zone)].push_back(at);
+        needsCountries_ = true;
+        break;
+    }
+}
+
+bool WatchList::takes(const WatchEntry& e, const SpotFields& spot) {
+    if (e.bands != 0 && (spot.band <= 0 || (e.bands & (std::uint32_t{1} << spot.band)) == 0)) return false;
+    return e.mode.empty() || remarkHoldsWord(spot.remark, e.mode);
+}
+
+bool WatchList::anyTakes(const Indexes& candidates, const SpotFields& spot) const {
+    return std::any_of(candidates.begin(), candidates.end(),
+                       [&](std::uint32_t at) { return takes(entries_[at], spot); });
+}
+
+bool WatchList::anyTakes(const TextIndex& index, std::string_view key, const SpotFields& spot) const {
+    const auto found = index.find(key);
+    return found != index.end() && anyTakes(found->second, spot);
+}
+
+bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const {
+    if (anyTakes(wholeCalls_, call, spot)) return true;
+    for (std::uint64_t lengths = prefixLengths_; lengths != 0; lengths &= lengths - 1) {
+        const auto n = static_cast<std::size_t>(std::countr_zero(lengths));
+        if (n <= call.size() && anyTakes(prefixes_, call.substr(0, n), spot)) return true;
+    }
+    for (std::uint64_t lengths = suffixLengths_; lengths != 0; lengths &= lengths - 1) {
+        const auto n = static_cast<std::size_t>(std::countr_zero(lengths));
+        if (n <= call.size() && anyTakes(suffixes_, call.substr(call.size() - n), spot)) return true;
+    }
+    for (const std::uint32_t at : insides_) {
+        if (callMatches(entries_[at].pattern, call) && takes(entries_[at], spot)) return true;
+    }
+    return false;
+}
+
+bool WatchList::matchesCountry(std::string_view call, const SpotFields& spot) const {
+    if (!needsCountries_ || countries_ == nullptr) return false;
+    const country::CountryEntry* found = countries_->countryOfCall(call);
+    if (found == nullptr) return false;
+    if (anyTakes(countryNames_, found->name, spot)) return true;
+    const auto zone = [](int z, int highest) { return z >= 1 && z <= highest ? static_cast<std::size_t>(z) : 0; };
+    if (const std::size_t z = zone(found->wazZone, wazZones); z != 0 && anyTakes(waz_[z], spot)) return true;
+    if (const std::size_t z = zone(found->ituZone, ituZones); z != 0 && anyTakes(itu_[z], spot)) return true;
+    return false;
+}
+
+bool WatchList::matches(const SpotFields& spot) const {
+    if (entries_.empty() || spot.call.empty()) return false;
+    // Calls as nodes write them are upper case already; a spot's call is
+    // at most a few tens of characters.
+    std::array<char, 32> upper{};
+    if (spot.call.size() > upper.size()) return false;
+    for (std::size_t k = 0; k < spot.call.size(); ++k) upper[k] = base::upperAscii(spot.call[k]);
+    const std::string_view call(upper.data(), spot.call.size());
+    return matchesCall(call, spot) || matchesCountry(call, spot);
+}
+
+WatchFile readWatchList(const std::string& path, const CountryFinder* countries, std::string_view countriesMissing) {
+    WatchFile result;
+    const config::TextFile file = config::readTextFile(path, lineChars);
+    if (file.status == config::TextFile::Status::notFound) return result;
+    result.present = true;
+    if (file.status == config::TextFile::Status::openError) {
+        result.fault = base::FatalLine{config::withReason("*** WATCH.TXT cannot be read...program aborted", file)};
+        return result;
+    }
+    std::vector<WatchEntry> entries;
+    for (std::size_t n = 0; n < file.lines.size(); ++n) {
+        WatchLine line = parseWatchLine(file.lines[n], countries, countriesMissing);
+        if (line.kind == WatchLine::Kind::refused) {
+            result.fault = base::FatalLine{std::string(prefix) + std::to_string(n + 1) + " : " + line.reason};
+            return result;
+        }
+        if (line.kind == WatchLine::Kind::entry) entries.push_back(std::move(line.entry));
+    }
+    result.list = WatchList(std::move(entries), countries);
+    return result;
+}
+
+}  // namespace molven::watch

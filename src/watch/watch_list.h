@@ -1,0 +1,136 @@
+// WATCH.TXT: the spots the operator waits for.
+//
+// One entry a line; blank lines and everything from a "#" on are no entry.
+// An entry is words separated by blanks or tabs, letters in any case:
+// exactly one subject, and at most one of each limit.
+//
+//     subject:  a call pattern (call_pattern.h)    VP8PJ   3Y0*   */MM
+//               a country, by its COUNTRY.DAT name or a prefix of it
+//                                                  country=Bouvet_Island  country=3Y
+//               a zone of the DX call's country    waz=2 (1 to 40)   itu=12 (1 to 90)
+//     limits:   bands, in metres (band_table.h)    bands=20,17,15   bands=70cm,2
+//               a word of the remark               mode=CW
+//
+// A spot matches an entry when its DX call matches the subject, its band
+// is one of the entry's bands (any band, when the entry names none) and
+// its remark holds the mode word as a word of its own, in any case (any
+// remark, when the entry names none). A country or zone is that of the
+// DX call's country in the country table; without the table no line may
+// name one.
+//
+// A line that is no entry refuses the whole file, with the line and the
+// reason: "*** WATCH.TXT line 3 : bands=11 : 11 is no band".
+//
+// Matching is for every accepted spot, against lists of a thousand
+// entries, so the entries are indexed by what they look for: whole calls,
+// prefixes and suffixes in hash maps (a call of n characters is n look-ups
+// each), countries by name, zones by number. Only patterns with a "*" on
+// both sides are tried one by one, and the call's country is looked up
+// only when some entry needs it.
+#pragma once
+
+#include "base/start_result.h"
+#include "watch/call_pattern.h"
+#include "watch/country_finder.h"
+#include "watch/spot_fields.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace molven::watch {
+
+inline constexpr std::string_view watchFileName = "WATCH.TXT";
+inline constexpr int wazZones = 40;
+inline constexpr int ituZones = 90;
+
+struct WatchEntry {
+    enum class Subject : std::uint8_t { call, country, waz, itu };
+    Subject subject = Subject::call;
+    CallPattern pattern;      // call
+    std::string countryName;  // country: its name in the country table
+    int zone = 0;             // waz, itu
+    std::uint32_t bands = 0;  // bit n for band flag n; 0 for every band
+    std::string mode;         // upper case; empty for any remark
+    bool operator==(const WatchEntry&) const = default;
+};
+
+// What one line of the file is.
+struct WatchLine {
+    enum class Kind : std::uint8_t { none, entry, refused };
+    Kind kind = Kind::none;
+    WatchEntry entry;    // entry
+    std::string reason;  // refused: "bands=11 : 11 is no band"
+};
+
+// Reads one line. `countries` is the country table, nothing when there is
+// none, `countriesMissing` then says why (for a line that needs it).
+WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, std::string_view countriesMissing);
+
+// Whether the remark holds `word` (upper case) as a word of its own:
+// letters and digits between characters that are neither, in any case.
+bool remarkHoldsWord(std::string_view remark, std::string_view word);
+
+class WatchList {
+public:
+    WatchList() = default;
+    // `countries` must outlive the list when an entry names a country or zone.
+    WatchList(std::vector<WatchEntry> entries, const CountryFinder* countries);
+
+    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return entries_.size(); }
+    const std::vector<WatchEntry>& entries() const { return entries_; }
+    // Whether some entry needs the country of a spot's call.
+    bool needsCountries() const { return needsCountries_; }
+
+    // Whether the spot matches any entry.
+    bool matches(const SpotFields& spot) const;
+
+private:
+    using Indexes = std::vector<std::uint32_t>;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    using TextIndex = std::unordered_map<std::string, Indexes, TextHash, std::equal_to<>>;
+
+    void index(std::uint32_t at);
+    // Whether the entry takes the spot's band and remark.
+    static bool takes(const WatchEntry& entry, const SpotFields& spot);
+    // Whether an entry of `candidates` does.
+    bool anyTakes(const Indexes& candidates, const SpotFields& spot) const;
+    bool anyTakes(const TextIndex& index, std::string_view key, const SpotFields& spot) const;
+    bool matchesCall(std::string_view call, const SpotFields& spot) const;
+    bool matchesCountry(std::string_view call, const SpotFields& spot) const;
+
+    std::vector<WatchEntry> entries_;
+    const CountryFinder* countries_ = nullptr;
+    TextIndex wholeCalls_;
+    TextIndex prefixes_;
+    TextIndex suffixes_;
+    Indexes insides_;
+    // The lengths of the prefixes and suffixes listed: bit n for length n.
+    std::uint64_t prefixLengths_ = 0;
+    std::uint64_t suffixLengths_ = 0;
+    TextIndex countryNames_;
+    std::array<Indexes, wazZones + 1> waz_{};
+    std::array<Indexes, ituZones + 1> itu_{};
+    bool needsCountries_ = false;
+};
+
+// What reading WATCH.TXT came to.
+struct WatchFile {
+    bool present = false;    // the file exists
+    WatchList list;          // its entries (empty when refused)
+    base::StartResult fault; // the line that refuses the file, as a fatal line
+};
+
+// Reads `path`. A file that is not there is no fault: there is no list.
+WatchFile readWatchList(const std::string& path, const CountryFinder* countries, std::string_view countriesMissing);
+
+}  // namespace molven::watch
