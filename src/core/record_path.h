@@ -89,8 +89,7 @@ public:
 
 private:
     // Whether the accepted spot alerts; `band` is its band.
-    bool spotAlerts(base::RecordKind kind, const std::string& currentRecord, int band,
-                    watch::SpotFields& fields) const;
+    bool spotAlerts(base::RecordKind kind, const std::string& currentRecord, int band, watch::SpotFields& fields) const;
     // The count one up, and the alert command started.
     void raiseAlert(const watch::SpotFields& fields);
     // `hash` is the record's textHash.

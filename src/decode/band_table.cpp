@@ -16,8 +16,8 @@ namespace molven::decode {
 
 namespace {
 
-constexpr std::size_t frequencyWidth = 10;  // columns 16 to 25 of a display line
-constexpr int wholeMhzLimit = 32767;        // the whole MHz is a 16-bit value
+constexpr std::size_t frequencyWidth = 10;                     // columns 16 to 25 of a display line
+constexpr int wholeMhzLimit = 32767;                           // the whole MHz is a 16-bit value
 constexpr std::size_t widestFrequency = FrameField::capacity;  // what a frame parser keeps of the field
 
 // The whole-MHz bands come first and the kHz bands after them, so that a

@@ -39,11 +39,11 @@ static_assert(std::is_trivially_copyable_v<LogRecord> && std::is_standard_layout
 static_assert(alignof(LogRecord) == 1 && offsetof(LogRecord, chars) == 1);
 
 enum class SearchMode : std::uint8_t {
-    callSign = 1,  // F4: the DX call begins with the pattern (or holds it, with "*")
-    band = 2,      // F5: the frequency lies in the typed band
-    remark = 3,    // F6: the remark holds the pattern, in any case
-    spotter = 4,   // F7: the "<" spotter ">" end of the record holds the pattern
-    watchList = 5, // F8: the spot is one that alerts (WATCH.TXT, the operator's own call)
+    callSign = 1,   // F4: the DX call begins with the pattern (or holds it, with "*")
+    band = 2,       // F5: the frequency lies in the typed band
+    remark = 3,     // F6: the remark holds the pattern, in any case
+    spotter = 4,    // F7: the "<" spotter ">" end of the record holds the pattern
+    watchList = 5,  // F8: the spot is one that alerts (WATCH.TXT, the operator's own call)
 };
 
 // The band values the operator may type in mode 2, and the label that

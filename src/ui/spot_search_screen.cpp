@@ -49,7 +49,7 @@ void SpotSearchScreen::watchSearch(const watch::AlertRules& alerts, const std::s
 }
 
 void SpotSearchScreen::runSearch(SearchMode mode, const std::string& logPath,
-                                 std::optional<search::SearchQuery> given) {
+                                 const std::optional<search::SearchQuery>& given) {
     screen_.saveScreen(1);
     if (!settings_.diskOn) {
         showLogsOffNotice(screen_, platform_, messages_);

@@ -59,7 +59,8 @@ private:
 
     // The log opened, the query of `mode` (from the prompt, or `given`),
     // the pages, and the way out.
-    void runSearch(search::SearchMode mode, const std::string& logPath, std::optional<search::SearchQuery> given);
+    void runSearch(search::SearchMode mode, const std::string& logPath,
+                   const std::optional<search::SearchQuery>& given);
 
     // Where the prompt box of a mode lies and where its field begins
     // (spot-window columns and rows).

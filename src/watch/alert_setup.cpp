@@ -7,8 +7,7 @@
 
 namespace molven::watch {
 
-base::StartResult AlertSetup::readWatchFiles(const std::string& folder, std::string_view ownCall,
-                                             bool wantCountries) {
+base::StartResult AlertSetup::readWatchFiles(const std::string& folder, std::string_view ownCall, bool wantCountries) {
     const std::string watchPath = folder + "/" + std::string(watchFileName);
     const std::string countryPath = folder + "/" + std::string(country::countryFileName);
     std::unique_ptr<CountryFinder> countries;

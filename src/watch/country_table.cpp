@@ -57,7 +57,7 @@ std::unique_ptr<CountryFinder> readCountryTable(const std::string& path, std::st
     const config::TextFile file = config::readTextFile(path, country::countryLineLength);
     if (file.status != config::TextFile::Status::ok) {
         fault = file.status == config::TextFile::Status::notFound ? "COUNTRY.DAT is not there"
-                                                                   : "COUNTRY.DAT cannot be read: " + file.reason;
+                                                                  : "COUNTRY.DAT cannot be read: " + file.reason;
         return nullptr;
     }
     auto table = std::make_unique<PrefixTable>();

@@ -125,9 +125,9 @@ private:
 
 // What reading WATCH.TXT came to.
 struct WatchFile {
-    bool present = false;    // the file exists
-    WatchList list;          // its entries (empty when refused)
-    base::StartResult fault; // the line that refuses the file, as a fatal line
+    bool present = false;     // the file exists
+    WatchList list;           // its entries (empty when refused)
+    base::StartResult fault;  // the line that refuses the file, as a fatal line
 };
 
 // Reads `path`. A file that is not there is no fault: there is no list.

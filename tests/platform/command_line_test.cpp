@@ -93,6 +93,9 @@ TEST(CommandLine, WrongOptionsGiveOneLine) {
         {"--rig", "3073,/dev/tty\nUSB1"},
         {"--rig-mode", "auto"},
         {"--rig-list=yes"},
+        {"--on-alert"},
+        {"--on-alert", ""},
+        {"--on-alert", "notify-send 'x"},
     };
     for (const auto& arguments : cases) {
         SCOPED_TRACE(std::string(arguments[0]) + (arguments.size() > 1 ? " " + std::string(arguments[1]) : ""));
@@ -137,6 +140,16 @@ TEST(CommandLine, PrinterIsAPathOrACommandOfWords) {
               (std::vector<std::string>{"lp", "-d", "desk"}));
 }
 
+// The alert command is split into words as the printer's is, and never
+// by a shell.
+TEST(CommandLine, OnAlertIsACommandOfWords) {
+    EXPECT_TRUE(parse({}).options->onAlert.empty());
+    EXPECT_EQ(parse({"--on-alert", "notify-send -u critical 'DX spot'"}).options->onAlert,
+              (std::vector<std::string>{"notify-send", "-u", "critical", "DX spot"}));
+    EXPECT_EQ(parse({"--on-alert=./alert.sh $HOME;x"}).options->onAlert,
+              (std::vector<std::string>{"./alert.sh", "$HOME;x"}));
+}
+
 TEST(CommandLine, NodePasswordLeavesNoTraceInTheEnvironment) {
     ASSERT_EQ(setenv("MOLVEN_TEST_NODE_PASSWORD", "s3cret-Pw", 1), 0);
     const char* stored = std::getenv("MOLVEN_TEST_NODE_PASSWORD");
@@ -177,7 +190,8 @@ TEST(CommandLine, RigIsModelDeviceAndSpeed) {
 TEST(CommandLine, HelpListsEveryOption) {
     std::string help = helpText();
     for (std::string_view option : {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env",
-                                    "--printer", "--help", "demo", "host:port", "--rig", "--rig-mode", "--rig-list"}) {
+                                    "--printer", "--help", "demo", "host:port", "--rig", "--rig-mode", "--rig-list",
+                                    "--on-alert"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -33,6 +33,7 @@ bool AlertCommand::start(const std::vector<std::string>& fields) {
     std::vector<std::string> words = words_;
     words.insert(words.end(), fields.begin(), fields.end());
     std::vector<char*> arguments;
+    arguments.reserve(words.size() + 1);
     for (std::string& word : words) arguments.push_back(word.data());
     arguments.push_back(nullptr);
     pid_t pid = -1;
