@@ -191,7 +191,8 @@ ui::Reaction Molven::runShell() {
     // The operator may have edited WATCH.TXT in the shell. A file refused
     // now is told, and the watch list read before stays.
     if (auto refused = readWatchFiles()) {
-        ui::showNoticeOverMainScreen(screen_, platform_, ui::Notice::logFailure, refused->text, terminal_.isOn());
+        ui::showNoticeOverMainScreen(screen_, platform_, messages_, ui::Notice::logFailure, {refused->text},
+                                     terminal_.isOn());
     }
     return ui::Reaction::handled;
 }

@@ -1,7 +1,7 @@
 // What the watch list asks of the country table: the country of a call
 // (longest prefix, exceptions first) and the country a WATCH.TXT line
-// names (by its COUNTRY.DAT name or one of its prefixes). `TableFinder`
-// puts a table with those two calls behind it.
+// names (by its COUNTRY.DAT name or one of its prefixes), answered by
+// country/call_lookup.h's table of the whole file.
 #pragma once
 
 #include "country/country_file.h"
@@ -18,21 +18,6 @@ public:
     // Nothing when no country has the call.
     virtual const country::CountryEntry* countryOfCall(std::string_view call) const = 0;
     virtual const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const = 0;
-};
-
-template <class Table>
-class TableFinder final : public CountryFinder {
-public:
-    explicit TableFinder(const Table& table) : table_(table) {}
-    const country::CountryEntry* countryOfCall(std::string_view call) const override {
-        return table_.countryOfCall(call);
-    }
-    const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const override {
-        return table_.countryNamed(nameOrPrefix);
-    }
-
-private:
-    const Table& table_;
 };
 
 // The country table of COUNTRY.DAT at `path`; nothing, with `fault`

@@ -1,86 +1,44 @@
-// Interim country table until the call look-up of country/ is there:
-// prefix lines and data lines of COUNTRY.DAT, a call's country by its
-// longest listed prefix.
-#include "base/ascii.h"
-#include "config/text_file.h"
+// The watch list's country table: COUNTRY.DAT read whole into the call
+// table of country/, behind the two questions the watch list asks.
+#include "country/call_lookup.h"
 #include "watch/country_finder.h"
 
-#include <deque>
-#include <unordered_map>
+#include <filesystem>
+#include <memory>
+#include <system_error>
 
 namespace molven::watch {
 
 namespace {
 
-std::string upperName(std::string_view text) {
-    std::string upper;
-    for (char c : text) upper.push_back(c == ' ' ? '_' : base::upperAscii(c));
-    return upper;
-}
-
-class PrefixTable final : public CountryFinder {
+class CallTableFinder final : public CountryFinder {
 public:
-    void add(const std::vector<std::string>& prefixes, country::CountryEntry entry) {
-        entries_.push_back(std::move(entry));
-        const country::CountryEntry* e = &entries_.back();
-        for (const std::string& p : prefixes) {
-            prefixes_.emplace(p, e);
-            longest_ = std::max(longest_, p.size());
-        }
-        names_.emplace(upperName(e->name), e);
-    }
+    explicit CallTableFinder(country::CallTable table) : table_(std::move(table)) {}
     const country::CountryEntry* countryOfCall(std::string_view call) const override {
-        for (std::size_t n = std::min(longest_, call.size()); n > 0; --n) {
-            if (auto found = prefixes_.find(std::string(call.substr(0, n))); found != prefixes_.end()) {
-                return found->second;
-            }
-        }
-        return nullptr;
+        return table_.countryOfCall(call);
     }
     const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const override {
-        const std::string key = upperName(nameOrPrefix);
-        if (auto found = prefixes_.find(key); found != prefixes_.end()) return found->second;
-        if (auto found = names_.find(key); found != names_.end()) return found->second;
-        return nullptr;
+        return table_.countryNamed(nameOrPrefix);
     }
 
 private:
-    std::deque<country::CountryEntry> entries_;
-    std::unordered_map<std::string, const country::CountryEntry*> prefixes_;
-    std::unordered_map<std::string, const country::CountryEntry*> names_;
-    std::size_t longest_ = 0;
+    country::CallTable table_;
 };
 
 }  // namespace
 
 std::unique_ptr<CountryFinder> readCountryTable(const std::string& path, std::string& fault) {
-    const config::TextFile file = config::readTextFile(path, country::countryLineLength);
-    if (file.status != config::TextFile::Status::ok) {
-        fault = file.status == config::TextFile::Status::notFound ? "COUNTRY.DAT is not there"
-                                                                  : "COUNTRY.DAT cannot be read: " + file.reason;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        fault = "COUNTRY.DAT is not there";
         return nullptr;
     }
-    auto table = std::make_unique<PrefixTable>();
-    std::vector<std::string> prefixes;
-    for (const std::string& line : file.lines) {
-        if (line.starts_with('#')) {
-            std::size_t at = 1;
-            while (at < line.size()) {
-                const std::size_t end = line.find('#', at);
-                if (end == std::string::npos) break;
-                if (end > at) prefixes.push_back(line.substr(at, end - at));
-                at = end + 1;
-            }
-            continue;
-        }
-        if (prefixes.empty()) continue;
-        country::CountryEntry entry;
-        std::string bad;
-        if (country::readDataLine(line, entry, bad)) table->add(prefixes, std::move(entry));
-        prefixes.clear();
+    country::CallTable table = country::CallTable::read(path, fault);
+    if (!fault.empty()) {
+        fault = "COUNTRY.DAT cannot be read: " + fault;
+        return nullptr;
     }
-    fault.clear();
-    return table;
+    return std::make_unique<CallTableFinder>(std::move(table));
 }
 
 }  // namespace molven::watch
