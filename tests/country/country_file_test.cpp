@@ -1,5 +1,6 @@
 #include "country/country_file.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -179,10 +180,11 @@ TEST_F(CountryFileTest, AFileThatCannotBeOpenedIsAFailureWithTheSystemsReason) {
 TEST_F(CountryFileTest, AFileWithoutReadPermissionIsAFailure) {
     folder_.write("COUNTRY.DAT", sampleFile);
     std::filesystem::permissions(folder_.file("COUNTRY.DAT"), std::filesystem::perms::none);
-    if (std::ifstream(folder_.file("COUNTRY.DAT"))) GTEST_SKIP() << "this user reads every file";
-    const CountrySearch result = searchCountryFile(folder_.file("COUNTRY.DAT"), "DL");
-    EXPECT_EQ(result.status, Status::fileFailure);
-    EXPECT_EQ(result.reason, "Permission denied");
+    testing::runUnprivileged(folder_.path(), [&] {
+        const CountrySearch result = searchCountryFile(folder_.file("COUNTRY.DAT"), "DL");
+        EXPECT_EQ(result.status, Status::fileFailure);
+        EXPECT_EQ(result.reason, "Permission denied");
+    });
 }
 
 

@@ -1,6 +1,7 @@
 #include "logs/log_rewrite.h"
 
 #include "logs/log_test_files.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -165,16 +166,17 @@ TEST_F(LogRewriteTest, ASecondPurgeWhileTheBackupExistsIsRefused) {
 }
 
 TEST_F(LogRewriteTest, ABackupIsRefusedInAReadOnlyFolder) {
-    if (!testing::permissionsStopWrites(folder_)) GTEST_SKIP() << "running as root: permissions do not stop writes";
     open(24);
-    fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    const auto failure = LogRewrite(*view_).makeBackup();
-    fs::permissions(folder_.path(), fs::perms::owner_all);
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->error.code, EACCES);
-    EXPECT_EQ(dat(), log_);
-    EXPECT_FALSE(exists("DXINFO.BAK"));
-    expectViewUnchanged(1, 13);
+    testing::runUnprivileged(folder_.path(), [&] {
+        fs::permissions(folder_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        const auto failure = LogRewrite(*view_).makeBackup();
+        fs::permissions(folder_.path(), fs::perms::owner_all);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->error.code, EACCES);
+        EXPECT_EQ(dat(), log_);
+        EXPECT_FALSE(exists("DXINFO.BAK"));
+        expectViewUnchanged(1, 13);
+    });
 }
 
 TEST_F(LogRewriteTest, ABackupOfALogRemovedUnderTheBrowserIsRefused) {

@@ -58,19 +58,6 @@ inline std::vector<std::string> recordTexts(const std::string& bytes) {
     return texts;
 }
 
-// Whether file permissions stop this process: they do not stop root. Tries
-// to create a file in a folder without write permission.
-inline bool permissionsStopWrites(const TempFolder& folder) {
-    namespace fs = std::filesystem;
-    const fs::path probe = fs::path(folder.path()) / "probe";
-    fs::create_directory(probe);
-    fs::permissions(probe, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool created = static_cast<bool>(std::ofstream(probe / "file"));
-    fs::permissions(probe, fs::perms::owner_all);
-    fs::remove_all(probe);
-    return !created;
-}
-
 // While it lives, no write of this process reaches beyond `bytes` of any
 // file: the write stops short there and then fails, as on a full disk. The
 // signal that the kernel sends with such a failure is ignored meanwhile.

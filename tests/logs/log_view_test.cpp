@@ -2,6 +2,7 @@
 
 #include "logs/log_edit.h"
 #include "logs/log_test_files.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -288,11 +289,12 @@ TEST_F(RecordWriteFailure, TheLogReplacedByDevFull) {
 }
 
 TEST_F(RecordWriteFailure, TheLogMadeReadOnly) {
-    if (!testing::permissionsStopWrites(folder_)) GTEST_SKIP() << "running as root: permissions do not stop writes";
-    fs::permissions(folder_.file("DXINFO.DAT"), fs::perms::owner_read);
-    EXPECT_EQ(expectWriteRefused().error.code, EACCES);
-    fs::permissions(folder_.file("DXINFO.DAT"), fs::perms::owner_all);
-    EXPECT_EQ(folder_.read("DXINFO.DAT"), log_);
+    testing::runUnprivileged(folder_.path(), [&] {
+        fs::permissions(folder_.file("DXINFO.DAT"), fs::perms::owner_read);
+        EXPECT_EQ(expectWriteRefused().error.code, EACCES);
+        fs::permissions(folder_.file("DXINFO.DAT"), fs::perms::owner_all);
+        EXPECT_EQ(folder_.read("DXINFO.DAT"), log_);
+    });
 }
 
 // The write stops half way through the record, as on a full disk; the half
