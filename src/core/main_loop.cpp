@@ -273,12 +273,15 @@ Reaction Molven::runCommand(Command command) {
 
 // An append that failed is told once, until an append to that log works
 // again: a notice in white on red with two tones, as long as the printer's,
-// and the program goes on.
+// and the program goes on. It names the log and why ("a device, not a
+// file"), the reason cut so that the line fits the screen.
 void Molven::showAppendFailure(const logs::AppendFailure& failure) {
     using config::Message;
-    const std::string text = std::string(logs::logFileName(failure.file)) + " " +
-                             messages_.entry(Message::cannotBeWritten) + ": " +
-                             messages_.entry(Message::recordNotLogged);
+    const std::string head = std::string(logs::logFileName(failure.file)) + " " +
+                             messages_.entry(Message::cannotBeWritten) + " (";
+    const std::string tail = "): " + messages_.entry(Message::recordNotLogged);
+    const std::size_t room = ui::noticeTextWidth - std::min(ui::noticeTextWidth, head.size() + tail.size());
+    const std::string text = head + failure.reason.substr(0, room) + tail;
     ui::showNoticeOverMainScreen(screen_, platform_, messages_, ui::Notice::deviceFailure, {text}, terminal_.isOn());
 }
 

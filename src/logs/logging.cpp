@@ -8,10 +8,7 @@
 #include "platform/record_file.h"
 
 #include <cassert>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 
 namespace molven::logs {
 
@@ -32,25 +29,26 @@ constexpr std::size_t longestLineSpotter = 12;
 constexpr std::size_t longestLineReporter = 9;
 constexpr std::size_t lineCallWidth = Spot::dxCall.width - 1;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File openFile(const std::string& path, const char* mode) { return File(std::fopen(path.c_str(), mode)); }
+using platform::FileError;
+using platform::NotAFile;
+using platform::RecordFile;
 
 // An existing file opens for reading and writing; a missing one is created
-// empty. Creation never replaces a file that exists but cannot be opened.
+// empty. Creation never replaces a file that exists but cannot be opened;
+// a FIFO or a device under the name is no log and is not created over, but
+// left to the appends, which refuse it with their notice.
 bool ensureRecordFile(const std::string& path) {
-    if (openFile(path, "r+b")) return true;
-    return static_cast<bool>(openFile(path, "wxb"));
+    FileError error;
+    if (RecordFile::open(path, RecordFile::Mode::readWrite, error).isOpen()) return true;
+    if (error.found != NotAFile::none && error.found != NotAFile::folder) return true;
+    return RecordFile::open(path, RecordFile::Mode::createNew, error).isOpen();
 }
 
-// COUNTRY.DAT opens as a text file. A folder of that name opens on Linux
-// but has no text to read, so it counts as missing.
+// COUNTRY.DAT counts as there when it opens as a regular file for reading;
+// a folder, a FIFO or a device does not, and is never waited on.
 bool countryFileReadable(const std::string& path) {
-    std::error_code ignored;
-    return !std::filesystem::is_directory(path, ignored) && static_cast<bool>(openFile(path, "rb"));
+    FileError error;
+    return RecordFile::open(path, RecordFile::Mode::read, error).isOpen();
 }
 
 // The day with a leading blank below 10, "-", the month name, "-".
@@ -224,20 +222,20 @@ bool Logging::appendLogRecord(LogFile file, const LogRecord& record) {
     // outside the program is seen at once; one write of 80 bytes after the
     // last whole record, undone on a failure.
     const auto bytes = record.toBytes();
-    platform::FileError error;
+    FileError error;
     const bool ok = platform::appendWholeRecord(filePath(file), bytes, error);
-    noteAppendResult(file, ok);
+    noteAppendResult(file, ok, error);
     return ok;
 }
 
-void Logging::noteAppendResult(LogFile file, bool ok) {
+void Logging::noteAppendResult(LogFile file, bool ok, const FileError& error) {
     bool& failing = failing_[static_cast<std::size_t>(file)];
     if (ok) {
         failing = false;
         return;
     }
     ++failedAppends_;
-    if (!failing) notice_ = AppendFailure{file, filePath(file)};
+    if (!failing) notice_ = AppendFailure{file, filePath(file), platform::errorText(error)};
     failing = true;
 }
 

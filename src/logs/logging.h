@@ -17,6 +17,7 @@
 #include "base/start_result.h"
 #include "config/configuration.h"
 #include "config/message_table.h"
+#include "platform/record_file.h"
 
 #include <array>
 #include <cstdint>
@@ -36,6 +37,8 @@ constexpr std::string_view logFileName(LogFile file) { return file == LogFile::D
 struct AppendFailure {
     LogFile file;
     std::string path;
+    // Why, in the operator's words ("a device, not a file").
+    std::string reason;
     bool operator==(const AppendFailure&) const = default;
 };
 
@@ -52,8 +55,11 @@ public:
     std::string filePath(LogFile file) const { return filePath(logFileName(file)); }
 
     // Makes sure DXINFO.DAT (and WWVINFO.DAT with WWV on) exist, creating
-    // them empty; a log that cannot be created is fatal. Records whether
-    // COUNTRY.DAT can be opened.
+    // them empty; a log that cannot be created is fatal. A name that holds
+    // something else than a file (a FIFO, a device) is left alone: every
+    // append to it fails with the notice that says so. Records whether
+    // COUNTRY.DAT can be opened. Nothing here can block on a FIFO or a
+    // device.
     base::StartResult prepareLogFiles();
     bool countryFileOpen() const { return countryFileOpen_; }
 
@@ -83,7 +89,7 @@ public:
     int failedAppendCount() const { return failedAppends_; }
 
 private:
-    void noteAppendResult(LogFile file, bool ok);
+    void noteAppendResult(LogFile file, bool ok, const platform::FileError& error);
 
     const config::Settings& settings_;
     const config::MessageTable& messages_;

@@ -19,14 +19,22 @@
 
 namespace molven::platform {
 
-// The system's error number of a failed file operation (0: none).
+// What stands under a name where a regular file was expected.
+enum class NotAFile : std::uint8_t { none, folder, fifo, device, socket, other };
+
+// The system's error number of a failed file operation (0: none). A file
+// refused because it is no regular file has EISDIR (a folder) or EINVAL,
+// and `found` says what it is.
 struct FileError {
     int code = 0;
+    NotAFile found = NotAFile::none;
     explicit operator bool() const { return code != 0; }
     bool operator==(const FileError&) const = default;
 };
 
-// The system's text for an error number ("No space left on device").
+// The operator's words for a failure: the system's text for its error
+// number ("No space left on device"), or what stood there instead of a
+// file ("a device, not a file").
 std::string errorText(FileError error);
 
 // Which file an open file is: two opens of the same file have the same

@@ -57,11 +57,12 @@ protected:
     }
 
     // The program in an 80 x 25 pane; the pane stays a while after it ends.
-    // `options` are more words of its command line, quoted for the shell.
-    void startProgram(const std::string& options = "") {
+    // `options` are more words of its command line, quoted for the shell;
+    // `runner` the words of a program that runs it (prlimit).
+    void startProgram(const std::string& options = "", const std::string& runner = "") {
         const std::string command = "cd " + shellQuoted(folder_.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " +
-                                    shellQuoted(MOLVEN_BINARY) + " --com1 " + shellQuoted(ttyname(slave_)) + " " +
-                                    options + "; echo status=$?; sleep 30";
+                                    runner + " " + shellQuoted(MOLVEN_BINARY) + " --com1 " +
+                                    shellQuoted(ttyname(slave_)) + " " + options + "; echo status=$?; sleep 30";
         pane_.start(command);
     }
     std::string capture(const std::string& flags = "") const { return pane_.capture(flags); }
@@ -200,6 +201,28 @@ TEST_F(ProgramInTmux, TerminalModeTalksToTheNode) {
     EXPECT_EQ(row(2).substr(0, 31), "DX de K2INJ:     14025.0  JA1XX");
     EXPECT_EQ(row(3), "");
     leaveProgram();
+}
+
+// A log that has reached the file size limit (ulimit -f): the append fails
+// with EFBIG and its notice instead of the signal ending the program with
+// the terminal left in full-screen mode; the log keeps every record, the
+// spot is shown, and the program ends as it should.
+TEST_F(ProgramInTmux, ALogAtTheFileSizeLimitGivesTheNoticeAndTheProgramGoesOn) {
+    constexpr std::size_t limit = 200000;
+    const std::string records(limit, 'r');
+    folder_.write("DXINFO.DAT", records);
+    startProgram("", "prlimit --fsize=" + std::to_string(limit));
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    writeNode("DX de K2INJ:     14025.0  K1ABC        over the limit                 2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("DXINFO.DAT cannot be written (File too large): record not logged")) << capture();
+    ASSERT_TRUE(waitForScreen("K1ABC", 2)) << capture();
+    EXPECT_EQ(folder_.read("DXINFO.DAT"), records);
+    for (auto end = std::chrono::steady_clock::now() + 6s;
+         capture().find("cannot be written") != std::string::npos && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(50ms);
+    }
+    leaveProgram();
+    EXPECT_EQ(display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "0 0 1");
 }
 
 TEST_F(ProgramInTmux, PrinterAppendsEachRecordToAFileWhilePrintingIsOn) {

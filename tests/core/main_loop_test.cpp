@@ -285,11 +285,11 @@ TEST_F(ProgramTest, AFailingLogAppendIsShownOnceInANotice) {
 
     // The pass that decodes the spot shows it, then the notice.
     std::string shown;
-    fake.setTimerHook([&] { shown = rowText(screen.screenCells(), 13, 14, 66); });
+    fake.setTimerHook([&] { shown = rowText(screen.screenCells(), 13, 5, 74); });
     molven::testing::receiveFromNode(molven, node, spot(2));
     fake.setTimerHook(nullptr);
     ASSERT_EQ(molven.spotList().spotLineCount(), 2);
-    EXPECT_EQ(shown, " \xB3 DXINFO.DAT cannot be written: record not logged \xB3 ");
+    EXPECT_EQ(shown, " \xB3 DXINFO.DAT cannot be written (Is a directory): record not logged  \xB3");
     EXPECT_EQ(fake.tones(), (std::vector<platform::FakePlatform::Tone>{{1000, 700}, {800, 700}}));
     EXPECT_EQ(fake.delays(), std::vector<std::uint16_t>{2000});
     // The main screen is back as the pass drew it, the spot on the window's

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -99,6 +101,21 @@ TEST(PrepareLogFiles, RecordsWhetherTheCountryFileOpens) {
     fs::create_directory(rig.folder.path() + "/COUNTRY.DAT");
     ASSERT_FALSE(rig.prepare());
     EXPECT_FALSE(rig.logging.countryFileOpen());
+}
+
+// A FIFO nobody writes to under any of the names: a blocking open would
+// wait for a writer for ever. The start goes on, COUNTRY.DAT counts as
+// missing, and a log that is no file is left to the appends' notice.
+TEST(PrepareLogFiles, AFifoUnderAnyNameNeverHoldsUpTheStart) {
+    for (const char* name : {"COUNTRY.DAT", "DXINFO.DAT", "WWVINFO.DAT"}) {
+        SCOPED_TRACE(name);
+        DecodeRig rig;
+        const std::string path = rig.folder.file(name);
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        EXPECT_FALSE(rig.prepare());
+        EXPECT_FALSE(rig.logging.countryFileOpen());
+        EXPECT_TRUE(fs::is_fifo(path));
+    }
 }
 
 TEST(ProcessAcceptedRecord, RunsBellLogHistoryAndPrintInThisOrder) {
@@ -327,7 +344,8 @@ TEST(AppendLogRecord, AFailureIsReportedOnceAndTheProgramGoesOn) {
     rig.feed(spotLine);
     EXPECT_EQ(rig.spots.spotLineCount(), 1);  // shown all the same
     EXPECT_FALSE(fs::exists(rig.path(LogFile::DxInfo)));
-    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::DxInfo, rig.path(LogFile::DxInfo)}));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(),
+              (AppendFailure{LogFile::DxInfo, rig.path(LogFile::DxInfo), "No such file or directory"}));
     EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);
 
     const LogRecord again = recordOf("again");
@@ -357,24 +375,45 @@ TEST(AppendLogRecord, AShortWriteIsUndoneAndNoticedOnce) {
         EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::DxInfo, recordOf("second")));
     }
     EXPECT_EQ(readBytes(path), storedRecord("old"));
-    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::DxInfo, path}));
+    EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::DxInfo, path, "File too large"}));
     EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);
     EXPECT_TRUE(rig.logging.appendLogRecord(LogFile::DxInfo, recordOf("third")));
     EXPECT_EQ(readBytes(path), storedRecord("old") + storedRecord("third"));
 }
 
-TEST(AppendLogRecord, AFullDiskIsAFailure) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    DecodeRig rig;
-    ASSERT_FALSE(rig.prepare());
-    fs::remove(rig.path(LogFile::WwvInfo));
-    fs::create_symlink("/dev/full", rig.path(LogFile::WwvInfo));
-    rig.feed(wwvLine + spotLine);
-    EXPECT_EQ(rig.spots.spotLineCount(), 2);
-    EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
-    const auto notice = rig.logging.takeAppendFailureNotice();
-    ASSERT_TRUE(notice.has_value());
-    EXPECT_EQ(notice->file, LogFile::WwvInfo);
+// A log that is a device takes every record and keeps none, and a FIFO
+// keeps them for whoever reads it: neither is a log. Each refuses every
+// append with one notice that says what stands there; the other log goes on.
+TEST(AppendLogRecord, ALogThatIsNoFileIsRefusedWithItsReason) {
+    const struct {
+        const char* name;
+        const char* target;  // a device to link to; a FIFO without one
+        const char* reason;
+    } cases[] = {
+        {"a link to /dev/null", "/dev/null", "a device, not a file"},
+        {"a link to /dev/zero", "/dev/zero", "a device, not a file"},
+        {"a link to /dev/full", "/dev/full", "a device, not a file"},
+        {"a FIFO", nullptr, "a FIFO, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodeRig rig;
+        ASSERT_FALSE(rig.prepare());
+        const std::string path = rig.path(LogFile::WwvInfo);
+        fs::remove(path);
+        if (c.target) {
+            fs::create_symlink(c.target, path);
+        } else {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
+        rig.feed(wwvLine + spotLine + wwvLine);
+        EXPECT_EQ(rig.spots.spotLineCount(), 2);  // the repeat of the WWV line is dropped
+        EXPECT_EQ(rig.loggedTexts(LogFile::DxInfo).size(), 1u);
+        EXPECT_FALSE(rig.logging.appendLogRecord(LogFile::WwvInfo, recordOf("again")));
+        EXPECT_EQ(rig.logging.failedAppendCount(), 2);
+        EXPECT_EQ(rig.logging.takeAppendFailureNotice(), (AppendFailure{LogFile::WwvInfo, path, c.reason}));
+        EXPECT_EQ(rig.logging.takeAppendFailureNotice(), std::nullopt);
+    }
 }
 
 }  // namespace

@@ -159,14 +159,28 @@ TEST(AppendWholeRecord, OpensTheFileByNameForEachRecord) {
     EXPECT_EQ(folder.read("A.OLD"), "AAAAAAAARECORD.1");
 }
 
-TEST(AppendWholeRecord, WhatHasNoSizeIsRefusedWithoutBlocking) {
+// Only a regular file takes records: a FIFO is refused without waiting for
+// a reader, a device (which would swallow every record) before a write.
+TEST(AppendWholeRecord, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
     TempFolder folder;
     ASSERT_EQ(mkfifo(folder.file("FIFO").c_str(), 0600), 0);
-    FileError error;
-    EXPECT_FALSE(appendWholeRecord(folder.file("FIFO"), record8("RECORD.1"), error));
-    EXPECT_EQ(error.code, ESPIPE);
-    EXPECT_FALSE(appendWholeRecord(folder.path(), record8("RECORD.1"), error));
-    EXPECT_EQ(error.code, EISDIR);
+    const struct {
+        const char* name;
+        std::string path;
+        FileError refusal;
+        const char* text;
+    } cases[] = {
+        {"a FIFO", folder.file("FIFO"), {EINVAL, NotAFile::fifo}, "a FIFO, not a file"},
+        {"/dev/null", "/dev/null", {EINVAL, NotAFile::device}, "a device, not a file"},
+        {"a folder", folder.path(), {EISDIR, NotAFile::none}, "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileError error;
+        EXPECT_FALSE(appendWholeRecord(c.path, record8("RECORD.1"), error));
+        EXPECT_EQ(error, c.refusal);
+        EXPECT_EQ(errorText(error), c.text);
+    }
 }
 
 }  // namespace

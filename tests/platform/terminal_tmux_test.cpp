@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,8 +57,8 @@ protected:
                     const std::string& environment = "") {
         std::string probe =
             std::string(MOLVEN_TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + (mouse ? " --mouse" : "");
-        std::string command =
-            "env -u LANG -u LC_CTYPE TERM=" + term + " LC_ALL= " + environment + " " + probe + "; sleep 30";
+        std::string command = "ulimit -c 0; env -u LANG -u LC_CTYPE TERM=" + term + " LC_ALL= " + environment + " " +
+                              probe + "; echo status=$?; sleep 30";
         pane_.start(command, width, height);
         ASSERT_TRUE(waitForLog("ready")) << log();
     }
@@ -305,19 +306,24 @@ TEST_F(TerminalInTmux, EndPutsTheTerminalBack) {
     EXPECT_EQ(display("#{alternate_on} #{mouse_any_flag} #{cursor_flag} #{keypad_cursor_flag}"), "0 0 1 0");
 }
 
-TEST_F(TerminalInTmux, TerminationSignalPutsTheTerminalBack) {
-    for (int signal : {SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
+// Every signal that can end the program and can be caught, the faults and
+// the real-time signals included: the terminal is put back, and the signal
+// still ends the program (the shell sees 128 + its number).
+TEST_F(TerminalInTmux, EveryTerminatingSignalPutsTheTerminalBack) {
+    const int signals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,  SIGBUS,    SIGFPE,
+                           SIGUSR1,   SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,  SIGSTKFLT, SIGXCPU,
+                           SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,  SIGRTMIN, SIGRTMAX};
+    for (int signal : signals) {
+        SCOPED_TRACE(strsignal(signal));
         TearDown();
         SetUp();
         startProbe("tmux-256color", 80, 25, true);
         sendKey("h");
         ASSERT_EQ(display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "1 1 0");
         ASSERT_EQ(kill(probePid(), signal), 0);
-        bool restored = false;
-        for (int i = 0; i < 100 && !restored; ++i, std::this_thread::sleep_for(20ms))
-            restored = display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}") == "0 0 1";
-        EXPECT_TRUE(restored) << display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}");
+        const std::string ended = "status=" + std::to_string(128 + signal);
+        EXPECT_TRUE(waitForScreen(ended)) << capture();
+        EXPECT_EQ(display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "0 0 1");
     }
 }
 

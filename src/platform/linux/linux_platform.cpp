@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -94,11 +95,18 @@ std::string soundDevice() {
 }
 }  // namespace
 
+// A write past the file size limit (ulimit -f) raises SIGXFSZ, whose
+// default ends the program with the terminal left in full-screen mode.
+// Ignored, the write fails with EFBIG instead, and the failure is told as
+// any other (a log append's notice, a printer that is not ready). Programs
+// started from here get the default back (the shell, the printer command).
 LinuxPlatform::LinuxPlatform()
     : speaker_(soundDevice()),
       nextTick_(Clock::now() + tickPeriod),
       random_(static_cast<std::mt19937::result_type>(Clock::now().time_since_epoch().count())),
-      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+      wakeFd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 LinuxPlatform::~LinuxPlatform() {
     endScreen();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,10 +92,26 @@ std::uint8_t Printer::print(std::uint8_t c) {
     }
 }
 
+// The open never waits (O_NONBLOCK: a FIFO without a reader, a device
+// that is busy). What opens must be something that takes lines: a regular
+// file, whose writes then block as a file's do, or a character device or a
+// FIFO, whose writes stay non-blocking and are given a deadline. A block
+// device (a disk) is refused: lines written onto it would destroy what it
+// holds.
 void Printer::openPath() {
     int flags = O_WRONLY | O_APPEND | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
     if (mayCreate(binding_.path)) flags |= O_CREAT;
     fd_ = open(binding_.path.c_str(), flags, 0666);
+    struct stat info {};
+    if (fd_ < 0 || fstat(fd_, &info) != 0) {
+        endJob();
+        return;
+    }
+    if (S_ISREG(info.st_mode)) {
+        fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    } else if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+        endJob();
+    }
 }
 
 void Printer::startCommand() {

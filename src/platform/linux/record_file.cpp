@@ -1,7 +1,7 @@
 // Record files on Linux: open(2) with O_NONBLOCK so that a FIFO or a device
 // never blocks the open, fstat to accept regular files only, pread/pwrite
 // retried over short transfers and EINTR, fsync (data and size), renameat2 with
-// RENAME_NOREPLACE. The whole-record append is open, lseek, write, close:
+// RENAME_NOREPLACE. The whole-record append is open, fstat, pwrite, close:
 // four system calls.
 #include "platform/record_file.h"
 
@@ -60,13 +60,32 @@ bool writeBytes(int fd, WritePlace place, std::span<const std::uint8_t> bytes, s
     return true;
 }
 
+// A refusal of what is not a regular file, by its type.
+FileError notARegularFile(mode_t mode) {
+    if (S_ISDIR(mode)) return FileError{EISDIR, NotAFile::folder};
+    if (S_ISFIFO(mode)) return FileError{EINVAL, NotAFile::fifo};
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return FileError{EINVAL, NotAFile::device};
+    if (S_ISSOCK(mode)) return FileError{EINVAL, NotAFile::socket};
+    return FileError{EINVAL, NotAFile::other};
+}
+
 FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
 }  // namespace
 
-std::string errorText(FileError error) { return std::strerror(error.code); }
+std::string errorText(FileError error) {
+    switch (error.found) {
+    case NotAFile::none:
+    case NotAFile::folder: break;  // the system's "Is a directory"
+    case NotAFile::fifo: return "a FIFO, not a file";
+    case NotAFile::device: return "a device, not a file";
+    case NotAFile::socket: return "a socket, not a file";
+    case NotAFile::other: return "not a regular file";
+    }
+    return std::strerror(error.code);
+}
 
 RecordFile::~RecordFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -95,7 +114,7 @@ RecordFile RecordFile::open(const std::string& path, Mode mode, FileError& error
         return {};
     }
     if (!S_ISREG(info.st_mode)) {
-        error = FileError{S_ISDIR(info.st_mode) ? EISDIR : EINVAL};
+        error = notARegularFile(info.st_mode);
         return {};
     }
     // Blocking from here on: a regular file never blocks, and O_NONBLOCK
@@ -177,8 +196,6 @@ bool RecordFile::close(FileError& error) {
     return false;
 }
 
-namespace {}  // namespace
-
 bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error) {
     assert(!record.empty());
     // Read and write, as the logs were always opened: a file this process
@@ -189,29 +206,33 @@ bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> re
         error = lastError();
         return false;
     }
-    // The size from lseek, which also leaves the offset at the end: costs
-    // less than fstat, and fails for what has no size (a FIFO, a terminal).
-    const off_t end = ::lseek(fd, 0, SEEK_END);
-    bool ok = end >= 0;
+    // One fstat gives the size and refuses what is not a log: a device
+    // (/dev/null, /dev/zero) takes every record and keeps none.
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
     if (!ok) {
         error = lastError();
-    } else {
-        const auto size = static_cast<std::uint64_t>(end);
-        const std::uint64_t boundary = size - size % record.size();
+    } else if (!S_ISREG(info.st_mode)) {
+        error = notARegularFile(info.st_mode);
+        ok = false;
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (ok) {
         // Usually the end is a boundary and the record goes right there.
+        const std::uint64_t boundary = size - size % record.size();
         std::size_t written = 0;
-        ok = writeBytes(fd, boundary == size ? atFileOffset : WritePlace{true, boundary}, record, written, error);
+        ok = writeBytes(fd, WritePlace{true, boundary}, record, written, error);
         if (!ok) {
             // Putting the old size back is best effort: the failure
             // reported is the write's.
-            const int cut = ::ftruncate(fd, end);
+            const int cut = ::ftruncate(fd, static_cast<off_t>(size));
             static_cast<void>(cut);
         }
     }
     if (::close(fd) != 0 && ok) {
         // The record may not have been stored cleanly: it goes again.
         error = lastError();
-        const int cut = ::truncate(path.c_str(), end);
+        const int cut = ::truncate(path.c_str(), static_cast<off_t>(size));
         static_cast<void>(cut);
         return false;
     }

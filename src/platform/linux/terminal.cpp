@@ -46,16 +46,41 @@ struct SignalRestore {
 };
 SignalRestore signalRestore;
 
-constexpr std::array<int, 4> restoreSignals = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-std::array<struct sigaction, restoreSignals.size()> previousActions{};
+// Every signal whose default action ends the process and that a handler
+// can catch (SIGKILL and SIGSTOP cannot be), besides the real-time ones.
+// SIGXFSZ is not among them: the platform ignores it, so that a write past
+// the file size limit fails with EFBIG instead of ending the program.
+constexpr std::array<int, 21> restoreSignals = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2,
+    SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,  SIGSYS,
+};
+// The actions found before, by signal number, and which were replaced.
+std::array<struct sigaction, NSIG> previousActions{};
+std::array<bool, NSIG> replaced{};
 
-void restoreAndDie(int signal) {
+bool isFault(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP;
+}
+
+// Puts the terminal back, then lets the signal take its course with the
+// action that was there before (the default, or a sanitizer's report). A
+// fault of the processor comes again when the handler returns, now with
+// that action and its own context; any other signal is raised again.
+void restoreAndEnd(int signal, siginfo_t* info, void* /*context*/) {
     if (signalRestore.armed) {
         [[maybe_unused]] ssize_t n = write(signalRestore.fd, signalRestore.bytes.data(), signalRestore.length);
         tcsetattr(signalRestore.fd, TCSANOW, &signalRestore.modes);
     }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
+    sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr);
+    if (info != nullptr && info->si_code > 0 && isFault(signal)) return;
+    raise(signal);
+}
+
+// Calls `each` with every signal that restoreAndEnd takes.
+template <typename Each>
+void forEachRestoreSignal(Each each) {
+    for (int signal : restoreSignals) each(signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
 }
 
 void appendCapability(const char* name) {
@@ -84,19 +109,27 @@ void recordRestoreBytes(bool mouseOn) {
 }
 
 // Installed before curses starts, so that curses keeps its own hands off
-// these signals (it only takes those still at their defaults).
+// these signals (it only takes those still at their defaults). A signal
+// that was ignored when the program started (nohup) stays ignored.
 void installSignalRestore() {
-    for (std::size_t i = 0; i < restoreSignals.size(); ++i) {
+    forEachRestoreSignal([](int signal) {
+        const auto at = static_cast<std::size_t>(signal);
         struct sigaction action {};
-        action.sa_handler = restoreAndDie;
+        action.sa_sigaction = restoreAndEnd;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
-        sigaction(restoreSignals[i], &action, &previousActions[i]);
-    }
+        replaced[at] = sigaction(signal, nullptr, &previousActions[at]) == 0 &&
+                       previousActions[at].sa_handler != SIG_IGN && sigaction(signal, &action, nullptr) == 0;
+    });
 }
 
 void removeSignalRestore() {
     signalRestore.armed = 0;
-    for (std::size_t i = 0; i < restoreSignals.size(); ++i) sigaction(restoreSignals[i], &previousActions[i], nullptr);
+    forEachRestoreSignal([](int signal) {
+        const auto at = static_cast<std::size_t>(signal);
+        if (replaced[at]) sigaction(signal, &previousActions[at], nullptr);
+        replaced[at] = false;
+    });
 }
 
 // Curses needs a UTF-8 character type to draw the glyphs; a terminal
