@@ -76,8 +76,10 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {60, "*** The link is down: typed keys are not sent"},  // 109
     {50, "The printer command ended with status"},          // 110
     {50, "The printer command was stopped by signal"},      // 111
+    {60, "a PURGE or TRIM was cut short; the log is as it was."},  // 112
+    {40, "cannot take the log's name"},                     // 113
 }};
-static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::printerStopped));
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::cannotTakeLogsName));
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 

@@ -23,7 +23,7 @@ namespace molven::config {
 // The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
 // The entries after them, each with its text in the program.
-inline constexpr int addedEntryCount = 33;
+inline constexpr int addedEntryCount = 35;
 // All entries the program reads.
 inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
@@ -141,6 +141,8 @@ enum class Message : int {
     keysNotSent = 109,     // terminal mode: typed keys the link down did not take
     printerEnded = 110,    // the printer command ended; its status follows
     printerStopped = 111,  // the printer command was stopped; its signal follows
+    rewriteCutShort = 112,     // after "NAME.DAT: ", at start: a PURGE or TRIM was cut short
+    cannotTakeLogsName = 113,  // after "NAME.TMP": the new log cannot be renamed over NAME.DAT
 };
 
 struct MessageTable {

@@ -117,13 +117,15 @@ ui::ModalScreen Molven::makeMainScreen() {
         .onKey = [this](platform::KeyCode key) { return handleKey(key); },
         .onMouse = [this](const platform::MouseEvent& event) { return handleMouse(event); },
         // Everything the link holds, the link's changes of state; a log
-        // append that failed meanwhile is told.
+        // append that failed meanwhile is told, and at the first pass a
+        // PURGE or TRIM that an earlier run did not finish.
         .endPass =
             [this] {
                 const bool drained = drainSerial();
                 const bool told = showLinkStates();
                 const bool rigAnswered = rig_ && takeRigResults();
                 if (auto failure = logging_.takeAppendFailureNotice()) showAppendFailure(*failure);
+                if (auto cut = logging_.takeCutShortNotice()) showCutShortNotice(*cut);
                 return drained || told || rigAnswered ? Reaction::handled : Reaction::none;
             },
     };
@@ -283,6 +285,14 @@ void Molven::showAppendFailure(const logs::AppendFailure& failure) {
     const std::size_t room = ui::noticeTextWidth - std::min(ui::noticeTextWidth, head.size() + tail.size());
     const std::string text = head + failure.reason.substr(0, room) + tail;
     ui::showNoticeOverMainScreen(screen_, platform_, messages_, ui::Notice::deviceFailure, {text}, terminal_.isOn());
+}
+
+// A log whose PURGE or TRIM an earlier run did not finish was put back as
+// it was before the command: a timed notice says so, naming the log.
+void Molven::showCutShortNotice(logs::LogFile file) {
+    const std::string text =
+        std::string(logs::logFileName(file)) + ": " + messages_.entry(config::Message::rewriteCutShort);
+    ui::showNoticeOverMainScreen(screen_, platform_, messages_, ui::Notice::logTimed, {text}, terminal_.isOn());
 }
 
 }  // namespace molven::core

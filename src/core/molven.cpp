@@ -116,6 +116,7 @@ base::StartResult Molven::prepareLogs() {
     if (!settings_.diskOn) return std::nullopt;
     statusLine_.readLogFolder();
     logging_.setLogFolder(statusLine_.logFolder());
+    logging_.recoverCutShortRewrites();
     return logging_.prepareLogFiles();
 }
 

@@ -138,6 +138,8 @@ private:
     ui::TerminalMode::Parts makeTerminalParts();
     // The notice of a log append that failed, shown once per failure.
     void showAppendFailure(const logs::AppendFailure& failure);
+    // The notice of a log put back after a PURGE or TRIM cut short.
+    void showCutShortNotice(logs::LogFile file);
 
     // The rig (rig_commands.cpp): Alt-T and Alt-S, a click on a spot line,
     // and what the rig answered.

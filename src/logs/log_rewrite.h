@@ -1,77 +1,74 @@
 // The file side of PURGE and TRIM: the backup of a browsed log and its
-// rewrite without the records that go.
+// rewrite without the records that go, made so that a crash or a kill at
+// any moment loses nothing: NAME.DAT is at every moment a whole log, the
+// old one or the new one, and the old one ends up whole in NAME.BAK.
 //
-// The backup gives NAME.DAT the name NAME.BAK by a rename that never
-// replaces an existing file; the backup is the complete old log, and
-// nothing here ever writes into it or removes it: after the rename the one
-// thing done to it is giving it back its old name when the rewrite failed.
-// The rewrite creates a new NAME.DAT and copies into it, in their order and
-// byte for byte, the records that stay: for PURGE every record without the
-// mark in column 69, for TRIM every record after the selected one. The
-// copy reads and writes blocks of whole records, one read and one write
-// per block. Before success is reported the new NAME.DAT and the folder's
-// entries are flushed to the disk, so that neither a crash nor a power cut
-// after the done notice can lose the rewrite; the folder is also flushed
-// before the new NAME.DAT is created, so that on the disk the backup's
-// name comes first.
+// The backup gives the log NAME.DAT the second name NAME.BAK (a hard link,
+// which never replaces an existing NAME.BAK): both names stand for the one
+// old log, and nothing is copied. The rewrite writes the records that stay
+// into a new file NAME.TMP in the same folder (for PURGE every record
+// without the mark in column 69, for TRIM every record after the selected
+// one, in their order and byte for byte, a block of whole records per read
+// and per write), flushes it to the disk, flushes the folder (so that on
+// the disk the backup's name comes first), renames NAME.TMP over NAME.DAT
+// in one step, and flushes the folder again before success is reported.
 //
-// The browsed log stays open through the rename (a renamed file stays
-// readable), so a refused backup leaves the browser exactly as it was, and
-// the copy reads NAME.BAK only while it is the very file the browser
-// showed.
+// Where the file system refuses hard links (FAT, some network file
+// systems), the backup is a copy instead: the log is copied into NAME.TMP,
+// flushed, and renamed to NAME.BAK by a rename that never replaces a file.
+// That costs one more pass over the log, but keeps NAME.DAT untouched until
+// the new log is whole, which a rename of NAME.DAT to NAME.BAK would not.
 //
-// At every moment, a crash included, each record of the old log is whole
-// in NAME.BAK or, before the rename and after a restore, in NAME.DAT.
+// The copy reads the browsed log through the browser's own open file, so
+// it reads exactly what the operator saw. A NAME.TMP left behind by a
+// rewrite that was cut short (a kill, a power cut) is removed at the next
+// start by `removeCutShortRewrite`, with the backup's name where it is a
+// second name of NAME.DAT: the files are then as before the command.
 //
 // What follows each failure:
 //
 //   makeBackup fails (NAME.BAK exists, the folder is read-only, NAME.DAT
-//   was removed or replaced under the browser): nothing was changed. The browser goes on with its log,
-//   its page and its highlight as they were; the failure names NAME.BAK
-//   (NAME.DAT when that is what is missing).
+//   was removed or replaced under the browser): nothing was changed. The
+//   browser goes on with its log, its page and its highlight as they were;
+//   the failure names NAME.BAK (NAME.DAT when that is what is missing).
 //
-//   A later step fails (opening NAME.BAK, flushing the folder, creating
-//   NAME.DAT, a read, a write, a full disk, flushing the new file): the
-//   new NAME.DAT is removed and NAME.BAK gets its old name NAME.DAT back,
-//   again by a rename that never replaces a file. Outcome `restored`: the
-//   files are as before the command (NAME.BAK did not exist before, since
-//   the backup's rename succeeded), and the browser goes on unchanged, its
-//   log never having been closed. This is the one state that leaves the
-//   operator nothing to repair: logging goes on into the whole log, and
-//   PURGE or TRIM can be run again once the cause is gone. Leaving the old
-//   log in NAME.BAK beside a partial NAME.DAT would have logging append to
-//   a log that lacks records, and every later PURGE refused until NAME.BAK
-//   is cleared by hand.
+//   A later step fails (creating, writing or flushing NAME.TMP, flushing
+//   the folder, the rename, a full disk, NAME.BAK gone meanwhile): NAME.TMP
+//   is removed and so is the backup's name, while it is the one this
+//   command made. Outcome `restored`: NAME.DAT is the old log, as it was
+//   throughout, NAME.BAK as before the command, and the browser goes on
+//   unchanged. Logging goes on into the whole log, and PURGE or TRIM can be
+//   run again once the cause is gone. A failed flush after the rename puts
+//   the old log back over NAME.DAT by renaming NAME.BAK over it.
 //
-//   The old log cannot be put back either: outcome `keptInBackup`. Only a
-//   NAME.DAT that this rewrite created is removed, and NAME.BAK is renamed
-//   back only while it is still the browsed log; so when another program
-//   put a file under either name meanwhile, or the removal or the rename
-//   fails, nothing more is touched. The old log stays whole in NAME.BAK
-//   (unless another program moved it away) and NAME.DAT is whatever
-//   stands under that name. The view is closed, since the file it showed
-//   no longer has the log's name, and the browser must leave.
+//   The old log cannot be kept under NAME.DAT: outcome `keptInBackup`.
+//   Another program put a file under NAME.DAT meanwhile (it is left as it
+//   is), or the rename back after a failed flush failed. Only files this
+//   command made are removed; the old log stays whole in NAME.BAK, the view
+//   is closed and the browser must leave.
 #pragma once
 
 #include "logs/log_view.h"
+#include "platform/record_file.h"
 
 #include <cassert>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace molven::logs {
 
 enum class RewriteOutcome : std::uint8_t {
     done,          // NAME.DAT holds the records that stay, flushed; NAME.BAK the old log
-    restored,      // a step failed after the backup; the old log is NAME.DAT again
-    keptInBackup,  // that failed and the old log could not be put back: it is in NAME.BAK
+    restored,      // a step failed after the backup; the files are as before the command
+    keptInBackup,  // that failed and NAME.DAT no longer names the old log: it is in NAME.BAK
 };
 
 struct RewriteResult {
     RewriteOutcome outcome = RewriteOutcome::done;
     // The step that failed (not with `done`).
     std::optional<LogFailure> failure;
-    // With keptInBackup: why the old log could not be put back.
+    // With keptInBackup: why the old log is not under NAME.DAT.
     std::optional<LogFailure> restoreFailure;
 };
 
@@ -80,31 +77,60 @@ public:
     // The records a read and a write of the copy move at once.
     static constexpr std::size_t copyBlockRecords = 4096;
 
-    explicit LogRewrite(LogView& view) : view_(view) {}
+    // `steps` are the flushes, links, renames and removals (the system's
+    // unless a test counts them or makes one fail).
+    explicit LogRewrite(LogView& view, platform::FileSteps& steps = platform::systemFileSteps())
+        : view_(view), steps_(steps) {}
     // A backup is always followed by its rewrite.
     ~LogRewrite() { assert(!backedUp_); }
     LogRewrite(const LogRewrite&) = delete;
     LogRewrite& operator=(const LogRewrite&) = delete;
 
-    // Renames NAME.DAT to NAME.BAK, never replacing a NAME.BAK that
-    // exists. On failure nothing has changed.
+    // Gives NAME.DAT the second name NAME.BAK (or copies it there), never
+    // replacing a NAME.BAK that exists. On failure nothing has changed.
     std::optional<LogFailure> makeBackup();
-    // After makeBackup: the new NAME.DAT with every record of NAME.BAK that
-    // is not marked.
+    // After makeBackup: the new NAME.DAT with every record that is not
+    // marked.
     RewriteResult purgeRecords() { return rewrite(0, true); }
-    // After makeBackup: the new NAME.DAT with every record of NAME.BAK after
-    // the selected one (a log with records).
+    // After makeBackup: the new NAME.DAT with every record after the
+    // selected one (a log with records).
     RewriteResult trimRecords() { return rewrite(view_.selectedIndex() + 1, false); }
 
 private:
+    // What a copy takes from the log.
+    struct CopyRule {
+        std::int32_t first = 0;   // the first record copied
+        bool dropMarked = false;  // marked records stay behind
+        bool partialEnd = false;  // a part of a record at the end goes too (a backup copy)
+    };
+
     RewriteResult rewrite(std::int32_t first, bool dropMarked);
-    // Copies the records from `first` on; `kept` is the count written.
-    std::optional<LogFailure> copyRecords(const platform::RecordFile& backup, platform::RecordFile& fresh,
-                                          std::int32_t first, bool dropMarked, std::int32_t& kept) const;
-    RewriteResult restore(LogFailure failed, platform::RecordFile& fresh, bool created);
+    std::optional<LogFailure> copyBackup(const std::string& tmp, const std::string& bak);
+    // Copies from the browsed log into `into`; `kept` is the count of whole
+    // records written.
+    std::optional<LogFailure> copyRecords(platform::RecordFile& into, CopyRule rule, std::int32_t& kept) const;
+    void removeFresh();
+    // After a failure before the rename: removes NAME.TMP and the backup
+    // this command made.
+    RewriteResult restore(LogFailure failed);
+    // After a failure once NAME.TMP has become NAME.DAT: the old log goes
+    // back over it from NAME.BAK.
+    RewriteResult restoreAfterRename(LogFailure failed, const platform::FileIdentity& fresh);
+    RewriteResult keptInBackup(LogFailure failed, LogFailure why);
 
     LogView& view_;
+    platform::FileSteps& steps_;
     bool backedUp_ = false;
+    // NAME.TMP, open from the backup on, until it becomes the new NAME.DAT.
+    platform::RecordFile fresh_;
+    // What NAME.BAK is: the browsed log itself (a second name) or its copy.
+    platform::FileIdentity backup_;
 };
+
+// At start-up: removes what a PURGE or TRIM of the log NAME in `folder`
+// that was cut short left behind (NAME.TMP, and NAME.BAK where it is a
+// second name of NAME.DAT); true when there was such a rewrite. Its
+// NAME.DAT was the old log throughout and stays as it is.
+bool removeCutShortRewrite(const std::string& folder, std::string_view name);
 
 }  // namespace molven::logs

@@ -43,14 +43,14 @@ inline constexpr std::size_t browserNameLength = 8;
 
 // What a failed file step was doing.
 enum class LogStep : std::uint8_t {
-    open,        // opening the log for browsing or for a record write
-    read,        // reading records
-    write,       // writing records
-    backup,      // renaming NAME.DAT to NAME.BAK
-    openBackup,  // opening NAME.BAK to copy from it
-    create,      // creating the new NAME.DAT
-    sync,        // flushing a file or the folder to the disk
-    restore,     // putting the old log back under its name after a failed rewrite
+    open,     // opening the log for browsing or for a record write
+    read,     // reading records
+    write,    // writing records
+    backup,   // renaming NAME.DAT to NAME.BAK
+    create,   // creating the new log NAME.TMP
+    sync,     // flushing a file or the folder to the disk
+    replace,  // renaming the new log NAME.TMP over NAME.DAT
+    restore,  // putting the old log back under its name after a failed rewrite
 };
 
 struct LogFailure {

@@ -5,10 +5,12 @@
 #include "config/message_table.h"
 #include "decode/spot_line.h"
 #include "decode/wwv_parser.h"
+#include "logs/log_rewrite.h"
 #include "platform/record_file.h"
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 
 namespace molven::logs {
 
@@ -124,6 +126,21 @@ base::StartResult Logging::prepareLogFiles() {
         return base::FatalLine{messages_.entry(config::Message::wwvInfoNotCreated)};
     }
     countryFileOpen_ = countryFileReadable(filePath("COUNTRY.DAT"));
+    return std::nullopt;
+}
+
+void Logging::recoverCutShortRewrites() {
+    for (const LogFile file : {LogFile::DxInfo, LogFile::WwvInfo}) {
+        std::string_view name = logFileName(file);
+        name.remove_suffix(std::string_view(".DAT").size());
+        if (removeCutShortRewrite(logFolder_, name)) cutShort_[static_cast<std::size_t>(file)] = true;
+    }
+}
+
+std::optional<LogFile> Logging::takeCutShortNotice() {
+    for (const LogFile file : {LogFile::DxInfo, LogFile::WwvInfo}) {
+        if (std::exchange(cutShort_[static_cast<std::size_t>(file)], false)) return file;
+    }
     return std::nullopt;
 }
 

@@ -62,6 +62,12 @@ public:
     // device.
     base::StartResult prepareLogFiles();
     bool countryFileOpen() const { return countryFileOpen_; }
+    // At start-up, before prepareLogFiles: puts each log whose PURGE or
+    // TRIM was cut short (a kill, a power cut) back as it was before the
+    // command, and raises a notice for it.
+    void recoverCutShortRewrites();
+    // A log put back so, once for each: its notice is shown once.
+    std::optional<LogFile> takeCutShortNotice();
 
     // The log step of an accepted record, by kind: a spot goes to
     // DXINFO.DAT, a WWV report to WWVINFO.DAT, an announcement nowhere. A
@@ -98,6 +104,7 @@ private:
     bool countryFileOpen_ = false;
     LogRecord pendingLogRecord_;
     std::array<bool, 2> failing_{};
+    std::array<bool, 2> cutShort_{};
     std::optional<AppendFailure> notice_;
     int failedAppends_ = 0;
 };

@@ -102,6 +102,15 @@ private:
 // whatever part of the record reached it is cut off again.
 bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error);
 
+// Gives the file `from` the second name `to` (a hard link); fails with
+// EEXIST when `to` exists, and never replaces it.
+bool linkNoReplace(const std::string& from, const std::string& to, FileError& error);
+// Whether a failed link says that the file system has no hard links (or
+// no more for this file), so that another way must be taken.
+bool linksRefused(FileError error);
+// Renames `from` to `to`, replacing a file under `to` in one step: at every
+// moment `to` names the old file or the new one.
+bool renameReplacing(const std::string& from, const std::string& to, FileError& error);
 // Renames `from` to `to` and never replaces a file that exists under `to`:
 // the kernel's no-replace rename, or, where the file system refuses that,
 // a hard link followed by the removal of the old name.
@@ -114,5 +123,33 @@ bool removeFile(const std::string& path, FileError& error);
 // Flushes the folder's entries (a file created, renamed or removed in it)
 // to the disk.
 bool syncFolder(const std::string& folder, FileError& error);
+
+// The steps of a log rewrite on which its safety in a crash rests, behind
+// one interface: the flushes to the disk, the link, the renames and the
+// removal. `systemFileSteps()` takes them to the system; a test puts a
+// stand-in in its place that counts them or makes one fail.
+class FileSteps {
+public:
+    FileSteps() = default;
+    virtual ~FileSteps() = default;
+    FileSteps(const FileSteps&) = delete;
+    FileSteps& operator=(const FileSteps&) = delete;
+
+    virtual bool syncFile(RecordFile& file, FileError& error) { return file.sync(error); }
+    virtual bool syncFolder(const std::string& folder, FileError& error) { return platform::syncFolder(folder, error); }
+    virtual bool linkNoReplace(const std::string& from, const std::string& to, FileError& error) {
+        return platform::linkNoReplace(from, to, error);
+    }
+    virtual bool renameNoReplace(const std::string& from, const std::string& to, FileError& error) {
+        return platform::renameNoReplace(from, to, error);
+    }
+    virtual bool renameReplacing(const std::string& from, const std::string& to, FileError& error) {
+        return platform::renameReplacing(from, to, error);
+    }
+    virtual bool removeFile(const std::string& path, FileError& error) { return platform::removeFile(path, error); }
+};
+
+// The system's steps; it holds no state.
+FileSteps& systemFileSteps();
 
 }  // namespace molven::platform

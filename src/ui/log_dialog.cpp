@@ -26,10 +26,10 @@ constexpr std::array<Message, 8> stepWords = {
     Message::cannotBeRead,         // read
     Message::cannotBeWritten,      // write
     Message::cannotBeMade,         // backup
-    Message::cannotBeOpened,       // openBackup
     Message::cannotBeCreated,      // create
     Message::cannotBeFlushed,      // sync
-    Message::cannotBeRenamedBack,  // restore: NAME.BAK to NAME.DAT
+    Message::cannotTakeLogsName,   // replace: NAME.TMP over NAME.DAT
+    Message::cannotBeRenamedBack,  // restore: NAME.BAK over NAME.DAT
 };
 static_assert(stepWords.size() == static_cast<std::size_t>(LogStep::restore) + 1);
 
@@ -37,12 +37,9 @@ int length(std::string_view text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
-// Putting the old log back after a failed rewrite is two steps: removing
-// the partial new NAME.DAT, and giving NAME.BAK its old name.
 std::string failureText(const config::MessageTable& messages, const logs::LogFailure& failure) {
     const std::string name(failure.fileName());
-    Message words = stepWords[static_cast<std::size_t>(failure.step)];
-    if (failure.step == LogStep::restore && !name.ends_with(".BAK")) words = Message::cannotBeRemoved;
+    const Message words = stepWords[static_cast<std::size_t>(failure.step)];
     return name + " " + messages.entry(words) + ": " + failure.reason();
 }
 

@@ -2,6 +2,7 @@
 // key and mouse tables, idle waiting, and the exit dialogue.
 #include "core/molven.h"
 
+#include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
 #include "support/data_files.h"
@@ -269,6 +270,31 @@ TEST_F(ProgramTest, TheLoopSleepsWhileIdleAndTheClockRuns) {
     });
     EXPECT_EQ(program->mainLoop(), exitNormal);
     EXPECT_TRUE(fake.scriptDone());
+}
+
+// An earlier run was killed during a PURGE of the spot log: its new log
+// NAME.TMP and the backup's second name are left. The start removes them,
+// the log is as before the command, and the first pass says so, once.
+TEST_F(ProgramTest, APurgeCutShortByAnEarlierRunIsUndoneAndToldOnce) {
+    const std::string log = molven::testing::testLog(30);
+    folder.write("DXINFO.DAT", log);
+    folder.write("DXINFO.TMP", log.substr(0, 800));
+    std::filesystem::create_hard_link(folder.file("DXINFO.DAT"), folder.file("DXINFO.BAK"));
+    Molven& molven = start();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("DXINFO.TMP")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("DXINFO.BAK")));
+    EXPECT_EQ(folder.read("DXINFO.DAT"), log);
+
+    ui::Screen& screen = molven.screen();
+    std::string shown;
+    fake.setTimerHook([&] { shown = rowText(screen.screenCells(), 13, 1, 80); });
+    molven.runPass();
+    fake.setTimerHook(nullptr);
+    EXPECT_NE(shown.find("DXINFO.DAT: a PURGE or TRIM was cut short; the log is as it was."), std::string::npos)
+        << shown;
+    EXPECT_EQ(fake.delays(), std::vector<std::uint16_t>{2000});
+    molven.runPass();
+    EXPECT_EQ(fake.delays(), std::vector<std::uint16_t>{2000});
 }
 
 TEST_F(ProgramTest, AFailingLogAppendIsShownOnceInANotice) {

@@ -8,14 +8,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace molven::logs {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::MarkRule;
+using testing::recordTexts;
 using testing::TempFolder;
 using testing::testLog;
 using testing::testRecordText;
@@ -205,9 +210,10 @@ TEST_F(LogRewriteTest, ABackupOfALogReplacedUnderTheBrowserIsRefused) {
     EXPECT_FALSE(exists("DXINFO.BAK"));
 }
 
-// A full disk in the middle of the copy: the new log goes, the old one gets
-// its name back, and the browser goes on as before; a later PURGE works.
-TEST_F(LogRewriteTest, ADiskFullDuringTheCopyPutsTheOldLogBack) {
+// A full disk in the middle of the copy: the new log goes, the old one
+// never left its name, and the browser goes on as before; a later PURGE
+// works.
+TEST_F(LogRewriteTest, ADiskFullDuringTheCopyLeavesTheOldLogAsItWas) {
     open(10000, [](std::int32_t i) { return i % 2 == 0; });
     ASSERT_NO_FATAL_FAILURE(moveTo(500, 7));
     RewriteResult result;
@@ -220,10 +226,11 @@ TEST_F(LogRewriteTest, ADiskFullDuringTheCopyPutsTheOldLogBack) {
     ASSERT_EQ(result.outcome, RewriteOutcome::restored);
     ASSERT_TRUE(result.failure);
     EXPECT_EQ(result.failure->step, LogStep::write);
-    EXPECT_EQ(result.failure->fileName(), "DXINFO.DAT");
+    EXPECT_EQ(result.failure->fileName(), "DXINFO.TMP");
     EXPECT_EQ(result.failure->error.code, EFBIG);
     EXPECT_EQ(dat(), log_);
     EXPECT_FALSE(exists("DXINFO.BAK"));
+    EXPECT_FALSE(exists("DXINFO.TMP"));
     expectViewUnchanged(500, 7);
     EXPECT_FALSE(view_->writeRecord(view_->selectedIndex(), view_->pageRecord(7)));
 
@@ -232,65 +239,258 @@ TEST_F(LogRewriteTest, ADiskFullDuringTheCopyPutsTheOldLogBack) {
     EXPECT_EQ(view_->recordCount(), 5000);
 }
 
-// No file can be opened: NAME.BAK cannot be opened for the copy.
-TEST_F(LogRewriteTest, ABackupThatCannotBeOpenedGetsItsOldNameBack) {
+// No file can be opened: the new log cannot be created, so the backup is
+// refused before anything is changed.
+TEST_F(LogRewriteTest, ANewLogThatCannotBeCreatedRefusesTheBackup) {
     open(46);
-    RewriteResult result;
+    std::optional<LogFailure> failure;
     {
         LogRewrite rewrite(*view_);
-        ASSERT_FALSE(rewrite.makeBackup());
         rlimit old{};
         getrlimit(RLIMIT_NOFILE, &old);
         rlimit none = old;
         none.rlim_cur = 0;
         setrlimit(RLIMIT_NOFILE, &none);
-        result = rewrite.purgeRecords();
+        failure = rewrite.makeBackup();
         setrlimit(RLIMIT_NOFILE, &old);
     }
-    ASSERT_EQ(result.outcome, RewriteOutcome::restored);
-    EXPECT_EQ(result.failure->step, LogStep::openBackup);
-    EXPECT_EQ(result.failure->fileName(), "DXINFO.BAK");
-    EXPECT_EQ(result.failure->error.code, EMFILE);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->step, LogStep::backup);
+    EXPECT_EQ(failure->fileName(), "DXINFO.TMP");
+    EXPECT_EQ(failure->error.code, EMFILE);
     EXPECT_EQ(dat(), log_);
     EXPECT_FALSE(exists("DXINFO.BAK"));
+    EXPECT_FALSE(exists("DXINFO.TMP"));
     expectViewUnchanged(23, 13);
 }
 
-// Another program made NAME.DAT after the backup: it is not ours to remove,
-// so the old log stays in NAME.BAK and the browser closes.
-TEST_F(LogRewriteTest, ANewLogThatCannotBeCreatedLeavesTheOldOneInTheBackup) {
+// Another program put a file under NAME.DAT during the rewrite: it is not
+// ours to replace, so the old log stays in NAME.BAK and the browser closes.
+TEST_F(LogRewriteTest, ALogReplacedDuringTheRewriteIsLeftAloneAndTheOldOneKeptInTheBackup) {
     open(46);
     LogRewrite rewrite(*view_);
     ASSERT_FALSE(rewrite.makeBackup());
+    fs::remove(folder_.file("DXINFO.DAT"));
     folder_.write("DXINFO.DAT", "someone else's");
     const RewriteResult result = rewrite.purgeRecords();
     ASSERT_EQ(result.outcome, RewriteOutcome::keptInBackup);
-    EXPECT_EQ(result.failure->step, LogStep::create);
+    EXPECT_EQ(result.failure->step, LogStep::open);
     EXPECT_EQ(result.failure->fileName(), "DXINFO.DAT");
-    EXPECT_EQ(result.failure->error.code, EEXIST);
+    EXPECT_EQ(result.failure->error.code, ENOENT);
     ASSERT_TRUE(result.restoreFailure);
-    EXPECT_EQ(result.restoreFailure->error.code, EEXIST);
     EXPECT_EQ(bak(), log_);
     EXPECT_EQ(dat(), "someone else's");
+    EXPECT_FALSE(exists("DXINFO.TMP"));
     EXPECT_FALSE(view_->isOpen());
 }
 
-// NAME.BAK was replaced after the rename by something that is not the log:
-// nothing is copied from it and nothing is renamed back.
-TEST_F(LogRewriteTest, ABackupReplacedByAFifoIsNeitherCopiedNorRenamedBack) {
+// NAME.BAK was moved away after the backup and a FIFO put in its place:
+// the rename over NAME.DAT would leave the old log under no name of ours,
+// so it is not made; nothing of another program's is touched.
+TEST_F(LogRewriteTest, ABackupReplacedMeanwhileStopsTheRewriteBeforeTheLogIsTouched) {
     open(46);
     LogRewrite rewrite(*view_);
     ASSERT_FALSE(rewrite.makeBackup());
     fs::rename(folder_.file("DXINFO.BAK"), folder_.file("MOVED.BAK"));
     ASSERT_EQ(mkfifo(folder_.file("DXINFO.BAK").c_str(), 0600), 0);
     const RewriteResult result = rewrite.purgeRecords();
-    ASSERT_EQ(result.outcome, RewriteOutcome::keptInBackup);
-    EXPECT_EQ(result.failure->step, LogStep::openBackup);
-    EXPECT_EQ(result.failure->error.code, EINVAL);
-    EXPECT_EQ(result.restoreFailure->error.code, ENOENT);
+    ASSERT_EQ(result.outcome, RewriteOutcome::restored);
+    EXPECT_EQ(result.failure->step, LogStep::backup);
+    EXPECT_EQ(result.failure->fileName(), "DXINFO.BAK");
+    EXPECT_EQ(result.failure->error.code, ENOENT);
     EXPECT_TRUE(fs::is_fifo(folder_.file("DXINFO.BAK")));
-    EXPECT_FALSE(exists("DXINFO.DAT"));
+    EXPECT_EQ(dat(), log_);
     EXPECT_EQ(folder_.read("MOVED.BAK"), log_);
+    EXPECT_FALSE(exists("DXINFO.TMP"));
+    expectViewUnchanged(23, 13);
+}
+
+// The file steps of a rewrite as a test sees them: each is noted with the
+// names it was given (without the folder), and the one named in `failing`
+// fails with EIO instead of reaching the system; `linksRefused` makes the
+// link fail as on a file system without hard links.
+class RecordingSteps : public platform::FileSteps {
+public:
+    std::vector<std::string> done;
+    std::string failing;
+    bool linksRefused = false;
+
+    bool syncFile(platform::RecordFile& file, platform::FileError& error) override {
+        return step(
+            "syncFile", [&] { return FileSteps::syncFile(file, error); }, error);
+    }
+    bool syncFolder(const std::string& folder, platform::FileError& error) override {
+        return step(
+            "syncFolder", [&] { return FileSteps::syncFolder(folder, error); }, error);
+    }
+    bool linkNoReplace(const std::string& from, const std::string& to, platform::FileError& error) override {
+        if (linksRefused) {
+            error = platform::FileError{EPERM};
+            return false;
+        }
+        return step(
+            "link " + name(from) + " " + name(to), [&] { return FileSteps::linkNoReplace(from, to, error); }, error);
+    }
+    bool renameNoReplace(const std::string& from, const std::string& to, platform::FileError& error) override {
+        return step(
+            "renameNoReplace " + name(from) + " " + name(to),
+            [&] { return FileSteps::renameNoReplace(from, to, error); }, error);
+    }
+    bool renameReplacing(const std::string& from, const std::string& to, platform::FileError& error) override {
+        return step(
+            "renameReplacing " + name(from) + " " + name(to),
+            [&] { return FileSteps::renameReplacing(from, to, error); }, error);
+    }
+    bool removeFile(const std::string& path, platform::FileError& error) override {
+        return step(
+            "remove " + name(path), [&] { return FileSteps::removeFile(path, error); }, error);
+    }
+
+private:
+    static std::string name(const std::string& path) { return fs::path(path).filename().string(); }
+    bool step(const std::string& what, const std::function<bool()>& real, platform::FileError& error) {
+        const int count = 1 + static_cast<int>(std::count_if(done.begin(), done.end(), [&](const std::string& d) {
+                              return d == what || d.starts_with(what + " #");
+                          }));
+        const std::string numbered = what + " #" + std::to_string(count);
+        done.push_back(numbered);
+        if (numbered == failing) {
+            error = platform::FileError{EIO};
+            return false;
+        }
+        return real();
+    }
+};
+
+// Every flush the rewrite promises, in the order that keeps a whole log
+// under NAME.DAT on the disk: the new log flushed before the folder, the
+// backup's name on the disk before the rename, the rename before success.
+TEST_F(LogRewriteTest, APurgeFlushesTheNewLogAndTheFolderBeforeAndAfterTheRename) {
+    open(1000, [](std::int32_t i) { return i % 3 == 0; });
+    RecordingSteps steps;
+    LogRewrite rewrite(*view_, steps);
+    ASSERT_FALSE(rewrite.makeBackup());
+    ASSERT_EQ(rewrite.purgeRecords().outcome, RewriteOutcome::done);
+    EXPECT_EQ(steps.done, (std::vector<std::string>{"link DXINFO.DAT DXINFO.BAK #1", "syncFile #1", "syncFolder #1",
+                                                    "renameReplacing DXINFO.TMP DXINFO.DAT #1", "syncFolder #2"}));
+    EXPECT_EQ(bak(), log_);
+    EXPECT_EQ(view_->recordCount(), 666);
+}
+
+// Each step of the rewrite failing in turn: before the rename nothing but
+// what the command made is removed; after it the old log goes back over
+// the new one. Either way the files are as before and the browser goes on.
+TEST_F(LogRewriteTest, AFailedFlushOrRenameTakesTheRestorePath) {
+    const struct {
+        const char* failing;
+        LogStep step;
+        const char* file;
+    } cases[] = {
+        {"syncFile #1", LogStep::sync, "DXINFO.TMP"},
+        {"syncFolder #1", LogStep::sync, ""},
+        {"renameReplacing DXINFO.TMP DXINFO.DAT #1", LogStep::replace, "DXINFO.TMP"},
+        {"syncFolder #2", LogStep::sync, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        open(1000, [](std::int32_t i) { return i % 3 == 0; });
+        RecordingSteps steps;
+        steps.failing = c.failing;
+        LogRewrite rewrite(*view_, steps);
+        ASSERT_FALSE(rewrite.makeBackup());
+        const RewriteResult result = rewrite.purgeRecords();
+        ASSERT_EQ(result.outcome, RewriteOutcome::restored);
+        EXPECT_EQ(result.failure->step, c.step);
+        EXPECT_EQ(result.failure->error.code, EIO);
+        if (*c.file != '\0') {
+            EXPECT_EQ(result.failure->fileName(), c.file);
+        }
+        EXPECT_EQ(dat(), log_);
+        EXPECT_FALSE(exists("DXINFO.BAK"));
+        EXPECT_FALSE(exists("DXINFO.TMP"));
+        expectViewUnchanged(977, 13);
+        LogRecord changed = view_->pageRecord(13);
+        changed.setText("changed");
+        EXPECT_FALSE(view_->writeRecord(view_->selectedIndex(), changed));
+    }
+}
+
+// A file system without hard links: the backup is a flushed copy of the
+// whole log (a partial record at its end included), and NAME.DAT is still
+// only replaced in one step by the whole new log.
+TEST_F(LogRewriteTest, WhereLinksAreRefusedTheBackupIsAFlushedCopy) {
+    const std::string partialEnd = "half a record";
+    open(100, [](std::int32_t i) { return i % 2 == 0; });
+    folder_.write("DXINFO.DAT", log_ + partialEnd);
+    LogFailure failure;
+    view_ = LogView::openLogView(folder_.path(), "DXINFO", failure);
+    ASSERT_TRUE(view_);
+    ASSERT_FALSE(view_->preparePage());
+    RecordingSteps steps;
+    steps.linksRefused = true;
+    LogRewrite rewrite(*view_, steps);
+    ASSERT_FALSE(rewrite.makeBackup());
+    ASSERT_EQ(rewrite.purgeRecords().outcome, RewriteOutcome::done);
+    EXPECT_EQ(steps.done,
+              (std::vector<std::string>{"syncFile #1", "renameNoReplace DXINFO.TMP DXINFO.BAK #1", "syncFile #2",
+                                        "syncFolder #1", "renameReplacing DXINFO.TMP DXINFO.DAT #1", "syncFolder #2"}));
+    EXPECT_EQ(bak(), log_ + partialEnd);
+    EXPECT_EQ(recordTexts(dat()).size(), 50u);
+    EXPECT_FALSE(exists("DXINFO.TMP"));
+
+    // A failure after the rename puts the copy back under NAME.DAT, and the
+    // browser goes on with it.
+    fs::remove(folder_.file("DXINFO.BAK"));
+    open(100, [](std::int32_t i) { return i % 2 == 0; });
+    steps.done.clear();
+    steps.failing = "syncFolder #2";
+    LogRewrite again(*view_, steps);
+    ASSERT_FALSE(again.makeBackup());
+    ASSERT_EQ(again.purgeRecords().outcome, RewriteOutcome::restored);
+    EXPECT_EQ(dat(), log_);
+    EXPECT_FALSE(exists("DXINFO.BAK"));
+    expectViewUnchanged(77, 13);
+    EXPECT_FALSE(view_->writeRecord(view_->selectedIndex(), view_->pageRecord(13)));
+}
+
+// What a PURGE or TRIM cut short by a kill leaves, and what the next start
+// makes of it: NAME.TMP goes, and NAME.BAK where it is the log's second
+// name; an earlier backup and the log stay as they are.
+TEST(RemoveCutShortRewrite, RemovesWhatTheRewriteMadeAndNothingElse) {
+    const std::string log = testLog(30);
+    const struct {
+        const char* name;
+        const char* tmp;     // NAME.TMP's bytes; nullptr: none, "fifo": a FIFO
+        const char* backup;  // "link": a second name of the log, else its bytes, nullptr: none
+        bool cutShort;
+        bool backupAfter;
+    } cases[] = {
+        {"killed during the copy", "partial", "link", true, false},
+        {"killed before the backup", "", nullptr, true, false},
+        {"an earlier backup stays", "partial", "earlier backup", true, true},
+        {"nothing cut short", nullptr, "link", false, true},
+        {"a FIFO of that name is not ours", "fifo", nullptr, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("DXINFO.DAT", log);
+        if (c.tmp && std::string_view(c.tmp) == "fifo") {
+            ASSERT_EQ(mkfifo(folder.file("DXINFO.TMP").c_str(), 0600), 0);
+        } else if (c.tmp) {
+            folder.write("DXINFO.TMP", c.tmp);
+        }
+        if (c.backup && std::string_view(c.backup) == "link") {
+            fs::create_hard_link(folder.file("DXINFO.DAT"), folder.file("DXINFO.BAK"));
+        } else if (c.backup) {
+            folder.write("DXINFO.BAK", c.backup);
+        }
+        EXPECT_EQ(removeCutShortRewrite(folder.path(), "DXINFO"), c.cutShort);
+        EXPECT_EQ(folder.read("DXINFO.DAT"), log);
+        EXPECT_EQ(fs::exists(folder.file("DXINFO.BAK")), c.backupAfter);
+        const bool fifo = c.tmp && std::string_view(c.tmp) == "fifo";
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder.file("DXINFO.TMP"))), fifo);
+    }
 }
 
 }  // namespace

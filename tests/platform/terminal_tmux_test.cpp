@@ -321,8 +321,13 @@ TEST_F(TerminalInTmux, EveryTerminatingSignalPutsTheTerminalBack) {
         sendKey("h");
         ASSERT_EQ(display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "1 1 0");
         ASSERT_EQ(kill(probePid(), signal), 0);
-        const std::string ended = "status=" + std::to_string(128 + signal);
-        EXPECT_TRUE(waitForScreen(ended)) << capture();
+        EXPECT_TRUE(waitForScreen("status=")) << capture();
+        const std::string status = capture().substr(capture().find("status=") + 7);
+        // A fault goes on to the handler that was there before: a
+        // sanitizer's, where the build has one, ends with status 1.
+        const bool fault = signal == SIGILL || signal == SIGBUS || signal == SIGFPE || signal == SIGSEGV;
+        const bool byTheSignal = status.starts_with(std::to_string(128 + signal) + "\n");
+        EXPECT_TRUE(byTheSignal || (fault && status.starts_with("1\n"))) << capture();
         EXPECT_EQ(display("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "0 0 1");
     }
 }

@@ -849,9 +849,10 @@ TEST_F(LogBrowserTest, AMarkThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(folder.read("MOVED.DAT"), log);
 }
 
-// The disk full in the middle of a PURGE: the old log gets its name back,
-// the notice says why, and the browser goes on with it unchanged.
-TEST_F(LogBrowserTest, APurgeThatFailsPutsTheOldLogBack) {
+// The disk full in the middle of a PURGE: the new log DXINFO.TMP goes, the
+// old one never left its name, the notice says why, and the browser goes
+// on with it unchanged.
+TEST_F(LogBrowserTest, APurgeThatFailsLeavesTheOldLogAsItWas) {
     writeLog(10000, [](std::int32_t i) { return i % 2 == 0; });
     std::optional<testing::FileSizeLimit> limit;
     press({f4});
@@ -861,7 +862,7 @@ TEST_F(LogBrowserTest, APurgeThatFailsPutsTheOldLogBack) {
     });
     then([&] {
         limit.reset();
-        EXPECT_TRUE(onScreen("DXINFO.DAT cannot be written: File too large"));
+        EXPECT_TRUE(onScreen("DXINFO.TMP cannot be written: File too large"));
         EXPECT_TRUE(onScreen(messages.entry(config::Message::logUnchanged)));
         fake.pushKey(' ');
     });
@@ -873,6 +874,7 @@ TEST_F(LogBrowserTest, APurgeThatFailsPutsTheOldLogBack) {
     browse();
     EXPECT_EQ(dat(), log);
     EXPECT_FALSE(exists("DXINFO.BAK"));
+    EXPECT_FALSE(exists("DXINFO.TMP"));
 }
 
 }  // namespace

@@ -239,6 +239,22 @@ bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> re
     return ok;
 }
 
+bool linkNoReplace(const std::string& from, const std::string& to, FileError& error) {
+    if (::link(from.c_str(), to.c_str()) == 0) return true;
+    error = lastError();
+    return false;
+}
+
+bool linksRefused(FileError error) {
+    return error.code == EPERM || error.code == EMLINK || error.code == EOPNOTSUPP || error.code == ENOSYS;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to, FileError& error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = lastError();
+    return false;
+}
+
 bool renameNoReplace(const std::string& from, const std::string& to, FileError& error) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) {
@@ -283,6 +299,11 @@ bool syncFolder(const std::string& folder, FileError& error) {
     if (!ok) error = lastError();
     ::close(fd);
     return ok;
+}
+
+FileSteps& systemFileSteps() {
+    static FileSteps steps;
+    return steps;
 }
 
 }  // namespace molven::platform
