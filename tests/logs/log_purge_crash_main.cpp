@@ -9,9 +9,10 @@
 //     one in DXINFO.BAK, and no DXINFO.TMP; it reports a rewrite cut short
 //     exactly when it found the first of these.
 //
-// Usage: log_purge_crash [kills [records]]; exits 0 when every check held,
-// at least `kills` children of each command died by the signal, and some
-// kills of each found the rewrite under way.
+// Usage: log_purge_crash [kills [records [purge|trim]]] (both commands
+// without the third); exits 0 when every check held, at least `kills`
+// children of each command died by the signal, and some kills of each
+// found the rewrite under way.
 #include "logs/log_rewrite.h"
 #include "logs/log_test_files.h"
 
@@ -221,9 +222,13 @@ bool killRepeatedly(Command command, int kills, std::int32_t records, unsigned s
 int main(int argc, char** argv) {
     const int kills = argc > 1 ? std::atoi(argv[1]) : 100;
     const std::int32_t records = argc > 2 ? std::atoi(argv[2]) : 200000;
+    const std::string only = argc > 3 ? argv[3] : "";
     const unsigned seed = std::random_device{}();
     bool ok = true;
-    for (const Command command : {Command::purge, Command::trim})
-        ok = killRepeatedly(command, kills, records, seed) && ok;
+    for (const Command command : {Command::purge, Command::trim}) {
+        if (only.empty() || only == (command == Command::purge ? "purge" : "trim")) {
+            ok = killRepeatedly(command, kills, records, seed) && ok;
+        }
+    }
     return ok ? 0 : 1;
 }
