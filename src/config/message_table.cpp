@@ -76,8 +76,9 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {60, "*** The link is down: typed keys are not sent"},  // 109
     {50, "The printer command ended with status"},          // 110
     {50, "The printer command was stopped by signal"},      // 111
+
     {60, "a PURGE or TRIM was cut short; the log is as it was."},  // 112
-    {40, "cannot take the log's name"},                     // 113
+    {40, "cannot take the log's name"},                            // 113
 }};
 static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::cannotTakeLogsName));
 

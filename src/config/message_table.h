@@ -141,6 +141,7 @@ enum class Message : int {
     keysNotSent = 109,     // terminal mode: typed keys the link down did not take
     printerEnded = 110,    // the printer command ended; its status follows
     printerStopped = 111,  // the printer command was stopped; its signal follows
+
     rewriteCutShort = 112,     // after "NAME.DAT: ", at start: a PURGE or TRIM was cut short
     cannotTakeLogsName = 113,  // after "NAME.TMP": the new log cannot be renamed over NAME.DAT
 };

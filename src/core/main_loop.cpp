@@ -279,8 +279,8 @@ Reaction Molven::runCommand(Command command) {
 // file"), the reason cut so that the line fits the screen.
 void Molven::showAppendFailure(const logs::AppendFailure& failure) {
     using config::Message;
-    const std::string head = std::string(logs::logFileName(failure.file)) + " " +
-                             messages_.entry(Message::cannotBeWritten) + " (";
+    const std::string head =
+        std::string(logs::logFileName(failure.file)) + " " + messages_.entry(Message::cannotBeWritten) + " (";
     const std::string tail = "): " + messages_.entry(Message::recordNotLogged);
     const std::size_t room = ui::noticeTextWidth - std::min(ui::noticeTextWidth, head.size() + tail.size());
     const std::string text = head + failure.reason.substr(0, room) + tail;

@@ -37,9 +37,12 @@ int length(std::string_view text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
+// Putting the old log back is giving NAME.BAK the name NAME.DAT again; a
+// restore step that names another file could not remove it.
 std::string failureText(const config::MessageTable& messages, const logs::LogFailure& failure) {
     const std::string name(failure.fileName());
-    const Message words = stepWords[static_cast<std::size_t>(failure.step)];
+    Message words = stepWords[static_cast<std::size_t>(failure.step)];
+    if (failure.step == LogStep::restore && !name.ends_with(".BAK")) words = Message::cannotBeRemoved;
     return name + " " + messages.entry(words) + ": " + failure.reason();
 }
 

@@ -454,6 +454,7 @@ TEST(FailureText, NamesTheFileTheStepAndTheReason) {
         {LogStep::write, "/x/DXINFO.DAT", "DXINFO.DAT cannot be written: No space left on device"},
         {LogStep::backup, "/x/DXINFO.BAK", "DXINFO.BAK cannot be made: No space left on device"},
         {LogStep::sync, "/x/DXINFO.DAT", "DXINFO.DAT cannot be flushed to the disk: No space left on device"},
+        {LogStep::replace, "/x/DXINFO.TMP", "DXINFO.TMP cannot take the log's name: No space left on device"},
         {LogStep::restore, "/x/DXINFO.BAK", "DXINFO.BAK cannot be renamed back: No space left on device"},
         {LogStep::restore, "/x/DXINFO.DAT", "DXINFO.DAT cannot be removed: No space left on device"},
     };
