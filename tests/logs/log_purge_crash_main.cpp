@@ -157,14 +157,16 @@ Logs makeLogs(const TempFolder& folder, std::int32_t records, Command command) {
     return logs;
 }
 
-// The time of a command that nobody stops: the slowest of three.
+// The time of a command that nobody stops: the fastest of three, so that
+// on a busy machine (a sanitizer build, tests in parallel) most kills
+// still find it under way.
 std::optional<std::chrono::microseconds> uncutTime(const CrashRun& run) {
-    std::chrono::microseconds slowest{0};
+    std::chrono::microseconds fastest = std::chrono::microseconds::max();
     for (int i = 0; i < 3; ++i) {
         const auto start = Clock::now();
         int exitCode = 0;
         run.runOnce(std::nullopt, exitCode);
-        slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
+        fastest = std::min(fastest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start));
         Moment moment{};
         if (exitCode != 0 || !run.check(moment) || moment != Moment::done) {
             std::fprintf(stderr, "log_purge_crash: a command without a kill did not finish (exit %d)\n", exitCode);
@@ -172,7 +174,7 @@ std::optional<std::chrono::microseconds> uncutTime(const CrashRun& run) {
         }
         run.reset();
     }
-    return slowest;
+    return fastest;
 }
 
 // `kills` kills of `command` at random moments; true when every check held.
@@ -189,7 +191,7 @@ bool killRepeatedly(Command command, int kills, std::int32_t records, unsigned s
     std::uniform_int_distribution<long> delay(0, full->count() * 11 / 10);
     int killed = 0;
     std::array<int, 3> seen{};
-    for (int attempt = 0; killed < kills && attempt < kills * 5; ++attempt) {
+    for (int attempt = 0; killed < kills && attempt < kills * 10; ++attempt) {
         int exitCode = 0;
         const bool byKill = run.runOnce(std::chrono::microseconds(delay(random)), exitCode);
         if (!byKill && exitCode != 0) {
