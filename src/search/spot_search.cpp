@@ -59,6 +59,18 @@ bool remarkHolds(std::string_view record, std::string_view pattern) {
     return false;
 }
 
+// Mode 4: the spotter is the text after the record's last "<" up to the
+// ">" after it, wherever a long spotter makes it begin. The columns from
+// 70 still count too, as they always did.
+bool spotterHolds(std::string_view record, std::string_view pattern) {
+    if (beginsInColumns(record, pattern, spotterStarts)) return true;
+    const auto open = record.rfind('<');
+    if (open == std::string_view::npos) return false;
+    const auto close = record.find('>', open + 1);
+    if (close == std::string_view::npos) return false;
+    return record.substr(open + 1, close - open - 1).find(pattern) != std::string_view::npos;
+}
+
 bool bandMatches(std::uint8_t bandIndex, std::string_view record) {
     if (bandIndex < 1 || bandIndex > bandCount || record.size() < Spot::bandLabel.last()) return false;
     return base::spanText(record, Spot::bandLabel) == bandLabels[bandIndex - 1u];
@@ -121,7 +133,7 @@ bool recordMatches(const SearchQuery& query, std::string_view record) {
     switch (query.mode) {
     case SearchMode::callSign: return callMatches(query, record);
     case SearchMode::remark: return remarkHolds(record, query.searchPattern);
-    case SearchMode::spotter: return beginsInColumns(record, query.searchPattern, spotterStarts);
+    case SearchMode::spotter: return spotterHolds(record, query.searchPattern);
     case SearchMode::band:
     case SearchMode::watchList: break;
     }

@@ -42,7 +42,7 @@ enum class SearchMode : std::uint8_t {
     callSign = 1,   // F4: the DX call begins with the pattern (or holds it, with "*")
     band = 2,       // F5: the frequency lies in the typed band
     remark = 3,     // F6: the remark holds the pattern, in any case
-    spotter = 4,    // F7: the "<" spotter ">" end of the record holds the pattern
+    spotter = 4,    // F7: the spotter between the record's last "<" and its ">" holds the pattern
     watchList = 5,  // F8: the spot is one that alerts (WATCH.TXT, the operator's own call)
 };
 
@@ -86,8 +86,11 @@ SearchQuery makeQuery(SearchMode mode, std::string_view typed);
 // mode's columns: column 12 (mode 1), 11 to 22 (mode 1 with wildcard), 40 to
 // 70 with those columns read in upper case (mode 3), 70 or later (mode 4);
 // in mode 2 columns 1-4 equal the band's label; in mode 5 the record's
-// spot (its frequency, DX call, remark and spotter) alerts. An empty
-// pattern matches nothing in modes 1, 3 and 4.
+// spot (its frequency, DX call, remark and spotter) alerts. Mode 4 also
+// matches a pattern anywhere in the spotter, the text between the record's
+// last "<" and the ">" after it, so that a spotter of 10 characters or
+// more, which begins left of column 70, is found. An empty pattern matches
+// nothing in modes 1, 3 and 4.
 bool recordMatches(const SearchQuery& query, std::string_view record);
 
 // Why a search could not go on: the file, and the system's words, or

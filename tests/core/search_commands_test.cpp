@@ -47,10 +47,10 @@ const std::string dxSpot = "  14025.0  3Y0J        21-Dec-26 2323Z up 5" + std::
 class SearchCommandsTest : public ::testing::Test {
 protected:
     // The shipped files with DISK on, a spot log of one record, and COUNTRY.DAT.
-    Molven& start() {
+    Molven& start(const std::string& log = storedSpot(dxSpot)) {
         molven::testing::installDataFiles(folder, "DISK = 1\r\nMOUSE = 1\r\n");
         folder.write("COUNTRY.DAT", molven::testing::shippedFile("COUNTRY.DAT"));
-        folder.write("DXINFO.DAT", storedSpot(dxSpot));
+        folder.write("DXINFO.DAT", log);
         program = std::make_unique<Molven>(fake);
         EXPECT_EQ(program->startUp(), std::nullopt);
         program->runPass();  // the first pass draws the status line
@@ -165,6 +165,27 @@ TEST_F(SearchCommandsTest, F4FindsASpotOfTheLogAndF10ACountryOfTheShippedFile) {
     EXPECT_TRUE(fake.scriptDone());
     EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
     EXPECT_TRUE(molven.screen().cursorVisible());
+}
+
+// A spotter of ten characters begins left of the columns where shorter
+// ones stand; F7 finds it by any part of it.
+TEST_F(SearchCommandsTest, F7FindsASpotterOfTenCharacters) {
+    const std::string longSpotter = dxSpot.substr(0, 67) + "<VE3ABCDEFG>";
+    const std::string otherSpotter = dxSpot.substr(0, 67) + "<VE3ABCDXYZ>";
+    Molven& molven = start(storedSpot(longSpotter) + storedSpot(otherSpotter) + storedSpot(dxSpot));
+    fake.pushKey(extendedKey(scan::f7));
+    fake.pushText("ve3abcdef");
+    fake.pushKey(enter);
+    std::string first, second;
+    fake.atIdle([&] {
+        first = row(2);
+        second = row(3);
+        fake.pushKey(esc);
+    });
+    molven.runPass();
+    EXPECT_EQ(first, longSpotter + " ");
+    EXPECT_EQ(second, std::string(80, ' '));
+    EXPECT_TRUE(fake.scriptDone());
 }
 
 }  // namespace

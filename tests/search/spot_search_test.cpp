@@ -336,7 +336,7 @@ TEST(SearchQuery, ARemarkMatchesInAnyCaseWithinItsColumns) {
     }
 }
 
-TEST(SearchQuery, ASpotterMatchesFromColumn70) {
+TEST(SearchQuery, ASpotterMatchesBetweenTheRecordsLastAngleBrackets) {
     struct Case {
         const char* name;
         std::string record;
@@ -352,6 +352,14 @@ TEST(SearchQuery, ASpotterMatchesFromColumn70) {
         // The DX call holds the same prefix, earlier in the record.
         {"a prefix that the DX call begins with too", spot("DL1ABC", "", "DL9XYZ"), "DL", true},
         {"a spotter mentioned in the remark too", spot("K1ABC", "tnx W9XYZ", "W9XYZ"), "W9XYZ", true},
+        // A spotter of 10 characters and more begins left of column 70.
+        {"a spotter of 10 characters", spot("K1ABC", "", "VE3ABCDEFG"), "ve3abcdef", true},
+        {"all of it", spot("K1ABC", "", "VE3ABCDEFG"), "VE3ABCDEFG", true},
+        {"a spotter of 13 characters", spot("K1ABC", "", "VE3ABCDEFG-12"), "VE3ABC", true},
+        {"its end", spot("K1ABC", "", "VE3ABCDEFG-12"), "G-12", true},
+        {"the remark before a long spotter", spot("K1ABC", "VE3ABC", "VE3ABCDEFG"), "VE3ABCD", true},
+        {"text in brackets in the remark is no spotter", spot("K1ABC", "<VE3XYZ>", "K2INJ"), "VE3XYZ", false},
+        {"nor is the remark before a long spotter", spot("K1ABC", "VE3XYZ", "VE3ABCDEFG"), "VE3XYZ", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
