@@ -1,6 +1,6 @@
 // cty_to_country: makes MOLVEN's COUNTRY.DAT from cty.dat.
 //
-//     cty_to_country [CTY.DAT [COUNTRY.DAT]]
+//     cty_to_country [--force] [CTY.DAT [COUNTRY.DAT]]
 //
 // Reads /usr/share/hamradio-files/cty.dat (Debian's hamradio-files) unless
 // another file is named, and writes COUNTRY.DAT in the current folder
@@ -8,7 +8,16 @@
 // under NAME.new and then renamed over it, so that a fault in the input or
 // a failed write leaves the old COUNTRY.DAT as it was. What was made goes
 // to standard output, a failure to standard error with exit code 1.
+//
+// The input must be a regular file of at most 16 MB (a cty.dat is a few
+// hundred kB): a device, a FIFO or a folder is refused before anything is
+// read. A result with fewer than half the countries of the COUNTRY.DAT it
+// would replace (a cty.dat cut short, which still reads cleanly) is
+// refused unless --force is given.
+#include "country/call_lookup.h"
 #include "country/cty_conversion.h"
+
+#include "platform/record_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,8 +26,11 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -30,18 +42,61 @@ int fail(const std::string& what) {
     return 1;
 }
 
+constexpr std::uint64_t largestInput = std::uint64_t{16} << 20;
+
+// The whole of a regular file of at most 16 MB.
 std::optional<std::string> readWhole(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": " + std::strerror(errno);
+    using molven::platform::RecordFile;
+    // Looked at before it is opened: a FIFO could hold up the open.
+    std::error_code code;
+    const auto status = std::filesystem::status(path, code);
+    if (!code && !std::filesystem::is_regular_file(status)) {
+        error = path + ": not a regular file";
         return std::nullopt;
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        error = path + ": cannot be read";
+    molven::platform::FileError fault;
+    const RecordFile file = RecordFile::open(path, RecordFile::Mode::read, fault);
+    if (!file.isOpen()) {
+        error = path + ": " + molven::platform::errorText(fault);
         return std::nullopt;
     }
+    const auto size = file.size(fault);
+    if (!size) {
+        error = path + ": " + molven::platform::errorText(fault);
+        return std::nullopt;
+    }
+    if (*size > largestInput) {
+        error = path + ": larger than 16 MB, no cty.dat";
+        return std::nullopt;
+    }
+    // One byte more than the size, so that a file grown meanwhile is seen.
+    std::string text(static_cast<std::size_t>(*size) + 1, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const std::span<std::uint8_t> rest(reinterpret_cast<std::uint8_t*>(text.data()) + done, text.size() - done);
+        const auto count = file.readAt(done, rest, fault);
+        if (!count) {
+            error = path + ": " + molven::platform::errorText(fault);
+            return std::nullopt;
+        }
+        if (*count == 0) break;
+        done += *count;
+    }
+    if (done > *size) {
+        error = path + ": it grew while it was read";
+        return std::nullopt;
+    }
+    text.resize(done);
     return text;
+}
+
+// The countries of the COUNTRY.DAT at `path`; nothing when there is none
+// to read.
+std::optional<std::size_t> countriesIn(const std::string& path) {
+    std::string fault;
+    const auto table = molven::country::CallTable::read(path, fault);
+    if (!fault.empty()) return std::nullopt;
+    return table.countries();
 }
 
 bool writeReplacing(const std::string& path, const std::string& text, std::string& error) {
@@ -70,20 +125,39 @@ bool writeReplacing(const std::string& path, const std::string& text, std::strin
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc > 3 || (argc > 1 && argv[1][0] == '-')) {
-        std::cerr << "usage: cty_to_country [CTY.DAT [COUNTRY.DAT]]\n"
-                     "  reads "
-                  << defaultInput << " and writes ./" << defaultOutput << " unless told otherwise\n";
-        return argc == 2 && std::string(argv[1]) == "--help" ? 0 : 1;
+int usage(int status) {
+    (status == 0 ? std::cout : std::cerr) << "usage: cty_to_country [--force] [CTY.DAT [COUNTRY.DAT]]\n"
+                                             "  reads "
+                                          << defaultInput << " and writes ./" << defaultOutput
+                                          << " unless told otherwise;\n"
+                                             "  --force: replace COUNTRY.DAT even with fewer than half its countries\n";
+    return status;
+}
+
+int convert(std::vector<std::string_view> arguments) {
+    bool force = false;
+    if (!arguments.empty() && arguments.front() == "--force") {
+        force = true;
+        arguments.erase(arguments.begin());
     }
-    const std::string input = argc > 1 ? argv[1] : defaultInput;
-    const std::string output = argc > 2 ? argv[2] : defaultOutput;
+    if (arguments.size() == 1 && arguments.front() == "--help") return usage(0);
+    if (arguments.size() > 2) return usage(1);
+    for (const auto argument : arguments) {
+        if (argument.starts_with('-')) return usage(1);
+    }
+    const std::string input(arguments.empty() ? defaultInput : arguments[0]);
+    const std::string output(arguments.size() < 2 ? defaultOutput : arguments[1]);
     std::string error;
     const auto cty = readWhole(input, error);
-    if (!cty) return fail(error);
+    if (!cty) return fail(error + "; " + output + " left as it was");
     const auto conversion = molven::country::convertCtyDat(*cty);
     if (!conversion.ok) return fail(input + ": " + conversion.error + "; " + output + " left as it was");
+    const auto before = countriesIn(output);
+    if (!force && before && conversion.countries * 2 < *before) {
+        return fail(input + ": " + std::to_string(conversion.countries) + " countries, fewer than half the " +
+                    std::to_string(*before) + " of " + output + " (a cty.dat cut short?); " + output +
+                    " left as it was; --force replaces it all the same");
+    }
     if (!writeReplacing(output, conversion.countryDat, error)) return fail(error);
     std::cout << output << ": " << conversion.countries << " countries with " << conversion.prefixes << " prefixes and "
               << conversion.fullCalls << " full calls from " << conversion.entities << " entities of " << input
@@ -95,4 +169,13 @@ int main(int argc, char** argv) {
         std::cout << "\n";
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    // Every failure is a message and exit status 1, whatever throws.
+    try {
+        return convert(std::vector<std::string_view>(argv + 1, argv + argc));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
 }

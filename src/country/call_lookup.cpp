@@ -1,5 +1,5 @@
 // The table is read once, line by line as the exact search reads the file
-// (a line ends in LF, CRs before it are dropped, 80 characters count), and
+// (a line ends in LF or CR LF, 80 characters count), and
 // then answers every call from hash tables: a lookup reads no file and
 // makes no copy of the call beyond a small buffer on the stack.
 #include "country/call_lookup.h"
@@ -38,7 +38,20 @@ std::string nameKey(std::string_view text) {
     return key;
 }
 
-// The entries of a list line such as "#AA#BB#" or "#=K1A=W1AW=".
+// The entries of a prefix line as the exact search finds them: each text
+// between two "#" ("#AA#BB#": AA and BB; "#=K1A=" has none).
+std::vector<std::string_view> prefixEntries(std::string_view line) {
+    std::vector<std::string_view> entries;
+    for (auto open = line.find('#'); open != std::string_view::npos;) {
+        const auto close = line.find('#', open + 1);
+        if (close == std::string_view::npos) break;
+        if (close > open + 1) entries.push_back(line.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return entries;
+}
+
+// The entries of a rule line without its head ("K1A=W1AW=").
 std::vector<std::string_view> entriesOf(std::string_view list, char separator) {
     std::vector<std::string_view> entries;
     while (!list.empty()) {
@@ -96,11 +109,12 @@ public:
     explicit Builder(CallTable& table) : table_(table) {}
 
     void takeLine(std::string_view line);
+    void finish();
 
 private:
     void enterCountry(std::string_view dataLine);
-    void enter(Index& index, std::string_view key) {
-        index.emplace(std::string(key), static_cast<std::uint32_t>(table_.entries_.size() - 1));
+    static void enter(Index& index, std::string_view key, std::uint32_t entry) {
+        index.emplace(std::string(key), entry);
     }
 
     CallTable& table_;
@@ -114,33 +128,40 @@ void CallTable::Builder::takeLine(std::string_view line) {
         return;
     }
     inGroup_ = true;
+    for (const auto entry : prefixEntries(line)) prefixes_.emplace_back(entry);
     const char kind = line.size() > 1 ? line[1] : '#';
-    auto* list = &prefixes_;
-    if (kind == '=') list = &fullCalls_;
-    if (kind == '+') list = &morePrefixes_;
-    if (kind == '-') list = &notPrefixes_;
-    const char separator = list == &prefixes_ ? '#' : kind;
-    for (const auto entry : entriesOf(line.substr(1), separator)) list->emplace_back(entry);
+    auto* rules = kind == '=' ? &fullCalls_ : kind == '+' ? &morePrefixes_ : kind == '-' ? &notPrefixes_ : nullptr;
+    if (rules == nullptr) return;
+    for (const auto entry : entriesOf(line.substr(2), kind)) rules->emplace_back(entry);
 }
 
+void CallTable::Builder::finish() {
+    inGroup_ = false;  // prefix lines that run to the end of the file have no country
+}
+
+// A country whose data line cannot be read still takes its prefixes and
+// calls, with no entry: they are no later country's, as in the exact
+// search, which reports such a line and looks no further.
 void CallTable::Builder::enterCountry(std::string_view dataLine) {
     CountryEntry entry;
     DataLineFault fault = DataLineFault::none;
+    std::uint32_t index = noEntry;
     if (readDataLine(dataLine, entry, fault)) {
+        index = static_cast<std::uint32_t>(table_.entries_.size());
         table_.entries_.push_back(std::move(entry));
-        enter(table_.names_, nameKey(table_.entries_.back().name));
-        enter(table_.names_, nameKey(dataLine.substr(0, dataLine.find(' '))));
-        for (const auto& prefix : prefixes_) {
-            enter(table_.prefixes_, prefix);
-            if (std::find(notPrefixes_.begin(), notPrefixes_.end(), prefix) == notPrefixes_.end())
-                morePrefixes_.push_back(prefix);
-        }
-        for (const auto& prefix : morePrefixes_) {
-            enter(table_.callPrefixes_, prefix);
-            table_.longestCallPrefix_ = std::max(table_.longestCallPrefix_, prefix.size());
-        }
-        for (const auto& call : fullCalls_) enter(table_.fullCalls_, call);
+        enter(table_.names_, nameKey(table_.entries_.back().name), index);
+        enter(table_.names_, nameKey(dataLine.substr(0, dataLine.find(' '))), index);
     }
+    for (const auto& prefix : prefixes_) {
+        enter(table_.prefixes_, prefix, index);
+        if (std::find(notPrefixes_.begin(), notPrefixes_.end(), prefix) == notPrefixes_.end())
+            morePrefixes_.push_back(prefix);
+    }
+    for (const auto& prefix : morePrefixes_) {
+        enter(table_.callPrefixes_, prefix, index);
+        table_.longestCallPrefix_ = std::max(table_.longestCallPrefix_, prefix.size());
+    }
+    for (const auto& call : fullCalls_) enter(table_.fullCalls_, call, index);
     inGroup_ = false;
     prefixes_.clear();
     morePrefixes_.clear();
@@ -162,16 +183,18 @@ CallTable CallTable::fromText(std::string_view text) {
         const auto end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
-        line = line.substr(0, line.find_last_not_of('\r') + 1);
+        // As the exact search reads a line: the CR of its CR LF, when the
+        // line is no longer than what is kept of it, then 80 characters.
+        if (line.size() <= countryLineLength + 1 && line.ends_with('\r')) line.remove_suffix(1);
         builder.takeLine(line.substr(0, std::min(line.size(), countryLineLength)));
     }
-    builder.takeLine({});  // a last country whose data line has no line end
+    builder.finish();
     return table;
 }
 
 const CountryEntry* CallTable::find(const Index& index, std::string_view key) const {
     const auto found = index.find(key);
-    return found == index.end() ? nullptr : &entries_[found->second];
+    return found == index.end() || found->second == noEntry ? nullptr : &entries_[found->second];
 }
 
 const CountryEntry* CallTable::longestPrefix(std::string_view call) const {

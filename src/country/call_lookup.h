@@ -21,7 +21,9 @@
 //
 // The call prefixes are then every prefix-line entry not named on a "#-"
 // line, and every "#+" entry. Each prefix and each full call belongs to the
-// first country in file order that lists it, as in the exact search. A
+// first country in file order that lists it, as in the exact search (a
+// country whose data line cannot be read keeps its own from later ones and
+// gives none). A
 // file without rule lines (one made by hand) gives each call the country
 // of its longest prefix-line entry.
 //
@@ -85,7 +87,10 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
+    // Keys to an index of `entries_`, or to `noEntry`: a country whose data
+    // line cannot be read.
     using Index = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+    static constexpr std::uint32_t noEntry = 0xFFFFFFFF;
 
     class Builder;
     const CountryEntry* find(const Index& index, std::string_view key) const;

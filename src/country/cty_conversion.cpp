@@ -91,6 +91,20 @@ bool readNumber(std::string_view text, Number& value) {
     }
 }
 
+// Zones, position and offset as they can be, so that a data line always
+// fits in 80 characters.
+bool inRange(const Place& place) {
+    return place.cqZone >= 1 && place.cqZone <= 40 && place.ituZone >= 1 && place.ituZone <= 90 &&
+           std::abs(place.latitude) <= 90 && std::abs(place.longitude) <= 180 && std::abs(place.offset) <= 24;
+}
+
+// A primary prefix as cty.dat writes them (1A, *4U1V, 3D2/c): it begins the
+// data line, where a "#" would make it a prefix line.
+bool primaryReadable(std::string_view primary) {
+    return primary.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/*") ==
+           std::string_view::npos;
+}
+
 // cty.dat counts longitude positive west.
 bool readLongitude(std::string_view text, double& east) {
     double west = 0;
@@ -144,7 +158,7 @@ bool readAlias(std::string_view token, const Place& base, Alias& alias) {
     const auto stop = std::min(token.find_first_of("([<{~"), token.size());
     alias.call = upper(token.substr(0, stop));
     alias.place = base;
-    return !alias.call.empty() && readOverrides(token.substr(stop), alias.place);
+    return !alias.call.empty() && readOverrides(token.substr(stop), alias.place) && inRange(alias.place);
 }
 
 // Reads cty.dat entity by entity; `error` names the line of the first fault.
@@ -201,6 +215,9 @@ std::string CtyReader::readHead(Entity& entity) {
     if (!readNumber(fields[4], place.latitude)) return "the latitude of " + entity.name + " is not a number";
     if (!readLongitude(fields[5], place.longitude)) return "the longitude of " + entity.name + " is not a number";
     if (!readNumber(fields[6], place.offset)) return "the time offset of " + entity.name + " is not a number";
+    if (!inRange(place)) return "a zone, the position or the time offset of " + entity.name + " is out of range";
+    if (!primaryReadable(entity.primary))
+        return "the primary prefix of " + entity.name + " holds other characters than letters, digits, / and *";
     return {};
 }
 
@@ -454,7 +471,11 @@ std::string dataLine(const Entity& entity, const Place& place) {
     std::string name = fieldName(entity.name).substr(0, countryNameLength);
     const std::string tail = " " + std::to_string(place.ituZone) + " " + std::to_string(place.cqZone) + " " +
                              shortest(place.offset) + " " + fixedTwo(place.latitude) + " " + fixedTwo(place.longitude);
-    const std::string head = fieldName(entity.primary) + " ";
+    // A primary prefix of cty.dat has a few characters; a longer one is cut
+    // so that the name fits (the lookup does not use the word).
+    const std::size_t used = tail.size() + name.size() + 1;
+    const std::size_t headRoom = used < countryLineLength ? countryLineLength - used : 1;
+    const std::string head = fieldName(entity.primary).substr(0, std::max<std::size_t>(headRoom, 1)) + " ";
     const std::size_t room = countryLineLength - std::min(countryLineLength - 1, head.size() + tail.size());
     if (name.size() > room) name.resize(room);
     return head + name + tail;

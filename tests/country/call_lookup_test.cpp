@@ -45,7 +45,9 @@ const std::string ruledFile =
     "#EA8#\r\n"
     "EA8 Canary_Islands 36 33 0 28.3 -15.8\r\n"
     "#BAD#\r\n"
-    "B Broken 1 2 x 3 4\r\n";
+    "B Broken 1 2 x 3 4\r\n"
+    "#BAD#XY#\r\n"
+    "B2 Later 1 2 3 4 5\r\n";
 
 std::string nameOf(const CountryEntry* entry) { return entry ? entry->name : "(none)"; }
 
@@ -68,7 +70,8 @@ TEST(CallTable, GivesACallTheCountryOfItsLongestPrefixAndItsFullCall) {
         {"KH6ABC", "Hawaii"},
         {"KH1AB", "United_States"},
         {"Y2ABC", "Old_Germany"},
-        {"BAD1A", "(none)"},  // its data line cannot be read
+        {"BAD1A", "(none)"},  // its data line cannot be read, and a later country does not get it
+        {"XY1A", "Later"},
         {"XX1ABC", "(none)"},
         {"", "(none)"},
         {"DL1ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "(none)"},

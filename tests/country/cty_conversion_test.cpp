@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -151,7 +155,10 @@ TEST(CtyConversion, DecidesWhichPrefixesGoOnACountrysLines) {
 }
 
 TEST(CtyConversion, EveryPrefixOnceAndEveryLineWithin80Characters) {
-    std::string many = "Many Prefixes: 14: 27: EU: 46.00: -2.00: -1.0: MP:\n    ";
+    // A primary prefix of 90 characters is cut so that its data line fits.
+    std::string many = "Long Primary: 14: 27: EU: 46.00: -2.00: -1.0: " + std::string(90, 'L') + ":\n    LP;\n";
+    EXPECT_EQ(dataLineOf(converted(many).countryDat, "LP"), std::string(47, 'L') + " Long_Primary 27 14 -1 46.00 2.00");
+    many += "Many Prefixes: 14: 27: EU: 46.00: -2.00: -1.0: MP:\n    ";
     for (int k = 0; k < 100; ++k) many += "MP" + std::to_string(10 + k % 90) + (k < 99 ? "," : ";\n");
     const auto conversion = converted(sampleCty + many);
     std::set<std::string> seen;
@@ -267,6 +274,16 @@ TEST(CtyConversion, RefusesAMalformedFileWholeNamingTheLine) {
          "line 1: the call 3A(14 of Monaco cannot be read"},
         {"an override that is no number", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: 3A:\n    3A[x];\n",
          "line 1: the call 3A[x] of Monaco cannot be read"},
+        // Values no data line of 80 characters could hold.
+        {"a latitude beyond the pole", "Monaco: 14: 27: EU: 1e300: -7.40: -1.0: 3A:\n    3A;\n",
+         "line 1: a zone, the position or the time offset of Monaco is out of range"},
+        {"a zone of eleven digits", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: 3A:\n    3A(12345678901);\n",
+         "line 1: the call 3A(12345678901) of Monaco cannot be read"},
+        {"an override's offset beyond a day", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: 3A:\n    3A~99~;\n",
+         "line 1: the call 3A~99~ of Monaco cannot be read"},
+        // A data line that begins with "#" would be read as a prefix line.
+        {"a primary prefix with a #", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: #3A:\n    3A;\n",
+         "line 1: the primary prefix of Monaco holds other characters than letters, digits, / and *"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,6 +317,53 @@ TEST(CtyToCountry, WritesTheFileAndLeavesTheOldOneOnAFault) {
     std::filesystem::remove(folder.file("cty.dat"));
     EXPECT_NE(std::system(run.c_str()), 0);
     EXPECT_NE(folder.read("out.txt").find("No such file or directory"), std::string::npos) << folder.read("out.txt");
+}
+
+// Input that is no cty.dat, or a result far smaller than the file it would
+// replace: a message, exit status 1, and the old COUNTRY.DAT as it was.
+TEST(CtyToCountry, RefusesInputThatIsNoFileOrTooLargeAndAShrunkenResult) {
+    testing::TempFolder folder;
+    const std::string shipped = testing::shippedFile("COUNTRY.DAT");
+    std::filesystem::create_directory(folder.file("folder"));
+    {
+        std::ofstream big(folder.file("big.dat"), std::ios::binary);
+        big.seekp((std::streamoff{16} << 20) + 1);
+        big.put('x');
+    }
+    // The first ten entities of a real cty.dat, cut cleanly after a ";".
+    std::ifstream in("/usr/share/hamradio-files/cty.dat", std::ios::binary);
+    std::string cut{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t end = 0;
+    for (int k = 0; k < 10; ++k) end = cut.find(';', end) + 1;
+    folder.write("cut.dat", cut.substr(0, end) + "\n");
+    const struct {
+        const char* name;
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {"a device", "/dev/zero", "/dev/zero: not a regular file"},
+        {"a folder", folder.file("folder"), "folder: not a regular file"},
+        {"larger than 16 MB", folder.file("big.dat"), "big.dat: larger than 16 MB"},
+        {"ten countries in place of hundreds", folder.file("cut.dat"), "fewer than half"},
+        {"an unknown option", "--fast " + folder.file("cut.dat"), "usage: cty_to_country"},
+        {"too many arguments", "a b c", "usage: cty_to_country"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("COUNTRY.DAT", shipped);
+        const std::string run = std::string(MOLVEN_CTY_TO_COUNTRY) + " " + c.arguments + " " +
+                                folder.file("COUNTRY.DAT") + " >" + folder.file("out.txt") + " 2>&1";
+        const int status = std::system(run.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(folder.read("out.txt").find(c.message), std::string::npos) << folder.read("out.txt");
+        EXPECT_EQ(folder.read("COUNTRY.DAT"), shipped);
+    }
+    // --force takes the small result all the same.
+    const std::string forced = std::string(MOLVEN_CTY_TO_COUNTRY) + " --force " + folder.file("cut.dat") + " " +
+                               folder.file("COUNTRY.DAT") + " >" + folder.file("out.txt") + " 2>&1";
+    ASSERT_EQ(std::system(forced.c_str()), 0) << folder.read("out.txt");
+    EXPECT_EQ(folder.read("COUNTRY.DAT"), converted(cut.substr(0, end) + "\n").countryDat);
 }
 
 // The COUNTRY.DAT that ships in data/: its lines are what the lookup

@@ -45,10 +45,11 @@ const telnet_telopt_t telnetOptions[] = {
     {-1, 0, 0},
 };
 
-// libtelnet 0.21 does not fill in the error code of its warnings; the
-// message names the overflow.
+// libtelnet 0.21 does not fill in the error code of its warnings (the
+// field holds whatever its stack held, not always a value of the enum), so
+// it is never read; the message names the overflow.
 bool overflowed(const telnet_event_t::error_t& error) {
-    return error.errcode == TELNET_EOVERFLOW || (error.msg && std::strstr(error.msg, "buffer size limit"));
+    return error.msg && std::strstr(error.msg, "buffer size limit");
 }
 
 LinkEvent::State failedConnect(int error) {
@@ -64,7 +65,12 @@ TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(o
     options_.login.password.clear();
     lookup_->name = options_.host;
     lookup_->service = std::to_string(options_.port);
-    startResolve();
+    if (options_.connectedSocket < 0) {
+        startResolve();
+        return;
+    }
+    fd_ = options_.connectedSocket;
+    onConnected();
 }
 
 TelnetLink::~TelnetLink() {

@@ -69,6 +69,10 @@ public:
         // timed steps, all of a second and more); a test gives a clock
         // that it moves.
         std::function<std::chrono::steady_clock::time_point()> clock = coarseSteadyNow;
+        // A socket already connected to the node, which the link takes
+        // over instead of looking up `host` (a fuzz target's socket pair);
+        // once that connection is lost, the link connects to `host` as usual.
+        int connectedSocket = -1;
     };
 
     explicit TelnetLink(Options options);
