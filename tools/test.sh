@@ -20,28 +20,8 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs" -LE long
 
-echo "== fuzz targets (bounded runs)"
-CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOLVEN_SANITIZE=ON -DMOLVEN_FUZZ=ON \
-  -DMOLVEN_BENCH=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_all
-# Each target starts from a fresh copy of its seed corpus, so that what the
-# fuzzer adds never lands in the repository; an input that breaks a target
-# is kept in build/fuzz/artifacts/.
-mkdir -p build/fuzz/artifacts
-for target in build/fuzz/tests/fuzz_*; do
-  [ -x "$target" ] || continue
-  name=$(basename "$target")
-  corpus=build/fuzz/corpus/$name
-  rm -rf "$corpus" && mkdir -p "$corpus"
-  if [ -d "tests/fuzz/corpus/$name" ]; then cp tests/fuzz/corpus/"$name"/* "$corpus"/; fi
-  echo "-- $name"
-  if ! "$target" -max_total_time=20 -print_final_stats=0 -artifact_prefix="build/fuzz/artifacts/$name-" \
-      "$corpus" >"build/fuzz/$name.log" 2>&1; then
-    tail -40 "build/fuzz/$name.log"
-    exit 1
-  fi
-  tail -1 "build/fuzz/$name.log"
-done
+echo "== fuzz targets (bounded runs, 20 s each; tools/fuzz.sh runs one longer)"
+tools/fuzz.sh -t 20
 
 echo "== clang-tidy over src/"
 tools/tidy.sh
