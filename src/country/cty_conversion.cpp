@@ -62,6 +62,7 @@ struct Country {
 
 constexpr std::string_view blanks = " \t\r\n";
 constexpr std::string_view callCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::string_view callSigns = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(blanks);
@@ -158,7 +159,10 @@ bool readAlias(std::string_view token, const Place& base, Alias& alias) {
     const auto stop = std::min(token.find_first_of("([<{~"), token.size());
     alias.call = upper(token.substr(0, stop));
     alias.place = base;
-    return !alias.call.empty() && readOverrides(token.substr(stop), alias.place) && inRange(alias.place);
+    // A call is letters, digits and "/"; no other sign may reach a line of
+    // COUNTRY.DAT, where "#" and "=" begin and part its entries.
+    const bool plainCall = alias.call.find_first_not_of(callSigns) == std::string::npos;
+    return !alias.call.empty() && plainCall && readOverrides(token.substr(stop), alias.place) && inRange(alias.place);
 }
 
 // Reads cty.dat entity by entity; `error` names the line of the first fault.
@@ -390,7 +394,7 @@ private:
 // that no separator of the lines is in it.
 bool ruleEntry(std::string_view call) {
     return !call.empty() && call.size() + 3 <= countryLineLength &&
-           call.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/") == std::string_view::npos;
+           call.find_first_not_of(callSigns) == std::string_view::npos;
 }
 
 // The entries of every country's prefix lines that cty.dat would give to

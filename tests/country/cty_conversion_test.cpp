@@ -281,6 +281,9 @@ TEST(CtyConversion, RefusesAMalformedFileWholeNamingTheLine) {
          "line 1: the call 3A(12345678901) of Monaco cannot be read"},
         {"an override's offset beyond a day", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: 3A:\n    3A~99~;\n",
          "line 1: the call 3A~99~ of Monaco cannot be read"},
+        // "=" begins a rule line where it begins a prefix line's first entry.
+        {"a call with other signs", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: 3A:\n    ==3A;\n",
+         "line 1: the call ==3A of Monaco cannot be read"},
         // A data line that begins with "#" would be read as a prefix line.
         {"a primary prefix with a #", "Monaco: 14: 27: EU: 43.73: -7.40: -1.0: #3A:\n    3A;\n",
          "line 1: the primary prefix of Monaco holds other characters than letters, digits, / and *"},
