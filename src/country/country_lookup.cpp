@@ -8,6 +8,7 @@
 #include "base/control_chars.h"
 #include "platform/key_codes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -78,7 +79,7 @@ PromptStep takePromptKey(PrefixPrompt& prompt, platform::KeyCode key) {
 
 ResultLine titleLine(std::string_view prefix, std::string_view name) {
     const auto width = static_cast<int>(name.size() + prefix.size() + 3);
-    return {40 - width / 2, 8, std::string(prefix) + " = " + std::string(name)};
+    return {std::max(40 - width / 2, resultLeft + 1), 8, std::string(prefix) + " = " + std::string(name)};
 }
 
 ResultLine dividerLine() {

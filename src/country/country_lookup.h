@@ -1,12 +1,16 @@
-// SH/COUNTRY: the rules of the prefix prompt and the texts of the result
-// box, as values that the screen writes.
+// SH/COUNTRY: the rules of the prompt and the texts of the result box, as
+// values that the screen writes.
 //
-// The prompt: a box around the prefix prompt and a four-column field in
-// yellow on black. Keys are taken in upper case; "*" and "/" to "Z"
-// (digits, letters and the signs between them) go into the field, at most
-// four; BS takes the last one back; Enter searches once two or more are
-// typed; Esc leaves. An extended key counts by its scan code: 13 as Enter,
-// 27 as Esc.
+// The prompt: a box around the prompt and a twelve-column field in yellow
+// on black. Keys are taken in upper case; "*" and "/" to "Z" (digits,
+// letters and the signs between them) go into the field, at most twelve,
+// so that a whole call fits (DL/G4ABC/P); BS takes the last one back;
+// Enter searches once two or more are typed; Esc leaves. An extended key
+// counts by its scan code: 13 as Enter, 27 as Esc.
+//
+// What is typed is searched as a prefix of COUNTRY.DAT first, exactly as
+// the file lists it (prefixes have two to four characters); when no prefix
+// line lists it, as a call (call_lookup.h).
 //
 // The result box spans columns 15 to 65 and spot-window rows 7 to 16:
 //
@@ -16,6 +20,7 @@
 //     row 13   Latitude =  51.0     Longitude =  10.0   (centred)
 //     row 15   QRB :   123 km       QTF : 245 and the degree sign
 //
+// A title too long to be centred in the box begins at its left side.
 // Rows are spot-window rows (screen row r + 1); texts are code page 437.
 #pragma once
 
@@ -30,7 +35,8 @@
 
 namespace molven::country {
 
-inline constexpr std::size_t maxPrefixLength = 4;
+inline constexpr std::size_t maxPrefixLength = 4;  // of a prefix on a prefix line
+inline constexpr std::size_t maxTypedLength = 12;  // of what the prompt takes
 inline constexpr std::size_t minSearchLength = 2;
 
 // The character a key's character code puts into the field: the code in
@@ -40,7 +46,7 @@ char prefixCharacter(std::uint8_t code);
 // What one key did to the prompt.
 enum class PromptStep : std::uint8_t {
     ignored,  // nothing changes
-    added,    // a character was added at the end (the field is full at four)
+    added,    // a character was added at the end (the field is full at twelve)
     erased,   // the last character was taken back
     search,   // Enter with two or more characters
     cancel,   // Esc
@@ -48,7 +54,7 @@ enum class PromptStep : std::uint8_t {
 
 struct PrefixPrompt {
     std::string prefix;
-    bool full() const { return prefix.size() >= maxPrefixLength; }
+    bool full() const { return prefix.size() >= maxTypedLength; }
 };
 
 PromptStep takePromptKey(PrefixPrompt& prompt, platform::KeyCode key);

@@ -1,5 +1,6 @@
 #include "ui/country_lookup_screen.h"
 
+#include "country/call_lookup.h"
 #include "country/country_lookup.h"
 #include "country/great_circle.h"
 #include "ui/boxes.h"
@@ -61,7 +62,8 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
         return;
     }
     // The file is opened, searched and closed here; the answer waits after.
-    const country::CountrySearch search = country::searchCountryFile(countryPath, *prefix);
+    country::CountrySearch search = country::searchCountryFile(countryPath, *prefix);
+    if (search.status == country::CountrySearch::Status::notFound) search = searchCall(countryPath, *prefix);
     restoreMainScreen();
     switch (search.status) {
     case country::CountrySearch::Status::found: showResult(*prefix, search.entry); break;
@@ -82,10 +84,24 @@ void CountryLookupScreen::countryLookup(bool countryFileOpen, const std::string&
     restoreMainScreen();
 }
 
+// What no prefix line lists, as a call: the whole file is read into a call
+// table for it, and let go after.
+country::CountrySearch CountryLookupScreen::searchCall(const std::string& countryPath, std::string_view call) {
+    country::CountrySearch search;
+    const country::CallTable table = country::CallTable::read(countryPath, search.reason);
+    if (!search.reason.empty()) {
+        search.status = country::CountrySearch::Status::fileFailure;
+    } else if (const country::CountryEntry* entry = table.countryOfCall(call)) {
+        search.status = country::CountrySearch::Status::found;
+        search.entry = *entry;
+    }
+    return search;
+}
+
 std::optional<std::string> CountryLookupScreen::readPrefix() {
     // The box is centred on its line: the prompt, a blank and the field.
     const std::string& text = messages_.entry(config::Message::prefixPrompt);
-    const int lineWidth = length(text) + 1 + static_cast<int>(country::maxPrefixLength);
+    const int lineWidth = length(text) + 1 + static_cast<int>(country::maxTypedLength);
     const BoxColumns box = centredBox(lineWidth);
     const int textColumn = centredColumn(lineWidth);
     drawBox(screen_, box.left, promptTop, box.right, promptBottom, FrameStyle::single, true,
@@ -95,7 +111,7 @@ std::optional<std::string> CountryLookupScreen::readPrefix() {
     screen_.writeText(" ");
     screen_.selectColors(FixedColour::field);
     screen_.showCursor();
-    screen_.writeText(std::string(country::maxPrefixLength, ' '));
+    screen_.writeText(std::string(country::maxTypedLength, ' '));
     screen_.moveCursor(textColumn + length(text) + 1, promptRow);
 
     country::PrefixPrompt prompt;

@@ -1,5 +1,6 @@
-// SH/COUNTRY on the screen: the prompt box for a prefix, the search of
-// COUNTRY.DAT, and the result box or a notice. The prompt's rules, the
+// SH/COUNTRY on the screen: the prompt box for a prefix or a call, the
+// search of COUNTRY.DAT (for a prefix its lines list, else for the country
+// of the call), and the result box or a notice. The prompt's rules, the
 // file search and the result's texts are country::'s; this module puts
 // them on the screen over the main screen (saved in image slot 1) and puts
 // the main screen back, with the cursor shown, on every way out.
@@ -41,14 +42,16 @@ public:
     CountryLookupScreen(platform::Platform& platform, Screen& screen, const config::Settings& settings,
                         const config::MessageTable& messages, const base::DateTime& clock);
 
-    // F10: asks for a prefix and shows its country. `countryFileOpen` says
+    // F10: asks for a prefix or a call and shows its country. `countryFileOpen` says
     // whether COUNTRY.DAT could be opened at start-up; `countryPath` is its
     // path.
     void countryLookup(bool countryFileOpen, const std::string& countryPath);
 
 private:
-    // The prompt box and its field; the prefix, or nothing after Esc.
+    // The prompt box and its field; what was typed, or nothing after Esc.
     std::optional<std::string> readPrefix();
+    // The country of `call` by the call rules of the file at `countryPath`.
+    static country::CountrySearch searchCall(const std::string& countryPath, std::string_view call);
     // One key in the prompt on field row `row`, drawn; `search` is set by an
     // Enter that searches.
     Reaction promptKey(country::PrefixPrompt& prompt, int row, platform::KeyCode key, bool& search);

@@ -167,6 +167,47 @@ TEST_F(SearchCommandsTest, F4FindsASpotOfTheLogAndF10ACountryOfTheShippedFile) {
     EXPECT_TRUE(molven.screen().cursorVisible());
 }
 
+// F10 takes a whole call and finds its country by the shipped file's
+// rules; a prefix the file lists is found as it always was.
+TEST_F(SearchCommandsTest, F10FindsTheCountryOfAWholeCall) {
+    Molven& molven = start();
+    const GoldenScreen before(molven.screen().screenCells());
+    const struct {
+        const char* typed;
+        const char* title;  // "" for the not-found notice
+    } cases[] = {
+        {"dl1abc", "DL1ABC = Fed._Rep._of_Germany"},
+        {"dl/g4abc", "DL/G4ABC = Fed._Rep._of_Germany"},
+        {"g4abc/p", "G4ABC/P = England"},
+        {"vk2", "VK2 = Australia"},
+        {"w1aw", "W1AW = United_States_of_America"},
+        {"is", "IS = Sardinia"},
+        {"is1abc", "IS1ABC = Italy"},
+        {"g4abc/mm", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fake.pushKey(extendedKey(scan::f10));
+        fake.pushText(c.typed);
+        fake.pushKey(enter);
+        std::string title, notice;
+        fake.atIdle([&] {
+            title = row(9);
+            notice = row(13);
+            fake.pushKey(esc);
+        });
+        molven.runPass();
+        if (*c.title) {
+            EXPECT_NE(title.find(std::string(" ") + c.title + " "), std::string::npos) << title;
+        } else {
+            EXPECT_NE(notice.find(molven.messages().entry(config::Message::prefixNotFound)), std::string::npos)
+                << notice;
+        }
+        EXPECT_TRUE(sameScreen(molven.screen().screenCells(), before.cells));
+    }
+    EXPECT_TRUE(fake.scriptDone());
+}
+
 // A spotter of ten characters begins left of the columns where shorter
 // ones stand; F7 finds it by any part of it.
 TEST_F(SearchCommandsTest, F7FindsASpotterOfTenCharacters) {

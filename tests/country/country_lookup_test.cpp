@@ -44,12 +44,18 @@ TEST(TakePromptKey, FollowsTheFieldsRules) {
         {"d and l give DL, Enter searches", {key('d'), key('l'), enterKey}, {S::added, S::added, S::search}, "DL"},
         {"one character and Enter does nothing", {key('d'), enterKey}, {S::added, S::ignored}, "D"},
         {"Enter on an empty field does nothing", {enterKey}, {S::ignored}, ""},
-        {"a fifth character is neither taken nor stored",
-         {key('v'), key('p'), key('2'), key('e'), key('x')},
-         {S::added, S::added, S::added, S::added, S::ignored},
-         "VP2E"},
+        {"a fifth character makes a call",
+         {key('d'), key('l'), key('1'), key('a'), key('b')},
+         std::vector<S>(5, S::added),
+         "DL1AB"},
+        {"a thirteenth character is neither taken nor stored",
+         {key('d'), key('l'), key('/'), key('g'), key('4'), key('a'), key('b'), key('c'), key('/'), key('q'), key('r'),
+          key('p'), key('x')},
+         {S::added, S::added, S::added, S::added, S::added, S::added, S::added, S::added, S::added, S::added, S::added,
+          S::added, S::ignored},
+         "DL/G4ABC/QRP"},
         {"BS on an empty field does nothing", {backspaceKey}, {S::ignored}, ""},
-        {"BS after four erases the fourth",
+        {"BS erases the last character",
          {key('v'), key('p'), key('2'), key('e'), backspaceKey, key('m')},
          {S::added, S::added, S::added, S::added, S::erased, S::added},
          "VP2M"},
@@ -79,11 +85,11 @@ TEST(TakePromptKey, FollowsTheFieldsRules) {
     }
 }
 
-TEST(TakePromptKey, TheFieldIsFullAtFourCharacters) {
+TEST(TakePromptKey, TheFieldIsFullAtTwelveCharacters) {
     PrefixPrompt prompt;
-    for (char c : std::string("dl1")) takePromptKey(prompt, key(c));
+    for (char c : std::string("dl/g4abc/qr")) takePromptKey(prompt, key(c));
     EXPECT_FALSE(prompt.full());
-    takePromptKey(prompt, key('a'));
+    takePromptKey(prompt, key('p'));
     EXPECT_TRUE(prompt.full());
     takePromptKey(prompt, backspaceKey);
     EXPECT_FALSE(prompt.full());
@@ -158,6 +164,9 @@ TEST(ResultLines, FormatTheNumbers) {
 TEST(ResultLines, CentreTheTitleOnItsLength) {
     EXPECT_EQ(titleLine("DL", "Germany").column, 34);  // 40 - 12 div 2
     EXPECT_EQ(titleLine("VP2E", std::string(40, 'N')).column, 17);
+    // A call of twelve and a name of 40: no room to centre, from the box's left side.
+    EXPECT_EQ(titleLine("DL/G4ABC/QRP", std::string(40, 'N')).column, 16);
+    EXPECT_EQ(titleLine("DL/G4ABC/QRP", std::string(30, 'N')).column, 18);               // 40 - 45 div 2
     EXPECT_EQ(positionLine(examplia, PositionLabels{"Breite", "L\x84nge"}).column, 24);  // 40 - 32 div 2
 }
 

@@ -143,7 +143,17 @@ TEST(CountryLookupSearch, ShowsTheFirstCountryThatListsThePrefix) {
         {"two countries with one prefix: the earlier one",
          "#AB#\r\nX Alpha 1 1 0 0 0\r\n#AB#CD#\r\nX Beta 2 2 0 0 0\r\n", "ab", "AB = Alpha"},
         {"the prefix on a second prefix line", "#AA#\r\n#AB#\r\nX Alpha 1 1 0 0 0\r\n", "AB", "AB = Alpha"},
-        {"three typed characters do not find two", "#AB#\r\nX Alpha 1 1 0 0 0\r\n", "ABC", ""},
+        // What no prefix line lists is looked up as a call.
+        {"three typed characters: a call that AB begins", "#AB#\r\nX Alpha 1 1 0 0 0\r\n", "ABC", "ABC = Alpha"},
+        {"a whole call", "#AA#AB#\r\nX Alpha 1 1 0 0 0\r\n", "ab1cde", "AB1CDE = Alpha"},
+        {"a call away from home", "#AB#\r\nX Alpha 1 1 0 0 0\r\n#CD#\r\nX Gamma 1 1 0 0 0\r\n", "cd/ab1cde/p",
+         "CD/AB1CDE/P = Gamma"},
+        {"a full call of the file", "#AB#\r\n#=AB1X=\r\nX Alpha 1 1 0 0 0\r\n#AB1#\r\nX Beta 2 2 0 0 0\r\n", "AB1X",
+         "AB1X = Alpha"},
+        {"a call at sea has none", "#AB#\r\nX Alpha 1 1 0 0 0\r\n", "AB1CDE/MM", ""},
+        {"a call that no prefix begins", "#AB#\r\nX Alpha 1 1 0 0 0\r\n", "QQ1AB", ""},
+        {"an entry that is no call prefix", "#AB#\r\n#-AB-\r\nX Alpha 1 1 0 0 0\r\n", "AB1CD", ""},
+        {"but is found as the prefix typed", "#AB#\r\n#-AB-\r\nX Alpha 1 1 0 0 0\r\n", "AB", "AB = Alpha"},
         {"a prefix only on the last line", "#AA#\r\nX Alpha 1 1 0 0 0\r\n#ZZ#", "ZZ", ""},
         {"no prefix line lists it", "#AA#\r\nX Alpha 1 1 0 0 0\r\n", "QQ", ""},
     };
@@ -271,13 +281,15 @@ TEST(CountryLookupPrompt, FieldOnTheScreen) {
         int cursorColumn;
         bool cursorShown;
     } cases[] = {
-        {"letters in upper case", text("dl"), "DL  ", 51, true},
-        {"a fifth character is neither echoed nor stored", text("dl1ab"), "DL1A", 53, false},
-        {"BS after four shows the cursor again", with(text("dl1a"), platform::key::backspace), "DL1 ", 52, true},
-        {"BS on an empty field does nothing", {platform::key::backspace}, "    ", 49, true},
-        {"star and slash are taken, other signs not", text("*+/ ."), "*/  ", 51, true},
-        {"one character and Enter does nothing", with(text("d"), platform::key::enter), "D   ", 50, true},
-        {"an extended key is ignored", {platform::key::up, extendedKey(scan::f1), 'k'}, "K   ", 50, true},
+        {"letters in upper case", text("dl"), "DL          ", 47, true},
+        {"a call of twelve characters", text("dl/g4abc/qrp"), "DL/G4ABC/QRP", 57, false},
+        {"a thirteenth character is neither echoed nor stored", text("dl/g4abc/qrpx"), "DL/G4ABC/QRP", 57, false},
+        {"BS after twelve shows the cursor again", with(text("dl/g4abc/qrp"), platform::key::backspace), "DL/G4ABC/QR ",
+         56, true},
+        {"BS on an empty field does nothing", {platform::key::backspace}, std::string(12, ' '), 45, true},
+        {"star and slash are taken, other signs not", text("*+/ ."), "*/          ", 47, true},
+        {"one character and Enter does nothing", with(text("d"), platform::key::enter), "D           ", 46, true},
+        {"an extended key is ignored", {platform::key::up, extendedKey(scan::f1), 'k'}, "K           ", 46, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,15 +300,17 @@ TEST(CountryLookupPrompt, FieldOnTheScreen) {
         rig.fake.atIdle([&] {
             seen = true;
             const std::string& prompt = rig.messages.entry(config::Message::prefixPrompt);
-            EXPECT_EQ(rig.row(13, 28, 47), prompt);
-            EXPECT_EQ(rig.attribute(28, 13), boxAttribute);
-            EXPECT_EQ(rig.row(13, 49, 52), c.field);
-            for (int k = 49; k <= 52; ++k) EXPECT_EQ(rig.attribute(k, 13), fieldAttribute);
+            // The prompt, a blank and the field of twelve, centred on column 40.
+            EXPECT_EQ(rig.row(13, 24, 43), prompt);
+            EXPECT_EQ(rig.attribute(24, 13), boxAttribute);
+            EXPECT_EQ(rig.row(13, 45, 56), c.field);
+            for (int k = 45; k <= 56; ++k) EXPECT_EQ(rig.attribute(k, 13), fieldAttribute);
+            EXPECT_EQ(rig.attribute(57, 13), boxAttribute);
             EXPECT_EQ(rig.screen.video().cursorColumn, c.cursorColumn);
             EXPECT_EQ(rig.screen.video().cursorRow, 13);
             EXPECT_EQ(rig.screen.cursorVisible(), c.cursorShown);
-            EXPECT_EQ(rig.row(11, 26, 26), "\xDA");
-            EXPECT_EQ(rig.row(15, 54, 54), "\xD9");
+            EXPECT_EQ(rig.row(11, 22, 22), "\xDA");
+            EXPECT_EQ(rig.row(15, 58, 58), "\xD9");
             rig.fake.pushKey(platform::key::esc);
         });
         rig.lookup();
