@@ -254,7 +254,7 @@ Reaction Molven::runCommand(Command command) {
         recordPath_.clearUnseenAlerts();
         break;
     case Command::browseWwvLog: logBrowser_.run("WWVINFO"); break;
-    case Command::showHelp: ui::showHelp(screen_, platform_, messages_); break;
+    case Command::showHelp: ui::showHelp(screen_, platform_, messages_, rig_ != nullptr); break;
     case Command::dosShell: return runShell();
     case Command::searchCall:
     case Command::searchBand:

@@ -16,6 +16,9 @@ constexpr int boxLeft = 7;
 constexpr int boxTop = 2;
 constexpr int boxRight = 73;
 constexpr int boxBottom = 22;
+// With a rig the page is a row longer: the rig's keys take the row above
+// the closing line, the last row a box over the spot window can have.
+constexpr int rigRow = 21;
 constexpr int nameColumn = 23;
 constexpr int listColumn = 11;
 constexpr int closingEnd = 70;  // the closing line ends in this column
@@ -37,24 +40,26 @@ void writeAt(Screen& screen, int column, int row, const std::string& text) {
 
 // The frame, the caption, the name line, the divider, the key list and
 // the closing line.
-void drawHelpPage(Screen& screen, const config::MessageTable& messages) {
-    drawBox(screen, boxLeft, boxTop, boxRight, boxBottom, FrameStyle::double_, true, fixedPair(FixedColour::helpPage));
+void drawHelpPage(Screen& screen, const config::MessageTable& messages, bool rigKeys) {
+    const int extra = rigKeys ? 1 : 0;
+    drawBox(screen, boxLeft, boxTop, boxRight, boxBottom + extra, FrameStyle::double_, true,
+            fixedPair(FixedColour::helpPage));
     writeAt(screen, centredColumn(static_cast<int>(messages.helpCaption.size())), boxTop, messages.helpCaption);
     writeAt(screen, nameColumn, 3, "MOLVEN  V " + std::string(versionText) + "  (12/1993)");
     writeAt(
         screen, boxLeft, 4,
         glyph(dividerLeft) + std::string(boxRight - boxLeft - 1, static_cast<char>(dividerLine)) + glyph(dividerRight));
-    for (const HelpLine& line : helpLines(messages)) writeAt(screen, listColumn, line.row, line.text);
+    for (const HelpLine& line : helpLines(messages, rigKeys)) writeAt(screen, listColumn, line.row, line.text);
     const std::string& closing = messages.entry(Message::helpClosing);
-    writeAt(screen, closingEnd + 1 - static_cast<int>(closing.size()), closingRow, closing);
+    writeAt(screen, closingEnd + 1 - static_cast<int>(closing.size()), closingRow + extra, closing);
 }
 
 }  // namespace
 
-std::vector<HelpLine> helpLines(const config::MessageTable& m) {
+std::vector<HelpLine> helpLines(const config::MessageTable& m, bool rigKeys) {
     auto e = [&m](Message n) { return m.entry(n); };
     const std::string scrollBack = e(Message::scrollBackLabel);
-    return {
+    std::vector<HelpLine> lines = {
         {5, "Alt-G   : " + e(Message::helpSound) + "   [ " + glyph(config::soundOnGlyph) + " / " +
                 glyph(config::soundOffGlyph) + " ]"},
         {6, "Alt-M   : " + e(Message::terminalLabel) + " (" + e(Message::helpTerminal) + ")"},
@@ -75,11 +80,15 @@ std::vector<HelpLine> helpLines(const config::MessageTable& m) {
         {19, "F9      : " + e(Message::helpShell)},
         {20, "F10     : " + e(Message::helpCountry)},
     };
+    // Alt-T tunes the newest spot, a click the spot clicked, Alt-T in the
+    // log browser (F2) its record; Alt-S sends the operator's own spot.
+    if (rigKeys) lines.push_back({rigRow, "Alt-T/S : tune rig to spot (newest; a click; F2) / send a spot"});
+    return lines;
 }
 
-void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages) {
+void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages, bool rigKeys) {
     screen.saveScreen(1);
-    drawHelpPage(screen, messages);
+    drawHelpPage(screen, messages, rigKeys);
     screen.showMouse();
     // Everything but Esc and a right press is taken and dropped.
     const ModalScreen page{

@@ -23,11 +23,13 @@ struct HelpLine {
     std::string text;
 };
 
-// The rows 5 to 19 of the page.
-std::vector<HelpLine> helpLines(const config::MessageTable& messages);
+// The rows 5 to 20 of the page, and 21 with the rig's keys.
+std::vector<HelpLine> helpLines(const config::MessageTable& messages, bool rigKeys = false);
 
 // F1: shows the page until Esc or a right click, then puts the main screen
-// back with the spot window's colours and the cursor shown.
-void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages);
+// back with the spot window's colours and the cursor shown. With
+// `rigKeys` (a rig to tune) the page names the rig's keys on a row more.
+void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages,
+              bool rigKeys = false);
 
 }  // namespace molven::ui

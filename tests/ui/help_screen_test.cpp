@@ -116,6 +116,31 @@ TEST_F(HelpScreenTest, ThePageCellByCell) {
     EXPECT_EQ(screen.currentAttribute(), screen.attributeFor(config::ColourRole::spotWindow));
 }
 
+// With a rig the box reaches one row further down, the rig's keys above
+// the closing line; the rows above are as without.
+TEST_F(HelpScreenTest, WithARigItsKeysTakeOneRowMore) {
+    GoldenScreen without(screen.screenCells());
+    showWith([&] { without = GoldenScreen(screen.screenCells()); });
+    const std::uint8_t page = attributeOf(0, 7);
+    GoldenScreen want = without;
+    want.text(7, 23, "\xBA" + std::string(65, ' ') + "\xBA", page);
+    want.text(11, 22, "Alt-T/S : tune rig to spot (newest; a click; F2) / send a spot", page);
+    const std::string closing = "Esc: back to the monitor";
+    want.text(71 - static_cast<int>(closing.size()), 23, closing, page);
+    want.text(7, 24, "\xC8" + std::string(65, '\xCD') + "\xBC", page);
+    want.text(6, 24, " ", page).text(74, 24, " ", page);
+    want.attribute(75, 24, shadowAttribute).attribute(76, 24, shadowAttribute);
+    for (int c = 8; c <= 76; ++c) want.attribute(c, 25, shadowAttribute);
+    fake.atIdle([&] {
+        EXPECT_TRUE(sameScreen(screen.screenCells(), want.cells));
+        fake.pushKey(esc);
+    });
+    showHelp(screen, fake, messages, true);
+    for (const HelpLine& line : helpLines(messages, true)) {
+        EXPECT_LE(line.text.size(), 62u) << line.text;  // within the frame
+    }
+}
+
 TEST_F(HelpScreenTest, TheCaptionIsTheLetterSpacedHelpWordCentredInTheTopFrame) {
     struct Case {
         std::string word;
