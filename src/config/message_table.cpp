@@ -79,8 +79,24 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
 
     {60, "a PURGE or TRIM was cut short; the log is as it was."},  // 112
     {40, "cannot take the log's name"},                            // 113
+    {12, "*** Rig"},                                               // 114
+    {12, "Rig"},                                                   // 115
+    {30, "rig not reached"},                                       // 116
+    {30, "rig refused the frequency"},                             // 117
+    {12, "split"},                                                 // 118
+    {30, "no split on this rig"},                                  // 119
+    {30, "mode refused"},                                          // 120
+    {40, "Send a spot to the node"},                               // 121
+    {8, "kHz"},                                                    // 122
+    {8, "DX call"},                                                // 123
+    {8, "Remark"},                                                 // 124
+    {48, "Tab: next field   Enter: send   Esc: cancel"},           // 125
+    {48, "Not a call: letters, digits, /, 3 to 12, a digit"},      // 126
+    {48, "The frequency is not a number of kHz"},                  // 127
+    {48, "Not sent: the link to the node is down"},                // 128
+    {52, "tune rig to spot (newest; a click; F2) / send a spot"},  // 129
 }};
-static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::cannotTakeLogsName));
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::helpRig));
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 

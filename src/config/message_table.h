@@ -23,7 +23,7 @@ namespace molven::config {
 // The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
 // The entries after them, each with its text in the program.
-inline constexpr int addedEntryCount = 35;
+inline constexpr int addedEntryCount = 51;
 // All entries the program reads.
 inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
@@ -144,6 +144,23 @@ enum class Message : int {
 
     rewriteCutShort = 112,     // after "NAME.DAT: ", at start: a PURGE or TRIM was cut short
     cannotTakeLogsName = 113,  // after "NAME.TMP": the new log cannot be renamed over NAME.DAT
+    // The rig (--rig): its lines, its notices, the Alt-S box, its help line.
+    rigWord = 114,
+    rigNotice = 115,
+    rigNotReached = 116,
+    rigRefusedFrequency = 117,
+    rigSplit = 118,
+    rigNoSplit = 119,
+    rigModeRefused = 120,
+    spotBoxTitle = 121,
+    spotBoxFrequency = 122,
+    spotBoxCall = 123,
+    spotBoxRemark = 124,
+    spotBoxKeys = 125,
+    spotBoxBadCall = 126,
+    spotBoxBadFrequency = 127,
+    spotBoxNotSent = 128,
+    helpRig = 129,
 };
 
 struct MessageTable {

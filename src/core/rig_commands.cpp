@@ -41,17 +41,33 @@ std::uint32_t hundredthsOfDay(const base::DateTime& t) {
     return ((t.hour * 60U + t.minute) * 60U + t.second) * 100U + t.hundredths;
 }
 
+using config::Message;
+
+// "Rig 14025.0 kHz"
+std::string noticeHead(const config::MessageTable& m, std::int64_t hertz) {
+    return m.entry(Message::rigNotice) + " " + rig::kilohertzText(hertz) + " kHz";
+}
+
 // "Rig 14025.0 kHz CW, split 14027.0"
-std::string tunedText(const rig::RigResult& result, bool& noSplitTold) {
-    std::string text = "Rig " + rig::kilohertzText(result.tune.hertz) + " kHz";
+std::string tunedText(const config::MessageTable& m, const rig::RigResult& result, bool& noSplitTold) {
+    std::string text = noticeHead(m, result.tune.hertz);
     if (!result.mode.empty()) text += " " + result.mode;
-    if (result.modeRefused) text += ", mode refused";
-    if (result.splitSet && result.tune.splitHertz) text += ", split " + rig::kilohertzText(*result.tune.splitHertz);
+    if (result.modeRefused) text += ", " + m.entry(Message::rigModeRefused);
+    if (result.splitSet && result.tune.splitHertz) {
+        text += ", " + m.entry(Message::rigSplit) + " " + rig::kilohertzText(*result.tune.splitHertz);
+    }
     if (result.splitUnsupported && !noSplitTold) {
-        text += ", no split on this rig";
+        text += ", " + m.entry(Message::rigNoSplit);
         noSplitTold = true;
     }
     return text;
+}
+
+// "Rig 14025.0 kHz: rig not reached"
+std::string failedText(const config::MessageTable& m, const rig::RigResult& result) {
+    const Message why = result.failure == rig::RigResult::Failure::refusedFrequency ? Message::rigRefusedFrequency
+                                                                                    : Message::rigNotReached;
+    return noticeHead(m, result.tune.hertz) + ": " + m.entry(why);
 }
 
 }  // namespace
@@ -115,7 +131,7 @@ void Molven::sendOwnSpot() {
             },
         .send = [this](std::string_view line) { return sendLineToNode(line); },
     };
-    ui::runSpotBox(screen_, platform_, parts);
+    ui::runSpotBox(screen_, platform_, messages_, parts);
     boxWaitsForFrequency_ = false;
 }
 
@@ -141,7 +157,8 @@ void Molven::showRigResult(const rig::RigResult& result) {
     switch (result.kind) {
     case Kind::opened: break;
     case Kind::notReached: {
-        const std::string line = "*** Rig " + rig_->name() + " not reached: " + result.reason;
+        const std::string line = messages_.entry(Message::rigWord) + " " + rig_->name() + " " +
+                                 messages_.entry(Message::linkNotReached) + ": " + result.reason;
         spotList_.appendSpotLine(line, config::ColourRole::titleStatus);
         if (terminal_.isOn()) {
             terminal_.showOwnLine(terminalParts_, line);
@@ -150,10 +167,8 @@ void Molven::showRigResult(const rig::RigResult& result) {
         }
         break;
     }
-    case Kind::tuned: showRigNotice(tunedText(result, noSplitTold_)); break;
-    case Kind::tuneFailed:
-        showRigNotice("Rig " + rig::kilohertzText(result.tune.hertz) + " kHz: " + result.reason);
-        break;
+    case Kind::tuned: showRigNotice(tunedText(messages_, result, noSplitTold_)); break;
+    case Kind::tuneFailed: showRigNotice(failedText(messages_, result)); break;
     case Kind::frequency:
         if (boxWaitsForFrequency_) frequencyForBox_ = rig::kilohertzText(result.hertz);
         break;

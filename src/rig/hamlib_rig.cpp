@@ -137,12 +137,14 @@ public:
         RigResult result = resultOf(RigResult::Kind::tuneFailed);
         result.tune = tune;
         if (auto failed = open()) {
-            result.reason = std::string(rigNotReached);
+            result.failure = RigResult::Failure::notReached;
+            result.reason = *failed;
             return result;
         }
         const int set = rig_set_freq(rig_, RIG_VFO_CURR, static_cast<freq_t>(tune.hertz));
         if (set != RIG_OK) {
-            result.reason = std::string(lostRig(set) ? rigNotReached : rigRefusedFrequency);
+            result.failure = lostRig(set) ? RigResult::Failure::notReached : RigResult::Failure::refusedFrequency;
+            result.reason = errorText(set);
             if (lostRig(set)) close();
             return result;
         }
@@ -155,7 +157,7 @@ public:
     RigResult readFrequency() {
         RigResult result = resultOf(RigResult::Kind::frequencyFailed);
         if (auto failed = open()) {
-            result.reason = std::string(rigNotReached);
+            result.reason = *failed;
             return result;
         }
         freq_t hertz = 0;

@@ -35,12 +35,12 @@ struct RigResult {
     bool splitSet = false;
     bool splitUnsupported = false;
     std::int64_t hertz = 0;
+    // Why a tune failed.
+    enum class Failure : std::uint8_t { none, notReached, refusedFrequency };
+    Failure failure = Failure::none;
+    // Why opening or reading failed, in Hamlib's terms ("no answer").
     std::string reason;
 };
-
-// Why a tune failed, in the operator's words.
-inline constexpr std::string_view rigNotReached = "rig not reached";
-inline constexpr std::string_view rigRefusedFrequency = "rig refused the frequency";
 
 class RigControl {
 public:

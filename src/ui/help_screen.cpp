@@ -82,7 +82,7 @@ std::vector<HelpLine> helpLines(const config::MessageTable& m, bool rigKeys) {
     };
     // Alt-T tunes the newest spot, a click the spot clicked, Alt-T in the
     // log browser (F2) its record; Alt-S sends the operator's own spot.
-    if (rigKeys) lines.push_back({rigRow, "Alt-T/S : tune rig to spot (newest; a click; F2) / send a spot"});
+    if (rigKeys) lines.push_back({rigRow, "Alt-T/S : " + e(Message::helpRig)});
     return lines;
 }
 

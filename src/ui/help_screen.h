@@ -29,7 +29,6 @@ std::vector<HelpLine> helpLines(const config::MessageTable& messages, bool rigKe
 // F1: shows the page until Esc or a right click, then puts the main screen
 // back with the spot window's colours and the cursor shown. With
 // `rigKeys` (a rig to tune) the page names the rig's keys on a row more.
-void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages,
-              bool rigKeys = false);
+void showHelp(Screen& screen, platform::Platform& platform, const config::MessageTable& messages, bool rigKeys = false);
 
 }  // namespace molven::ui

@@ -23,20 +23,20 @@ constexpr int labelColumn = boxLeft + 3;
 constexpr int fieldColumn = labelColumn + 10;
 constexpr int messageRow = boxBottom;  // on the screen: the row above the frame
 
+using config::Message;
+
 struct Field {
-    std::string_view label;
+    Message label;
     std::size_t width;
     int row;  // spot-window row (screen row - 1)
 };
 constexpr std::array<Field, 3> fields = {{
-    {"kHz", 10, boxTop + 3},
-    {"DX call", 12, boxTop + 4},
-    {"Remark", 30, boxTop + 5},
+    {Message::spotBoxFrequency, 10, boxTop + 3},
+    {Message::spotBoxCall, 12, boxTop + 4},
+    {Message::spotBoxRemark, 30, boxTop + 5},
 }};
 enum FieldIndex : std::size_t { frequencyField = 0, callField = 1, remarkField = 2 };
 
-constexpr std::string_view title = "Send a spot to the node";
-constexpr std::string_view hint = "Tab: next field   Enter: send   Esc: cancel";
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -57,14 +57,16 @@ char accepted(std::size_t field, std::uint8_t c) {
 
 class SpotBox {
 public:
-    SpotBox(Screen& screen, const SpotBoxParts& parts) : screen_(screen), parts_(parts) {}
+    SpotBox(Screen& screen, const config::MessageTable& messages, const SpotBoxParts& parts)
+        : screen_(screen), messages_(messages), parts_(parts) {}
 
     void draw() {
         drawBox(screen_, boxLeft, boxTop, boxRight, boxBottom, FrameStyle::single, true, fixedPair(FixedColour::alert));
         const std::uint8_t box = attributeOf(fixedPair(FixedColour::alert));
+        const std::string& title = messages_.entry(Message::spotBoxTitle);
         writeCells(screen_, centredColumn(static_cast<int>(title.size())), boxTop + 2, title, box);
-        for (const Field& f : fields) writeCells(screen_, labelColumn, f.row + 1, std::string(f.label) + ":", box);
-        showMessage(hint);
+        for (const Field& f : fields) writeCells(screen_, labelColumn, f.row + 1, messages_.entry(f.label) + ":", box);
+        showMessage(messages_.entry(Message::spotBoxKeys));
         for (std::size_t i = 0; i < fields.size(); ++i) drawField(i);
         placeCursor();
     }
@@ -109,16 +111,17 @@ public:
 
 private:
     Reaction trySend() {
-        std::string problem;
+        SpotProblem problem = SpotProblem::none;
         auto line = spotLineToSend(text_[frequencyField], text_[callField], text_[remarkField], problem);
         if (!line) {
-            showMessage(problem);
-            focus_ = problem.find("call") != std::string::npos ? callField : frequencyField;
+            const bool call = problem == SpotProblem::call;
+            showMessage(messages_.entry(call ? Message::spotBoxBadCall : Message::spotBoxBadFrequency));
+            focus_ = call ? callField : frequencyField;
             placeCursor();
             return Reaction::handled;
         }
         if (!parts_.send(*line)) {
-            showMessage("Not sent: the link to the node is down");
+            showMessage(messages_.entry(Message::spotBoxNotSent));
             placeCursor();
             return Reaction::handled;
         }
@@ -144,6 +147,7 @@ private:
     }
 
     Screen& screen_;
+    const config::MessageTable& messages_;
     const SpotBoxParts& parts_;
     std::array<std::string, 3> text_{};
     std::array<bool, 3> touched_{};
@@ -154,25 +158,20 @@ private:
 }  // namespace
 
 std::optional<std::string> spotLineToSend(std::string_view kilohertz, std::string_view call, std::string_view remark,
-                                          std::string& problem) {
+                                          SpotProblem& problem) {
     const auto hertz = rig::hertzOfKilohertz(kilohertz);
-    if (!hertz) {
-        problem = "The frequency is not a number of kHz";
-        return std::nullopt;
-    }
-    if (!rig::isPlausibleCall(call)) {
-        problem = "Not a call: letters, digits, / (3 to 12, a digit)";
-        return std::nullopt;
-    }
-    std::string line = "DX " + rig::kilohertzText(*hertz) + " " + std::string(call);
+    problem = !hertz ? SpotProblem::frequency : !rig::isPlausibleCall(call) ? SpotProblem::call : SpotProblem::none;
+    if (problem != SpotProblem::none) return std::nullopt;
+    std::string line = "DX " + rig::kilohertzText(hertz.value_or(0)) + " " + std::string(call);
     while (!remark.empty() && remark.back() == ' ') remark.remove_suffix(1);
     if (!remark.empty()) line += " " + std::string(remark);
     return line;
 }
 
-std::optional<std::string> runSpotBox(Screen& screen, platform::Platform& platform, const SpotBoxParts& parts) {
+std::optional<std::string> runSpotBox(Screen& screen, platform::Platform& platform,
+                                      const config::MessageTable& messages, const SpotBoxParts& parts) {
     screen.saveScreen(1);
-    SpotBox box(screen, parts);
+    SpotBox box(screen, messages, parts);
     box.draw();
     screen.showCursor();
     screen.showMouse();

@@ -9,6 +9,7 @@
 // nothing.
 #pragma once
 
+#include "config/message_table.h"
 #include "platform/platform.h"
 #include "ui/screen.h"
 
@@ -29,11 +30,15 @@ struct SpotBoxParts {
 
 // The box over the main screen, restored when it closes; the line sent,
 // or nothing.
-std::optional<std::string> runSpotBox(Screen& screen, platform::Platform& platform, const SpotBoxParts& parts);
+std::optional<std::string> runSpotBox(Screen& screen, platform::Platform& platform,
+                                      const config::MessageTable& messages, const SpotBoxParts& parts);
+
+// What is wrong with the fields, if anything.
+enum class SpotProblem : std::uint8_t { none, frequency, call };
 
 // The line the box sends for these fields; empty when one is wrong
 // (`problem` says which).
 std::optional<std::string> spotLineToSend(std::string_view kilohertz, std::string_view call, std::string_view remark,
-                                          std::string& problem);
+                                          SpotProblem& problem);
 
 }  // namespace molven::ui

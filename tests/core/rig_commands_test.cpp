@@ -193,7 +193,7 @@ TEST_F(RigCommandsTest, WhatTheRigAnsweredShowsOnTheStatusLineForAFewSeconds) {
     noSplit.splitUnsupported = true;
     RigResult failed = result(RigResult::Kind::tuneFailed);
     failed.tune = {7'003'500, RigMode::cw, std::nullopt};
-    failed.reason = std::string(rig::rigRefusedFrequency);
+    failed.failure = RigResult::Failure::refusedFrequency;
     const Case cases[] = {
         {"tuned with split", tuned, "Rig 14025.0 kHz CW, split 14027.0"},
         {"a rig without split, told once", noSplit, "Rig 14025.0 kHz CW, no split on this rig"},
@@ -234,7 +234,7 @@ TEST_F(RigCommandsTest, ARigNotReachedAtStartIsOneLineOfTheSpotWindow) {
     // A tune that finds it still gone says so on the status line.
     RigResult failed = result(RigResult::Kind::tuneFailed);
     failed.tune = {14'025'000, RigMode::keep, std::nullopt};
-    failed.reason = std::string(rig::rigNotReached);
+    failed.failure = RigResult::Failure::notReached;
     fakeRig.results.push_back(failed);
     molven.runPass();
     EXPECT_EQ(row(25, 15, 46), "Rig 14025.0 kHz: rig not reached");

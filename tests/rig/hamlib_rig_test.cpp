@@ -97,7 +97,7 @@ TEST(HamlibRig, RigctldNotListeningIsNotReachedAndTriedAgain) {
     gone.rig().requestTune({14'025'000, RigMode::cw, std::nullopt});
     const RigResult tuned = gone.next();
     EXPECT_EQ(tuned.kind, RigResult::Kind::tuneFailed);
-    EXPECT_EQ(tuned.reason, rigNotReached);
+    EXPECT_EQ(tuned.failure, RigResult::Failure::notReached);
     gone.rig().requestFrequency();
     EXPECT_EQ(gone.next().kind, RigResult::Kind::frequencyFailed);
 }
