@@ -52,10 +52,12 @@ inline const char* linkName(LinkKind kind) { return kind == LinkKind::pty ? "pty
 using Record = std::array<std::uint8_t, 80>;
 using Append = bool (*)(const std::string& path, const Record& record);
 
-// The program's own append: open, lseek, write, close.
+// The program's own append: a lookup of the name and a write to the file
+// it keeps open.
 inline bool programsAppend(const std::string& path, const Record& record) {
+    static platform::RecordAppender appender;
     platform::FileError error;
-    return platform::appendWholeRecord(path, record, error);
+    return appender.append(path, record, error);
 }
 
 // The least any program that keeps each record by name can do: open with

@@ -235,12 +235,13 @@ void Logging::buildWwvLogRecord(std::string_view currentRecord) {
 bool Logging::appendLogRecord(LogFile file) { return appendLogRecord(file, pendingLogRecord_); }
 
 bool Logging::appendLogRecord(LogFile file, const LogRecord& record) {
-    // Opened by name for each record, so that a log renamed or removed
-    // outside the program is seen at once; one write of 80 bytes after the
-    // last whole record, undone on a failure.
+    // Looked up by name for each record (the file kept open in between),
+    // so that a log renamed or removed outside the program is seen at
+    // once; one write of 80 bytes after the last whole record, undone on a
+    // failure.
     const auto bytes = record.toBytes();
     FileError error;
-    const bool ok = platform::appendWholeRecord(filePath(file), bytes, error);
+    const bool ok = appenders_[static_cast<std::size_t>(file)].append(filePath(file), bytes, error);
     noteAppendResult(file, ok, error);
     return ok;
 }

@@ -105,6 +105,7 @@ private:
     LogRecord pendingLogRecord_;
     std::array<bool, 2> failing_{};
     std::array<bool, 2> cutShort_{};
+    std::array<platform::RecordAppender, 2> appenders_;
     std::optional<AppendFailure> notice_;
     int failedAppends_ = 0;
 };

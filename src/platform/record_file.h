@@ -93,14 +93,6 @@ private:
     int fd_ = -1;
 };
 
-// Writes one whole record, `record`, after the last whole record of the
-// existing file `path`: the file is opened by name for this one write and
-// closed again, so a rename or removal of it is seen at the next record,
-// and the record is in the file (the system's cache) when this returns. A
-// stray partial record at the end (the size not a multiple of
-// record.size()) is written over. On a failure the file keeps its old size:
-// whatever part of the record reached it is cut off again.
-bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error);
 
 // Gives the file `from` the second name `to` (a hard link); fails with
 // EEXIST when `to` exists, and never replaces it.
@@ -111,6 +103,47 @@ bool linksRefused(FileError error);
 // Renames `from` to `to`, replacing a file under `to` in one step: at every
 // moment `to` names the old file or the new one.
 bool renameReplacing(const std::string& from, const std::string& to, FileError& error);
+
+// Writes whole records, each after the last whole record of the existing
+// file `path` (a stray partial record at the end, the size not a multiple
+// of the record's, is written over), to the file that the name stands for
+// at that record: each record looks the name up (stat), so a log renamed,
+// removed, put in another's place or given other permissions outside the
+// program is seen at the next record. The file is kept open in between and
+// opened again only when the name stands for another file or other
+// permissions, and refused then, as when first opened, unless this process
+// may read and write it; only a regular file is taken. A record is in the
+// file (the system's cache) when `append` returns; on a failure the file
+// keeps its old size: whatever part of the record reached it is cut off
+// again. A record costs two system calls, a lookup and a write, where
+// opening and closing the file for each would take four.
+class RecordAppender {
+public:
+    RecordAppender() = default;
+    ~RecordAppender();
+    RecordAppender(const RecordAppender&) = delete;
+    RecordAppender& operator=(const RecordAppender&) = delete;
+
+    bool append(const std::string& path, std::span<const std::uint8_t> record, FileError& error);
+    // Lets the file go (it is opened again by the next record).
+    void close();
+
+private:
+    // What the name stood for when the file was opened: the file and its
+    // owner and permissions.
+    struct Opened {
+        FileIdentity identity;
+        std::uint32_t mode = 0;
+        std::uint32_t owner = 0;
+        std::uint32_t group = 0;
+        bool operator==(const Opened&) const = default;
+    };
+    bool reopen(const std::string& path, std::uint64_t& size, FileError& error);
+
+    int fd_ = -1;
+    Opened opened_;
+};
+
 // Renames `from` to `to` and never replaces a file that exists under `to`:
 // the kernel's no-replace rename, or, where the file system refuses that,
 // a hard link followed by the removal of the old name.

@@ -2,6 +2,7 @@
 
 #include "logs/log_test_files.h"
 #include "support/temp_folder.h"
+#include "support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ std::span<const std::uint8_t> record8(std::string_view text) {
     return bytesOf(text);
 }
 
-TEST(AppendWholeRecord, GoesAfterTheLastWholeRecordOverAnyPartOfOne) {
+TEST(RecordAppender, GoesAfterTheLastWholeRecordOverAnyPartOfOne) {
     const struct {
         const char* name;
         std::string before;
@@ -107,7 +108,8 @@ TEST(AppendWholeRecord, GoesAfterTheLastWholeRecordOverAnyPartOfOne) {
         TempFolder folder;
         folder.write("A.DAT", c.before);
         FileError error;
-        ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.1"), error)) << errorText(error);
+        RecordAppender appender;
+        ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.1"), error)) << errorText(error);
         EXPECT_EQ(folder.read("A.DAT"), c.after);
         ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.2"), error));
         EXPECT_EQ(folder.read("A.DAT"), c.after + "RECORD.2");
@@ -116,7 +118,7 @@ TEST(AppendWholeRecord, GoesAfterTheLastWholeRecordOverAnyPartOfOne) {
 
 // The write stops half way through the record, as on a full disk: the file
 // is cut back to its old size, and the error is the write's.
-TEST(AppendWholeRecord, AShortWriteLeavesTheOldSize) {
+TEST(RecordAppender, AShortWriteLeavesTheOldSize) {
     const struct {
         const char* name;
         std::string before;
@@ -129,6 +131,7 @@ TEST(AppendWholeRecord, AShortWriteLeavesTheOldSize) {
         TempFolder folder;
         folder.write("A.DAT", c.before);
         FileError error;
+        RecordAppender appender;
         bool appended = true;
         {
             testing::FileSizeLimit limit(c.before.size() + 4 - c.before.size() % 8);
@@ -142,26 +145,56 @@ TEST(AppendWholeRecord, AShortWriteLeavesTheOldSize) {
     }
 }
 
-// Each record opens the file by name: a log renamed or removed outside the
-// program is seen at the next record, and the old file is not written.
-TEST(AppendWholeRecord, OpensTheFileByNameForEachRecord) {
+// Each record looks the name up: a log renamed or removed outside the
+// program is seen at the next record, a file put in its place takes the
+// next record, and the old file is not written again.
+TEST(RecordAppender, FollowsTheNameAtEveryRecord) {
     TempFolder folder;
     folder.write("A.DAT", "AAAAAAAA");
     FileError error;
-    ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.1"), error));
+    RecordAppender appender;
+    ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.1"), error));
     std::filesystem::rename(folder.file("A.DAT"), folder.file("A.OLD"));
-    EXPECT_FALSE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.2"), error));
+    EXPECT_FALSE(appender.append(folder.file("A.DAT"), record8("RECORD.2"), error));
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_FALSE(std::filesystem::exists(folder.file("A.DAT")));  // never created
     folder.write("A.DAT", "");
-    ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.3"), error));
-    EXPECT_EQ(folder.read("A.DAT"), "RECORD.3");
+    ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.3"), error));
+    // Another file renamed over the name, while the appender holds the
+    // one it replaces.
+    folder.write("A.NEW", "BBBBBBBB");
+    std::filesystem::rename(folder.file("A.NEW"), folder.file("A.DAT"));
+    ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.4"), error));
+    EXPECT_EQ(folder.read("A.DAT"), "BBBBBBBBRECORD.4");
     EXPECT_EQ(folder.read("A.OLD"), "AAAAAAAARECORD.1");
+    // Shortened outside the program: the next record goes after what is left.
+    std::filesystem::resize_file(folder.file("A.DAT"), 4);
+    ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.5"), error));
+    EXPECT_EQ(folder.read("A.DAT"), "RECORD.5");
+}
+
+// A log made read-only (or given to another owner) while the appender has
+// it open is refused at the next record, as a file opened anew would be;
+// once writable again it takes records again.
+TEST(RecordAppender, ALogMadeReadOnlyIsRefusedAtTheNextRecord) {
+    TempFolder folder;
+    folder.write("A.DAT", "");
+    testing::runUnprivileged(folder.path(), [&] {
+        FileError error;
+        RecordAppender appender;
+        ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.1"), error)) << errorText(error);
+        ASSERT_EQ(chmod(folder.file("A.DAT").c_str(), 0444), 0);
+        EXPECT_FALSE(appender.append(folder.file("A.DAT"), record8("RECORD.2"), error));
+        EXPECT_EQ(error.code, EACCES);
+        ASSERT_EQ(chmod(folder.file("A.DAT").c_str(), 0644), 0);
+        ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.3"), error)) << errorText(error);
+        EXPECT_EQ(folder.read("A.DAT"), "RECORD.1RECORD.3");
+    });
 }
 
 // Only a regular file takes records: a FIFO is refused without waiting for
 // a reader, a device (which would swallow every record) before a write.
-TEST(AppendWholeRecord, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
+TEST(RecordAppender, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
     TempFolder folder;
     ASSERT_EQ(mkfifo(folder.file("FIFO").c_str(), 0600), 0);
     const struct {
@@ -177,7 +210,8 @@ TEST(AppendWholeRecord, WhatIsNoRegularFileIsRefusedWithoutBlocking) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FileError error;
-        EXPECT_FALSE(appendWholeRecord(c.path, record8("RECORD.1"), error));
+        RecordAppender appender;
+        EXPECT_FALSE(appender.append(c.path, record8("RECORD.1"), error));
         EXPECT_EQ(error, c.refusal);
         EXPECT_EQ(errorText(error), c.text);
     }

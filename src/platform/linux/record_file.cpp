@@ -1,8 +1,8 @@
 // Record files on Linux: open(2) with O_NONBLOCK so that a FIFO or a device
 // never blocks the open, fstat to accept regular files only, pread/pwrite
 // retried over short transfers and EINTR, fsync (data and size), renameat2 with
-// RENAME_NOREPLACE. The whole-record append is open, fstat, pwrite, close:
-// four system calls.
+// RENAME_NOREPLACE. The whole-record append is stat and pwrite to a file
+// kept open: two system calls.
 #include "platform/record_file.h"
 
 #include <fcntl.h>
@@ -196,49 +196,6 @@ bool RecordFile::close(FileError& error) {
     return false;
 }
 
-bool appendWholeRecord(const std::string& path, std::span<const std::uint8_t> record, FileError& error) {
-    assert(!record.empty());
-    // Read and write, as the logs were always opened: a file this process
-    // may not read is not appended to either. O_NONBLOCK keeps a FIFO or a
-    // device from holding up the open; writes to a regular file ignore it.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = lastError();
-        return false;
-    }
-    // One fstat gives the size and refuses what is not a log: a device
-    // (/dev/null, /dev/zero) takes every record and keeps none.
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok) {
-        error = lastError();
-    } else if (!S_ISREG(info.st_mode)) {
-        error = notARegularFile(info.st_mode);
-        ok = false;
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (ok) {
-        // Usually the end is a boundary and the record goes right there.
-        const std::uint64_t boundary = size - size % record.size();
-        std::size_t written = 0;
-        ok = writeBytes(fd, WritePlace{true, boundary}, record, written, error);
-        if (!ok) {
-            // Putting the old size back is best effort: the failure
-            // reported is the write's.
-            const int cut = ::ftruncate(fd, static_cast<off_t>(size));
-            static_cast<void>(cut);
-        }
-    }
-    if (::close(fd) != 0 && ok) {
-        // The record may not have been stored cleanly: it goes again.
-        error = lastError();
-        const int cut = ::truncate(path.c_str(), static_cast<off_t>(size));
-        static_cast<void>(cut);
-        return false;
-    }
-    return ok;
-}
-
 bool linkNoReplace(const std::string& from, const std::string& to, FileError& error) {
     if (::link(from.c_str(), to.c_str()) == 0) return true;
     error = lastError();
@@ -253,6 +210,67 @@ bool renameReplacing(const std::string& from, const std::string& to, FileError& 
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     error = lastError();
     return false;
+}
+
+RecordAppender::~RecordAppender() { close(); }
+
+void RecordAppender::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool RecordAppender::append(const std::string& path, std::span<const std::uint8_t> record, FileError& error) {
+    assert(!record.empty());
+    struct stat named {};
+    if (::stat(path.c_str(), &named) != 0) {
+        error = lastError();
+        close();
+        return false;
+    }
+    if (!S_ISREG(named.st_mode)) {
+        // A folder as the open would refuse it.
+        error = S_ISDIR(named.st_mode) ? FileError{EISDIR} : notARegularFile(named.st_mode);
+        close();
+        return false;
+    }
+    auto size = static_cast<std::uint64_t>(named.st_size);
+    const Opened now{identityOf(named), named.st_mode, named.st_uid, named.st_gid};
+    if (fd_ < 0 || !(opened_ == now)) {
+        close();
+        if (!reopen(path, size, error)) return false;
+    }
+    // Usually the end is a boundary and the record goes right there.
+    const std::uint64_t boundary = size - size % record.size();
+    std::size_t written = 0;
+    if (writeBytes(fd_, WritePlace{true, boundary}, record, written, error)) return true;
+    // Putting the old size back is best effort: the failure reported is
+    // the write's. The file is opened again for the next record.
+    const int cut = ::ftruncate(fd_, static_cast<off_t>(size));
+    static_cast<void>(cut);
+    close();
+    return false;
+}
+
+// Read and write, as the logs were always opened: a file this process may
+// not read is not appended to either. O_NONBLOCK keeps what is no regular
+// file from holding up the open, should the name have gone to one since
+// the lookup; the size is the opened file's own.
+bool RecordAppender::reopen(const std::string& path, std::uint64_t& size, FileError& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = lastError();
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISREG(info.st_mode) ? lastError() : notARegularFile(info.st_mode);
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    opened_ = Opened{identityOf(info), info.st_mode, info.st_uid, info.st_gid};
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
 }
 
 bool renameNoReplace(const std::string& from, const std::string& to, FileError& error) {
