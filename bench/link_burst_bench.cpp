@@ -2,8 +2,9 @@
 // link, a pty and a TCP connection on 127.0.0.1, held against its floor on
 // the same kind of link (link_burst.h): a reader in 4 kB blocks that
 // appends each spot with open, write, close. A second floor appends with
-// the program's own append (stat, then pwrite to the file it keeps open). Each iteration
-// runs the program and both floors, the program first and last in turn.
+// the program's own append (stat, then pwrite to the file it keeps open).
+// Each iteration runs the program and both floors, the program first and
+// last in turn.
 //
 // The ratios are speeds, the floor's time over the program's (the median
 // of the runs side by side), so 1 would be as fast as the floor:

@@ -111,7 +111,7 @@ TEST(RecordAppender, GoesAfterTheLastWholeRecordOverAnyPartOfOne) {
         RecordAppender appender;
         ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.1"), error)) << errorText(error);
         EXPECT_EQ(folder.read("A.DAT"), c.after);
-        ASSERT_TRUE(appendWholeRecord(folder.file("A.DAT"), record8("RECORD.2"), error));
+        ASSERT_TRUE(appender.append(folder.file("A.DAT"), record8("RECORD.2"), error));
         EXPECT_EQ(folder.read("A.DAT"), c.after + "RECORD.2");
     }
 }
@@ -135,7 +135,7 @@ TEST(RecordAppender, AShortWriteLeavesTheOldSize) {
         bool appended = true;
         {
             testing::FileSizeLimit limit(c.before.size() + 4 - c.before.size() % 8);
-            appended = appendWholeRecord(folder.file("A.DAT"), record8("RECORD.1"), error);
+            appended = appender.append(folder.file("A.DAT"), record8("RECORD.1"), error);
         }
         EXPECT_FALSE(appended);
         EXPECT_EQ(error.code, EFBIG);
