@@ -4,8 +4,8 @@
 // EDIT and MARK read the record as the file holds it at that moment and
 // write all 80 bytes of it back in one write; the page cache takes the new
 // record only when the write succeeded. PURGE and TRIM give the log the
-// name NAME.BAK, show the working notice while the new NAME.DAT is
-// written from it (on the display before the copy starts; keys typed
+// second name NAME.BAK, show the working notice while the new log is
+// written beside it (on the display before the copy starts; keys typed
 // during it are dropped), then the done notice; the browser then shows the new
 // log from its first record, the highlight on the row it had.
 #include "ui/log_browser.h"
