@@ -124,7 +124,13 @@ void BrowserPosition::fitSelectedRow() {
 }
 
 std::string positionText(std::int32_t first, std::int32_t last) {
-    return rightAligned(first, 5) + " - " + rightAligned(last, 5);
+    std::string text = rightAligned(first, 5) + " - " + rightAligned(last, 5);
+    if (text.size() <= positionWidth) return text;
+    const std::string following = "+" + std::to_string(last - first);
+    text = std::to_string(first) + " " + following;
+    if (text.size() > positionWidth) text = std::to_string(first) + following;
+    if (text.size() < positionWidth) text.insert(0, positionWidth - text.size(), ' ');
+    return text;
 }
 
 }  // namespace molven::logs

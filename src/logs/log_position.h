@@ -54,9 +54,14 @@ struct BrowserPosition {
     void fitSelectedRow();
 };
 
-// The position display of the status line: the first and the last record
-// on the page, counted from 1, each right-aligned in 5 columns with " - "
-// between them ("  978 -  1000"); larger numbers take the columns they need.
+// The position display of the status line, always `positionWidth`
+// characters, so that the labels after it keep their columns for any
+// count: the first and the last record on the page, counted from 1, each
+// right-aligned in 5 columns with " - " between them ("  978 -  1000"),
+// while both have at most 5 digits; beyond, the first record and how many
+// follow it on the page, right-aligned ("  999978 +22"; "2147483625+22"
+// for a first record of 10 digits). An empty log is "    0 -     0".
+inline constexpr std::size_t positionWidth = 13;
 std::string positionText(std::int32_t first, std::int32_t last);
 
 }  // namespace molven::logs

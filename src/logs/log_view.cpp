@@ -134,6 +134,7 @@ const LogRecord& LogView::pageRecord(int row) const {
 }
 
 std::string LogView::positionDisplay() const {
+    if (position_.recordCount == 0) return positionText(0, 0);
     const std::int32_t first = position_.topIndex + 1;
     const std::int32_t last = position_.recordCount >= pageRowCount ? position_.topIndex + pageRowCount : cachedCount_;
     return positionText(first, last);

@@ -139,11 +139,9 @@ bool LogBrowser::redrawPage() {
                               {failureText(messages_, *failed), messages_.entry(Message::logNotShown), ""});
         return false;
     }
-    if (view_->recordCount() == 0) {
-        showEmptyLogNotice();
-    } else {
-        showPositionDisplay();
-    }
+    // An empty log (after TRIM) shows the position "0 - 0" under its notice.
+    showPositionDisplay();
+    if (view_->recordCount() == 0) showEmptyLogNotice();
     screen_.showMouse();
     return true;
 }

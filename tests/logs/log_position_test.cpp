@@ -133,7 +133,14 @@ TEST(BrowserPosition, OpensOnTheNewestPageAtRow13) {
 TEST(BrowserPosition, PositionTextRightAlignsBothNumbers) {
     EXPECT_EQ(positionText(1, 5), "    1 -     5");
     EXPECT_EQ(positionText(978, 1000), "  978 -  1000");
-    EXPECT_EQ(positionText(999978, 1000000), "999978 - 1000000");
+    // Every count keeps to the 13 columns before the labels.
+    EXPECT_EQ(positionText(99978, 99999), "99978 - 99999");
+    EXPECT_EQ(positionText(99989, 100011), "    99989 +22");
+    EXPECT_EQ(positionText(999978, 1000000), "   999978 +22");
+    EXPECT_EQ(positionText(999999999, 1000000021), "999999999 +22");
+    EXPECT_EQ(positionText(2147483625, 2147483647), "2147483625+22");
+    EXPECT_EQ(positionText(1000001, 1000001), "   1000001 +0");
+    EXPECT_EQ(positionText(0, 0), "    0 -     0");
 }
 
 // Every move from every place keeps the page inside the log and the

@@ -172,6 +172,32 @@ protected:
 
 // --- the screen ---
 
+// However many records the log holds, the position stays in its columns
+// and every label and click column of the status row keeps its place.
+TEST_F(LogBrowserTest, ThePositionOfABigLogKeepsTheLabelsInTheirColumns) {
+    struct Case {
+        std::int32_t count;
+        const char* position;
+    };
+    const Case cases[] = {{99999, "99977 - 99999"}, {100000, "    99978 +22"}, {1000000, "   999978 +22"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        folder.write("DXINFO.DAT", "");
+        fs::resize_file(folder.file("DXINFO.DAT"), static_cast<std::uintmax_t>(c.count) * 80);
+        then([&] {
+            EXPECT_EQ(positionShown(), c.position);
+            EXPECT_EQ(rowText(screen.screenCells(), statusRow, 21, 54), "  F2:EDIT F3:MARK F4:PURGE F5:TRIM");
+            fake.pushMouse(mouse(23, statusRow));  // F2:EDIT still opens EDIT
+        });
+        then([&] {
+            EXPECT_TRUE(onScreen(messages.entry(config::Message::editFirst)));
+            fake.pushKey(esc);
+        });
+        press({esc});
+        browse();
+    }
+}
+
 TEST_F(LogBrowserTest, OpensAtTheNewestPageOfLogsOfEverySize) {
     struct Case {
         std::int32_t count;
@@ -240,12 +266,13 @@ TEST_F(LogBrowserTest, ADamagedRecordStaysOnItsRow) {
     browse();
 }
 
-// A long position display leaves nothing behind when a shorter one follows.
+// The position of a big log in its narrower form leaves nothing behind
+// when the classic form follows.
 TEST_F(LogBrowserTest, TheStatusFormComesBackAroundAShorterPosition) {
     writeLog(0);
     fs::resize_file(folder.file("DXINFO.DAT"), 80ull * 1000000);  // records with empty texts
     then([&] {
-        EXPECT_EQ(rowText(screen.screenCells(), statusRow, 8, 23), "999978 - 1000000");
+        EXPECT_EQ(rowText(screen.screenCells(), statusRow, 8, 29), "   999978 +22  F2:EDIT");
         fake.pushKey(home);
     });
     then([&] {
@@ -697,6 +724,7 @@ TEST_F(LogBrowserTest, PurgeRemovesTheMarkedRecords) {
                 // The empty-log notice over the blank page; the commands do
                 // nothing, Esc still leaves.
                 EXPECT_TRUE(onScreen(messages.entry(config::Message::dxLogEmpty)));
+                EXPECT_EQ(positionShown(), "    0 -     0");
                 EXPECT_EQ(recordOnRow(1), -1);
                 EXPECT_EQ(highlightedRow(), 0);
                 for (KeyCode key : {f2, f3, f4, f5}) fake.pushKey(key);
