@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     std::string password = molven::platform::takeNodePassword(options.passwordVariable);
 
     molven::platform::LinuxPlatform platform;
-    platform.setPrinter(options.printer);
+    molven::platform::PrinterBinding printer = options.printer;
+    printer.errorFile = molven::platform::printerErrorFile;
+    platform.setPrinter(std::move(printer));
     platform.setOperatorCall(options.call);
     platform.setAlertCommand(options.onAlert);
     molven::platform::attachComPorts(platform.machine(), options, password);

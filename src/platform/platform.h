@@ -153,6 +153,15 @@ inline constexpr std::uint8_t printerAccepted = 0x10;
 inline constexpr std::uint8_t printerTimeOut = 0x01;
 inline constexpr std::uint8_t printerIoError = 0x08;
 
+// How a printer command ended while its job was open: with an exit
+// status, or stopped by a signal.
+struct PrinterCommandEnd {
+    enum class Kind : std::uint8_t { exited, signalled };
+    Kind kind = Kind::exited;
+    int number = 0;  // the exit status or the signal's number
+    bool operator==(const PrinterCommandEnd&) const = default;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -236,6 +245,10 @@ public:
     virtual std::uint8_t printerStatus() = 0;
     // Prints one character; exactly `printerAccepted` when the printer took it.
     virtual std::uint8_t printCharacter(std::uint8_t c) = 0;
+    // How the spooler command of the job begun last ended, once it has
+    // ended with its job still open (a command that ends at once is seen
+    // when the job begins); empty otherwise, and for a device or a file.
+    virtual std::optional<PrinterCommandEnd> printerCommandEnd() = 0;
 
     // --- port I/O and interrupts ---
     virtual std::uint8_t inByte(std::uint16_t port) = 0;

@@ -59,9 +59,20 @@ void Toggles::switchPrinterOff() {
     statusChanged();
 }
 
+// A spooler command that ended says how on a second line: its exit status
+// or the signal that stopped it.
 void Toggles::showPrinterNotReady() {
-    showNoticeOverMainScreen(screen_, platform_, messages_, Notice::deviceFailure,
-                             {messages_.entry(config::Message::printerNotReady)}, terminal_.isOn());
+    using config::Message;
+    const std::string& notReady = messages_.entry(Message::printerNotReady);
+    const auto end = platform_.printerCommandEnd();
+    if (!end) {
+        showNoticeOverMainScreen(screen_, platform_, messages_, Notice::deviceFailure, {notReady}, terminal_.isOn());
+        return;
+    }
+    const Message words =
+        end->kind == platform::PrinterCommandEnd::Kind::exited ? Message::printerEnded : Message::printerStopped;
+    const std::string how = messages_.entry(words) + " " + std::to_string(end->number);
+    showNoticeOverMainScreen(screen_, platform_, messages_, Notice::deviceFailure, {notReady, how}, terminal_.isOn());
 }
 
 }  // namespace molven::ui

@@ -286,5 +286,23 @@ TEST_F(ProgramInTmux, PrinterCommandGetsOneJobPerSwitchOnAndNoPrinterGivesTheNot
     leaveProgram();
 }
 
+// A command that ends at once ("cat" given ">>file" as a name) leaves
+// printing off with a notice that says how it ended; what it said is in
+// PRINTER.ERR of the start folder.
+TEST_F(ProgramInTmux, APrinterCommandThatEndsAtOnceIsNamedWithItsStatus) {
+    startProgram("--printer " + shellQuoted("|cat >>" + folder_.file("printed.txt")));
+    ASSERT_TRUE(waitForScreen("DX cluster monitor", 25)) << capture();
+    sendKey("M-p");
+    // Seen at the switch-on, or (should the machine start cat later than
+    // the start's watch) at the first record printed: the same notice.
+    writeNode("DX de K2INJ:     14025.0  K1ABC        test                           2323Z\a\a\r\n");
+    ASSERT_TRUE(waitForScreen("The printer command ended with status 1", 14)) << capture();
+    EXPECT_NE(row(13).find("The printer is not ready."), std::string::npos) << capture();
+    ASSERT_TRUE(waitForScreen("V M " + molven::testing::utf8(0x21A8), 25)) << capture();
+    EXPECT_NE(folder_.read("PRINTER.ERR").find(">>"), std::string::npos) << folder_.read("PRINTER.ERR");
+    EXPECT_FALSE(std::filesystem::exists(folder_.file("printed.txt")));
+    leaveProgram();
+}
+
 }  // namespace
 }  // namespace molven::core

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -169,6 +170,49 @@ TEST(Printer, CommandsThatCannotRunOrHaveEndedAreNotReady) {
         EXPECT_TRUE(eventually([&] { return printer.status() == printerIoError; }));
         EXPECT_EQ(printer.print('x'), printerIoError);
     }
+}
+
+// A command that ends at once (here cat, given ">>file" as a file name)
+// is not ready as soon as the job begins, with its exit status kept and
+// its complaint in the error file; one stopped later while its job is open
+// is seen by the next character, with its signal. A new job forgets both.
+TEST(Printer, ACommandThatEndsSaysHowAndWritesItsErrorsToTheErrorFile) {
+    TempFolder folder;
+    PrinterBinding binding = commandPrinter({"cat", ">>" + folder.file("out")});
+    binding.errorFile = folder.file("PRINTER.ERR");
+    Printer printer(binding);
+    printer.beginJob();
+    // The start watches it for a tenth of a second; a loaded machine may
+    // start cat later than that, so the test waits for what the next
+    // status request sees, as the program's first record would.
+    EXPECT_TRUE(eventually([&] { return printer.status() == printerIoError; }));
+    EXPECT_EQ(printer.commandEnd(), (PrinterCommandEnd{PrinterCommandEnd::Kind::exited, 1}));
+    EXPECT_NE(folder.read("PRINTER.ERR").find(">>"), std::string::npos) << folder.read("PRINTER.ERR");
+    printer.endJob();
+
+    binding.command = {"sh", "-c", "echo second job >&2; read line; kill -TERM $$"};
+    printer.bind(binding);
+    printer.beginJob();
+    ASSERT_EQ(printer.status(), printerReady);
+    EXPECT_EQ(printer.commandEnd(), std::nullopt);
+    EXPECT_EQ(printAll(printer, "go\n"), printerAccepted);
+    EXPECT_TRUE(eventually([&] { return printer.print('x') != printerAccepted; }));
+    EXPECT_TRUE(eventually([&] { return printer.commandEnd().has_value(); }));
+    EXPECT_EQ(printer.commandEnd(), (PrinterCommandEnd{PrinterCommandEnd::Kind::signalled, SIGTERM}));
+    EXPECT_EQ(printer.status(), printerIoError);
+    printer.endJob();
+    // Appended: the first job's complaint is still there.
+    EXPECT_NE(folder.read("PRINTER.ERR").find(">>"), std::string::npos);
+    EXPECT_NE(folder.read("PRINTER.ERR").find("second job"), std::string::npos);
+
+    // An error file that is a FIFO does not hold the start up.
+    mkfifo(folder.file("FIFO.ERR").c_str(), 0600);
+    binding.command = {"cat"};
+    binding.errorFile = folder.file("FIFO.ERR");
+    printer.bind(binding);
+    printer.beginJob();
+    EXPECT_EQ(printer.status(), printerReady);
+    EXPECT_EQ(printer.commandEnd(), std::nullopt);
 }
 
 TEST(Printer, WhatTheCommandSaysDoesNotReachTheScreen) {

@@ -185,6 +185,47 @@ TEST_F(TogglesTest, TheNoticeShowsOverTheScreenAndPutsItBack) {
     }
 }
 
+// A spooler command that ended (at once, or while printing) is named on
+// the notice's second line with its exit status or its signal.
+TEST_F(TogglesTest, TheNoticeOfAnEndedCommandSaysHowItEnded) {
+    using End = platform::PrinterCommandEnd;
+    messages.entries[110] = "The printer command ended with status";
+    messages.entries[111] = "The printer command was stopped by signal";
+    struct Case {
+        const char* name;
+        End end;
+        bool whilePrinting;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"ended at once", {End::Kind::exited, 1}, false, "The printer command ended with status 1"},
+        {"stopped while printing", {End::Kind::signalled, 15}, true, "The printer command was stopped by signal 15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::FakePlatform pc;
+        Toggles switches{pc, settings, screen, messages, terminal};
+        std::vector<std::string> rows;
+        pc.setToneHook([&] {
+            if (rows.empty()) rows = {rowText(screen.screenCells(), 13), rowText(screen.screenCells(), 14)};
+        });
+        if (c.whilePrinting) {
+            switches.togglePrinter();
+            ASSERT_TRUE(switches.printerOn());
+            pc.setPrintAnswer(platform::printerIoError);
+        } else {
+            pc.setPrinterStatus(platform::printerIoError);
+        }
+        pc.setPrinterCommandEnd(c.end);
+        if (c.whilePrinting) switches.printLine("DX de");
+        else switches.togglePrinter();
+        EXPECT_FALSE(switches.printerOn());
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_NE(rows[0].find("The printer is not ready."), std::string::npos) << rows[0];
+        EXPECT_NE(rows[1].find(c.second), std::string::npos) << rows[1];
+    }
+}
+
 TEST_F(TogglesTest, AltGFlipsTheSoundAndItsGlyph) {
     ASSERT_TRUE(settings.soundOn);
     toggles.toggleSound();

@@ -59,6 +59,8 @@ public:
     }
     void setEquipmentWord(std::uint16_t word) { equipmentWord_ = word; }
     void setPrinterStatus(std::uint8_t status) { printerStatus_ = status; }
+    // How the printer command ended, as printerCommandEnd reports it.
+    void setPrinterCommandEnd(std::optional<PrinterCommandEnd> end) { printerCommandEnd_ = end; }
     // The answer to a printed character while the status is ready
     // (`printerAccepted` unless set).
     void setPrintAnswer(std::uint8_t answer) { printAnswer_ = answer; }
@@ -149,6 +151,7 @@ public:
     void endPrintJob() override;
     std::uint8_t printerStatus() override { return printerStatus_; }
     std::uint8_t printCharacter(std::uint8_t c) override;
+    std::optional<PrinterCommandEnd> printerCommandEnd() override { return printerCommandEnd_; }
 
     bool alertCommandGiven() override { return alertCommandGiven_; }
     void startAlertCommand(const std::vector<std::string>& fields) override { alertCommands_.push_back(fields); }
@@ -176,6 +179,7 @@ private:
     std::uint64_t tickRemainderMs_ = 0;
     std::uint16_t equipmentWord_ = 0x0020;  // colour display
     std::uint8_t printerStatus_ = printerReady;
+    std::optional<PrinterCommandEnd> printerCommandEnd_;
     std::uint8_t printAnswer_ = printerAccepted;
     int printJobsBegun_ = 0;
     int printJobsEnded_ = 0;

@@ -55,6 +55,8 @@ struct PrinterBinding {
     Kind kind = Kind::none;
     std::string path;                  // path
     std::vector<std::string> command;  // command: the program and its arguments
+    // Where a command's standard error is appended; empty: /dev/null.
+    std::string errorFile;
 };
 
 // A rig through Hamlib; model 0 is no rig.

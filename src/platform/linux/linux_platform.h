@@ -101,6 +101,7 @@ public:
     void endPrintJob() override { printer_.endJob(); }
     std::uint8_t printerStatus() override { return printer_.status(); }
     std::uint8_t printCharacter(std::uint8_t c) override { return printer_.print(c); }
+    std::optional<PrinterCommandEnd> printerCommandEnd() override { return printer_.commandEnd(); }
 
     bool alertCommandGiven() override { return alertCommand_.given(); }
     void startAlertCommand(const std::vector<std::string>& fields) override { alertCommand_.start(fields); }

@@ -59,6 +59,7 @@ Printer::~Printer() {
 void Printer::beginJob() {
     endJob();
     collectFinished();
+    commandEnd_.reset();
     if (binding_.kind == PrinterBinding::Kind::path) openPath();
     if (binding_.kind == PrinterBinding::Kind::command) startCommand();
 }
@@ -83,6 +84,12 @@ std::uint8_t Printer::print(std::uint8_t c) {
     for (bool saidWritable = false;;) {
         if (writeHoldingSigpipe(fd_, c) == 1) return printerAccepted;
         if (errno == EINTR) continue;
+        if (errno == EPIPE) {
+            // A command that closed its input is ending or has ended: how,
+            // is what the operator is told.
+            if (command_ > 0 && commandEnded(startWatchMs)) command_ = -1;
+            return printerIoError;
+        }
         if (errno != EAGAIN && errno != EWOULDBLOCK) return printerIoError;
         if (saidWritable) poll(nullptr, 0, busyPauseMs);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -125,7 +132,8 @@ void Printer::startCommand() {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, readEnd, STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    const int errorFd = openErrorFile();
+    if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t all;
@@ -145,19 +153,55 @@ void Printer::startCommand() {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(readEnd);
+    if (errorFd >= 0) close(errorFd);
     if (failed != 0) {
         close(writeEnd);
         return;
     }
-    fd_ = writeEnd;
     command_ = pid;
+    if (commandEnded(startWatchMs)) {
+        command_ = -1;
+        close(writeEnd);
+        return;
+    }
+    fd_ = writeEnd;
 }
 
 bool Printer::commandRunning() {
     if (command_ <= 0) return false;
-    if (waitpid(command_, nullptr, WNOHANG) == 0) return true;
+    if (!commandEnded(0)) return true;
     command_ = -1;
     return false;
+}
+
+bool Printer::commandEnded(int waitMs) {
+    constexpr int stepMs = 5;
+    for (int waited = 0;; waited += stepMs) {
+        int how = 0;
+        const pid_t ended = waitpid(command_, &how, WNOHANG);
+        if (ended == command_) {
+            if (WIFSIGNALED(how)) commandEnd_ = PrinterCommandEnd{PrinterCommandEnd::Kind::signalled, WTERMSIG(how)};
+            else commandEnd_ = PrinterCommandEnd{PrinterCommandEnd::Kind::exited, WEXITSTATUS(how)};
+            return true;
+        }
+        // Not a child of ours any more (collected elsewhere): ended, how unknown.
+        if (ended < 0 && errno != EINTR) return true;
+        if (waited >= waitMs) return false;
+        poll(nullptr, 0, stepMs);
+    }
+}
+
+// The file must be a regular file: a FIFO or a device in its place is
+// refused (opened without blocking), and /dev/null takes the text instead.
+int Printer::openErrorFile() const {
+    if (!binding_.errorFile.empty()) {
+        const int fd =
+            open(binding_.errorFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0644);
+        struct stat about {};
+        if (fd >= 0 && fstat(fd, &about) == 0 && S_ISREG(about.st_mode)) return fd;
+        if (fd >= 0) close(fd);
+    }
+    return open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 
 bool Printer::waitWritable(int timeoutMs) const {
