@@ -189,9 +189,10 @@ TEST(CommandLine, RigIsModelDeviceAndSpeed) {
 
 TEST(CommandLine, HelpListsEveryOption) {
     std::string help = helpText();
-    for (std::string_view option : {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env",
-                                    "--printer", "--help", "demo", "host:port", "--rig", "--rig-mode", "--rig-list",
-                                    "--on-alert"}) {
+    for (std::string_view option :
+         {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env", "--printer", "--help",
+          "demo", "host:port", "--rig", "--rig-mode", "--rig-list", "--on-alert", "MOLVEN_NODE_PASSWORD",
+          "MOLVEN_SOUND_DEVICE", "PRINTER.ERR", "COMSPEC"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
