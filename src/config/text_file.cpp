@@ -81,7 +81,11 @@ std::vector<std::string> splitLines(std::string_view content, std::size_t maxCha
         std::size_t next = end == std::string_view::npos ? content.size() : end + 1;
         if (end == std::string_view::npos) end = content.size();
         std::size_t length = end - start;
-        if (length > 0 && content[end - 1] == '\r' && end != content.size()) --length;
+        // Every CR before the LF belongs to the line end: a file converted
+        // twice ends its lines in CR CR LF.
+        if (end != content.size()) {
+            while (length > 0 && content[start + length - 1] == '\r') --length;
+        }
         lines.emplace_back(content.substr(start, std::min(length, maxChars)));
         start = next;
     }

@@ -1,7 +1,8 @@
 // Reading the program's own text files (MOLVEN.CFG, MESSAGES.TXT) as lines.
 //
-// Lines end in CR LF; a lone LF is accepted too, and the CR before it is
-// not part of the line. Only the first `maxChars` characters of a line are
+// Lines end in CR LF; a lone LF is accepted too, and so is a run of CRs
+// before the LF (CR CR LF, a file converted twice): no CR before a LF is
+// part of the line. Only the first `maxChars` characters of a line are
 // kept; the rest of a longer line is dropped. A final line without a line
 // end counts; a file that ends with a line end has no empty line after it.
 // A UTF-8 byte-order mark at the start of the file (editors on other

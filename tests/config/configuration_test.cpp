@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <tuple>
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -283,6 +287,26 @@ TEST(Configuration, LinesAreCutTo80CharactersAndFieldsTo10) {
 TEST(Configuration, MissingSpeedOrDataBitsStopsTheStart) {
     EXPECT_EQ(readConfig("DATABITS=8\r\n").fatal->text, "*** MOLVEN.CFG : SPEED is missing...program aborted");
     EXPECT_EQ(readConfig("SPEED=1200\r\n").fatal->text, "*** MOLVEN.CFG : DATABITS is missing...program aborted");
+}
+
+// The shipped example with an empty line, converted twice (CR CR LF line
+// ends), reads as it is.
+TEST(Configuration, DoubledLineEndsReadAsTheFileIs) {
+    std::ifstream in(std::string(MOLVEN_DATA_DIR) + "/MOLVEN.CFG", std::ios::binary);
+    const std::string shipped =
+        std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} + "\r\nWWV=1\r\n";
+    std::string doubled;
+    for (char c : shipped) doubled += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const Read plain = readConfig(shipped);
+    const Read twice = readConfig(doubled);
+    ASSERT_FALSE(plain.fatal) << plain.fatal->text;
+    ASSERT_FALSE(twice.fatal) << twice.fatal->text;
+    const auto fields = [](const Settings& s) {
+        return std::tie(s.port, s.speed, s.dataBits, s.parity, s.stopBits, s.handshake, s.soundOn, s.bandEnabled,
+                        s.wwvOn, s.annOn, s.diskOn, s.mouseOn, s.saverDelay, s.saverOn, s.latitude, s.longitude,
+                        s.timeOffset, s.colours);
+    };
+    EXPECT_TRUE(fields(twice.settings) == fields(plain.settings));
 }
 
 TEST(Configuration, ShippedExampleIsAccepted) {

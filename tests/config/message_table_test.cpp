@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -91,6 +93,25 @@ TEST(MessageTable, AByteOrderMarkIsSkipped) {
     EXPECT_EQ(marked.table.yesKey, 'Y');
     EXPECT_EQ(marked.table.noKey, 'N');
     EXPECT_EQ(marked.table.dayNames[0], "Sun");
+}
+
+// The shipped file converted twice (CR CR LF line ends) gives the same
+// table: no entry shifts, no CR is part of a text.
+TEST(MessageTable, DoubledLineEndsGiveTheSameTable) {
+    std::ifstream in(std::string(MOLVEN_DATA_DIR) + "/MESSAGES.TXT", std::ios::binary);
+    std::string shipped{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string doubled;
+    for (char c : shipped) doubled += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_NE(doubled.find("\r\r\n"), std::string::npos);
+    const Loaded plain = load(shipped);
+    const Loaded twice = load(doubled);
+    ASSERT_FALSE(plain.fatal);
+    ASSERT_FALSE(twice.fatal) << twice.fatal->text;
+    EXPECT_EQ(twice.table.entries, plain.table.entries);
+    EXPECT_EQ(twice.table.titleText, plain.table.titleText);
+    EXPECT_EQ(twice.table.yesKey, plain.table.yesKey);
+    EXPECT_EQ(twice.table.noKey, plain.table.noKey);
+    for (const std::string& entry : twice.table.entries) EXPECT_EQ(entry.find('\r'), std::string::npos) << entry;
 }
 
 TEST(MessageTable, CommentsAndEmptyLinesBetweenEntriesAreSkipped) {

@@ -116,5 +116,32 @@ TEST(TextFile, ALeadingByteOrderMarkIsNotPartOfTheFirstLine) {
     }
 }
 
+// A file converted twice ends its lines in CR CR LF: any run of CRs
+// before a LF is one line end, never part of the line.
+TEST(TextFile, AnyRunOfCrsBeforeALfIsOneLineEnd) {
+    struct Case {
+        const char* name;
+        std::string content;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+        {"CR CR LF", "a\r\r\nb\r\r\n", {"a", "b"}},
+        {"three CRs", "a\r\r\r\n", {"a"}},
+        {"an empty line of CRs", "a\r\n\r\r\nb\n", {"a", "", "b"}},
+        {"a CR inside a line stays", "a\rb\r\r\n", {"a\rb"}},
+        {"the 80 characters count before the CRs", std::string(85, 'x') + "\r\r\n", {std::string(80, 'x')}},
+        {"a last line without a LF keeps its CR", "a\r\nb\r", {"a", "b\r"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("NAME", c.content);
+        const TextFile file = readTextFile(folder.file("NAME"), 80);
+        EXPECT_EQ(file.status, TextFile::Status::ok);
+        EXPECT_EQ(file.lines, c.lines);
+    }
+}
+
 }  // namespace
 }  // namespace molven::config

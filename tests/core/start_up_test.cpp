@@ -93,6 +93,9 @@ TEST(StartUp, FatalLinesOfTheRealBinary) {
          config + "\x1b[2J\x1b]0;x\a=1\r\n", "*** MOLVEN.CFG : The key ^[[2J^[]0;X^G is not known"},
         {"a value holding an escape sequence", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "PORT=\x1b[5m\r\n",
          "*** MOLVEN.CFG : PORT = ^[[5M is not valid (allowed: 1 to 4) !"},
+        // CRs before the line end are the line end; one inside a key shows.
+        {"a CR inside a key", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "WW\rV=1\r\r\n",
+         "*** MOLVEN.CFG : The key WW^MV is not known"},
         // Code page 437 letters come out as their UTF-8 glyphs; 9Bh (a cent
         // sign there) never reaches the terminal as an 8-bit control.
         {"code page 437 letters in a value", "MESSAGES.TXT", messages, "MOLVEN.CFG", config + "PORT=\x81\x9b\r\n",
