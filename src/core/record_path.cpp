@@ -76,8 +76,7 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
 bool RecordPath::spotAlerts(RecordKind kind, const std::string& currentRecord, int band,
                             watch::SpotFields& fields) const {
     if (!isSpot(kind) || !m_.alerts.active()) return false;
-    fields = watch::spotFieldsOfLine(currentRecord);
-    fields.band = band;
+    fields = watch::spotFieldsOfLine(currentRecord, band);
     return m_.alerts.alertFor(fields) != watch::AlertReason::none;
 }
 

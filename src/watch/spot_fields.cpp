@@ -35,7 +35,11 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-SpotFields spotFieldsOfLine(std::string_view line) {
+SpotFields spotFieldsOfLine(std::string_view line) { return spotFieldsOfLine(line, decode::bandNumberOfLine(line)); }
+
+// The spotter's ":" gives where the later fields stand (spot_line.h), so
+// the line is searched for it once.
+SpotFields spotFieldsOfLine(std::string_view line, int band) {
     SpotFields fields;
     if (!line.starts_with(lineHead)) return fields;
     const std::size_t colon = line.find(':', lineHead.size());
@@ -44,11 +48,15 @@ SpotFields spotFieldsOfLine(std::string_view line) {
     std::size_t at = colon + 1;
     fields.frequency = wordFrom(line, at);
     fields.call = wordFrom(line, at);
-    const decode::SpotColumns columns = decode::spotColumns(line);
-    const std::size_t remarkFirst = std::max(columns.remark, at + 1);
-    if (columns.time > remarkFirst) fields.remark = columnsOf(line, remarkFirst, columns.time - remarkFirst);
-    fields.time = columnsOf(line, columns.time, timeWidth);
-    fields.band = decode::bandNumberOfLine(line);
+    const std::size_t colonColumn = colon + 1;
+    const bool moved =
+        colonColumn > decode::usualColonColumn && colonColumn <= decode::usualColonColumn + decode::longestFieldOffset;
+    const std::size_t offset = moved ? colonColumn - decode::usualColonColumn : 0;
+    const std::size_t remarkColumn = std::max(decode::usualSpotColumns.remark + offset, at + 1);
+    const std::size_t timeColumn = decode::usualSpotColumns.time + offset;
+    if (timeColumn > remarkColumn) fields.remark = columnsOf(line, remarkColumn, timeColumn - remarkColumn);
+    fields.time = columnsOf(line, timeColumn, timeWidth);
+    fields.band = band;
     return fields;
 }
 

@@ -28,6 +28,8 @@ struct SpotFields {
 
 // The fields of an 80-character "DX de " display line.
 SpotFields spotFieldsOfLine(std::string_view line);
+// The same, with its band already known (the band check has read it).
+SpotFields spotFieldsOfLine(std::string_view line, int band);
 // The fields of a spot log record's text (at most 79 characters).
 SpotFields spotFieldsOfLogRecord(std::string_view text);
 

@@ -186,23 +186,27 @@ WatchList::WatchList(std::vector<WatchEntry> entries, const CountryFinder* count
 void WatchList::index(std::uint32_t at) {
     const WatchEntry& e = entries_[at];
     constexpr std::size_t longest = 63;  // the bits of a length mask
+    const std::string& text = e.pattern.text;
     switch (e.subject) {
     case WatchEntry::Subject::call:
         switch (e.pattern.shape) {
-        case CallPattern::Shape::whole: wholeCalls_[e.pattern.text].push_back(at); break;
+        case CallPattern::Shape::whole: wholeCalls_.add(text, at); break;
         case CallPattern::Shape::prefix:
-            prefixes_[e.pattern.text].push_back(at);
-            prefixLengths_ |= std::uint64_t{1} << std::min(e.pattern.text.size(), longest);
+            prefixes_.add(text, at);
+            prefixLengths_ |= std::uint64_t{1} << std::min(text.size(), longest);
             break;
         case CallPattern::Shape::suffix:
-            suffixes_[e.pattern.text].push_back(at);
-            suffixLengths_ |= std::uint64_t{1} << std::min(e.pattern.text.size(), longest);
+            suffixes_.add(std::string(text.rbegin(), text.rend()), at);
+            suffixLengths_ |= std::uint64_t{1} << std::min(text.size(), longest);
             break;
-        case CallPattern::Shape::inside: insides_.push_back(at); break;
+        case CallPattern::Shape::inside:
+            insides_[static_cast<unsigned char>(text.front())].push_back(at);
+            anyInside_ = true;
+            break;
         }
         break;
     case WatchEntry::Subject::country:
-        countryNames_[e.countryName].push_back(at);
+        countryNames_.add(e.countryName, at);
         needsCountries_ = true;
         break;
     case WatchEntry::Subject::waz:
@@ -221,49 +225,73 @@ bool WatchList::takes(const WatchEntry& e, const SpotFields& spot) {
     return e.mode.empty() || remarkHoldsWord(spot.remark, e.mode);
 }
 
-bool WatchList::anyTakes(const Indexes& candidates, const SpotFields& spot) const {
-    return std::any_of(candidates.begin(), candidates.end(),
-                       [&](std::uint32_t at) { return takes(entries_[at], spot); });
+bool WatchList::anyTakes(const Indexes* candidates, const SpotFields& spot) const {
+    return candidates != nullptr && std::any_of(candidates->begin(), candidates->end(),
+                                                [&](std::uint32_t at) { return takes(entries_[at], spot); });
 }
 
-bool WatchList::anyTakes(const TextIndex& index, std::string_view key, const SpotFields& spot) const {
-    const auto found = index.find(key);
-    return found != index.end() && anyTakes(found->second, spot);
-}
-
+// The hashes of the call's prefixes, and of its suffixes read backwards,
+// each made one character from the last.
 bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const {
-    if (anyTakes(wholeCalls_, call, spot)) return true;
+    const std::size_t n = call.size();
+    std::array<std::uint64_t, longestCall + 1> prefixHash{};
+    prefixHash[0] = KeyTable::emptyHash;
+    for (std::size_t k = 0; k < n; ++k) prefixHash[k + 1] = KeyTable::hashStep(prefixHash[k], call[k]);
+    if (anyTakes(wholeCalls_.find(call, prefixHash[n]), spot)) return true;
     for (std::uint64_t lengths = prefixLengths_; lengths != 0; lengths &= lengths - 1) {
-        const auto n = static_cast<std::size_t>(std::countr_zero(lengths));
-        if (n <= call.size() && anyTakes(prefixes_, call.substr(0, n), spot)) return true;
+        const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
+        if (length <= n && anyTakes(prefixes_.find(call.substr(0, length), prefixHash[length]), spot)) return true;
     }
-    for (std::uint64_t lengths = suffixLengths_; lengths != 0; lengths &= lengths - 1) {
-        const auto n = static_cast<std::size_t>(std::countr_zero(lengths));
-        if (n <= call.size() && anyTakes(suffixes_, call.substr(call.size() - n), spot)) return true;
+    if (suffixLengths_ != 0) {
+        std::array<char, longestCall> backwards{};
+        std::uint64_t hash = KeyTable::emptyHash;
+        std::array<std::uint64_t, longestCall + 1> suffixHash{};
+        for (std::size_t k = 0; k < n; ++k) {
+            backwards[k] = call[n - 1 - k];
+            hash = KeyTable::hashStep(hash, backwards[k]);
+            suffixHash[k + 1] = hash;
+        }
+        for (std::uint64_t lengths = suffixLengths_; lengths != 0; lengths &= lengths - 1) {
+            const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
+            if (length > n) break;
+            if (anyTakes(suffixes_.find({backwards.data(), length}, suffixHash[length]), spot)) return true;
+        }
     }
-    for (const std::uint32_t at : insides_) {
-        if (callMatches(entries_[at].pattern, call) && takes(entries_[at], spot)) return true;
+    if (!anyInside_) return false;
+    for (std::size_t k = 0; k < n; ++k) {
+        for (const std::uint32_t at : insides_[static_cast<unsigned char>(call[k])]) {
+            if (call.substr(k).starts_with(entries_[at].pattern.text) && takes(entries_[at], spot)) return true;
+        }
     }
     return false;
+}
+
+const country::CountryEntry* WatchList::countryOf(std::string_view call, std::uint64_t hash) const {
+    if (countryCache_.empty()) countryCache_.resize(countryCacheSize);
+    CachedCountry& cached = countryCache_[hash % countryCacheSize];
+    if (cached.hash != hash || cached.call != call) {
+        cached.hash = hash;
+        cached.call = std::string(call);
+        cached.country = countries_->countryOfCall(call);
+    }
+    return cached.country;
 }
 
 bool WatchList::matchesCountry(std::string_view call, const SpotFields& spot) const {
     if (!needsCountries_ || countries_ == nullptr) return false;
-    const country::CountryEntry* found = countries_->countryOfCall(call);
+    const country::CountryEntry* found = countryOf(call, KeyTable::hashOf(call));
     if (found == nullptr) return false;
-    if (anyTakes(countryNames_, found->name, spot)) return true;
+    if (anyTakes(countryNames_.find(found->name), spot)) return true;
     const auto zone = [](int z, int highest) { return z >= 1 && z <= highest ? static_cast<std::size_t>(z) : 0; };
-    if (const std::size_t z = zone(found->wazZone, wazZones); z != 0 && anyTakes(waz_[z], spot)) return true;
-    if (const std::size_t z = zone(found->ituZone, ituZones); z != 0 && anyTakes(itu_[z], spot)) return true;
+    if (const std::size_t z = zone(found->wazZone, wazZones); z != 0 && anyTakes(&waz_[z], spot)) return true;
+    if (const std::size_t z = zone(found->ituZone, ituZones); z != 0 && anyTakes(&itu_[z], spot)) return true;
     return false;
 }
 
 bool WatchList::matches(const SpotFields& spot) const {
-    if (entries_.empty() || spot.call.empty()) return false;
-    // Calls as nodes write them are upper case already; a spot's call is
-    // at most a few tens of characters.
-    std::array<char, 32> upper{};
-    if (spot.call.size() > upper.size()) return false;
+    if (entries_.empty() || spot.call.empty() || spot.call.size() > longestCall) return false;
+    // Calls as nodes write them are upper case already.
+    std::array<char, longestCall> upper{};
     for (std::size_t k = 0; k < spot.call.size(); ++k) upper[k] = base::upperAscii(spot.call[k]);
     const std::string_view call(upper.data(), spot.call.size());
     return matchesCall(call, spot) || matchesCountry(call, spot);

@@ -23,24 +23,26 @@
 //
 // Matching is for every accepted spot, against lists of a thousand
 // entries, so the entries are indexed by what they look for: whole calls,
-// prefixes and suffixes in hash maps (a call of n characters is n look-ups
-// each), countries by name, zones by number. Only patterns with a "*" on
-// both sides are tried one by one, and the call's country is looked up
-// only when some entry needs it.
+// prefixes and suffixes in key tables (key_table.h; one look-up for each
+// length of prefix or suffix that some entry lists, the hashes of all of
+// them made in one pass over the call), patterns with a "*" on both sides
+// by their first character, countries by name, zones by number. The
+// call's country is looked up only when some entry needs it, and kept for
+// the call's next spot in a small cache: a DX station is spotted again and
+// again, and the country table's look-up is the dearest step.
 #pragma once
 
 #include "base/start_result.h"
 #include "watch/call_pattern.h"
 #include "watch/country_finder.h"
+#include "watch/key_table.h"
 #include "watch/spot_fields.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace molven::watch {
@@ -92,35 +94,43 @@ public:
     bool matches(const SpotFields& spot) const;
 
 private:
-    using Indexes = std::vector<std::uint32_t>;
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    using Indexes = KeyTable::Indexes;
+    // The longest call looked at; a longer one matches nothing.
+    static constexpr std::size_t longestCall = 32;
+    // One call and its country, as the country table gave it.
+    struct CachedCountry {
+        std::uint64_t hash = 0;
+        std::string call;
+        const country::CountryEntry* country = nullptr;
     };
-    using TextIndex = std::unordered_map<std::string, Indexes, TextHash, std::equal_to<>>;
+    static constexpr std::size_t countryCacheSize = 1024;
 
     void index(std::uint32_t at);
     // Whether the entry takes the spot's band and remark.
     static bool takes(const WatchEntry& entry, const SpotFields& spot);
-    // Whether an entry of `candidates` does.
-    bool anyTakes(const Indexes& candidates, const SpotFields& spot) const;
-    bool anyTakes(const TextIndex& index, std::string_view key, const SpotFields& spot) const;
+    // Whether an entry of `candidates` does (none: no).
+    bool anyTakes(const Indexes* candidates, const SpotFields& spot) const;
     bool matchesCall(std::string_view call, const SpotFields& spot) const;
     bool matchesCountry(std::string_view call, const SpotFields& spot) const;
+    const country::CountryEntry* countryOf(std::string_view call, std::uint64_t hash) const;
 
     std::vector<WatchEntry> entries_;
     const CountryFinder* countries_ = nullptr;
-    TextIndex wholeCalls_;
-    TextIndex prefixes_;
-    TextIndex suffixes_;
-    Indexes insides_;
+    KeyTable wholeCalls_;
+    KeyTable prefixes_;
+    KeyTable suffixes_;  // each suffix written backwards
+    // Patterns with a "*" on both sides, by the first character of their text.
+    std::array<Indexes, 256> insides_{};
+    bool anyInside_ = false;
     // The lengths of the prefixes and suffixes listed: bit n for length n.
     std::uint64_t prefixLengths_ = 0;
     std::uint64_t suffixLengths_ = 0;
-    TextIndex countryNames_;
+    KeyTable countryNames_;
     std::array<Indexes, wazZones + 1> waz_{};
     std::array<Indexes, ituZones + 1> itu_{};
     bool needsCountries_ = false;
+    // Calls looked up lately, by their hash; the one state matching keeps.
+    mutable std::vector<CachedCountry> countryCache_;
 };
 
 // What reading WATCH.TXT came to.
