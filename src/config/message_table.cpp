@@ -94,7 +94,7 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {48, "Not a call: letters, digits, /, 3 to 12, a digit"},      // 126
     {48, "The frequency is not a number of kHz"},                  // 127
     {48, "Not sent: the link to the node is down"},                // 128
-    {52, "tune rig to spot (newest; a click; F2) / send a spot"},  // 129
+    {52, "rig to spot (newest; a click; F2) / send a spot"},       // 129
 }};
 static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::helpRig));
 

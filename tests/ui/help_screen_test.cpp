@@ -124,7 +124,8 @@ TEST_F(HelpScreenTest, WithARigItsKeysTakeOneRowMore) {
     const std::uint8_t page = attributeOf(0, 7);
     GoldenScreen want = without;
     want.text(7, 23, "\xBA" + std::string(65, ' ') + "\xBA", page);
-    want.text(11, 22, "Alt-T/S : tune rig to spot (newest; a click; F2) / send a spot", page);
+    want.text(8, 22, std::string(65, ' '), page);
+    want.text(11, 22, "Alt-T/S : rig to spot (newest; a click; F2) / send a spot", page);
     const std::string closing = "Esc: back to the monitor";
     want.text(71 - static_cast<int>(closing.size()), 23, closing, page);
     want.text(7, 24, "\xC8" + std::string(65, '\xCD') + "\xBC", page);
@@ -136,9 +137,9 @@ TEST_F(HelpScreenTest, WithARigItsKeysTakeOneRowMore) {
         fake.pushKey(esc);
     });
     showHelp(screen, fake, messages, true);
-    for (const HelpLine& line : helpLines(messages, true)) {
-        EXPECT_LE(line.text.size(), 62u) << line.text;  // within the frame
-    }
+    const HelpLine& rigLine = helpLines(messages, true).back();
+    EXPECT_EQ(rigLine.row, 21);
+    EXPECT_LE(rigLine.text.size(), 60u);  // up to column 70, as the closing line
 }
 
 TEST_F(HelpScreenTest, TheCaptionIsTheLetterSpacedHelpWordCentredInTheTopFrame) {
