@@ -4,7 +4,7 @@
 // Hamlib's rigctld protocol at a TCP listener on 127.0.0.1 that accepts
 // and never answers, once without a rig, in the same run. Every spot is
 // also tuned (Alt-T), so the rig's worker keeps trying the silent rig and
-// holds Hamlib's time-outs throughout. The latency is the wall time from
+// holds Hamlib's time-outs throughout (`rigOpens` counts its tries). The latency is the wall time from
 // the node's write of the spot's line to the spot's call in the program's
 // video memory; the counters give both means and their difference.
 #include "platform/key_codes.h"
@@ -34,7 +34,9 @@ public:
                 pollfd p{listener_, POLLIN, 0};
                 if (poll(&p, 1, 20) <= 0) continue;
                 const int fd = accept(listener_, nullptr, nullptr);
-                if (fd >= 0) held_.push_back(fd);
+                if (fd < 0) continue;
+                held_.push_back(fd);
+                ++connections_;
             }
         });
     }
@@ -47,11 +49,14 @@ public:
     SilentRig(const SilentRig&) = delete;
     SilentRig& operator=(const SilentRig&) = delete;
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    // Connections the rig's worker made (each open it tried).
+    int connections() const { return connections_; }
 
 private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
     std::vector<int> held_;
     std::thread thread_;
 };
@@ -82,6 +87,9 @@ struct ProgramOnPty {
         line += "CW";
         line.resize(70, ' ');
         line += "2323Z\a\a\r\n";
+        // Spots 10 ms apart: the run outlasts Hamlib's time-out on the
+        // silent rig, so that the worker gives up and opens again meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         const auto written = Clock::now();
         if (!testing::writeAll(node, line, false)) return -1;
         const bool shown = live->runUntil([&] { return screenHolds(call); }, 5.0);
@@ -129,6 +137,7 @@ void BM_SpotLatencySilentRigAgainstNoRig(benchmark::State& state) {
     state.counters["noRig_us"] = 1e6 * without / n;
     state.counters["silentRig_us"] = 1e6 * with / n;
     state.counters["difference_us"] = 1e6 * (with - without) / n;
+    state.counters["rigOpens"] = silent.connections();
 }
 BENCHMARK(BM_SpotLatencySilentRigAgainstNoRig)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
