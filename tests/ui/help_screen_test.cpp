@@ -137,7 +137,7 @@ TEST_F(HelpScreenTest, WithARigItsKeysTakeOneRowMore) {
         fake.pushKey(esc);
     });
     showHelp(screen, fake, messages, true);
-    const HelpLine& rigLine = helpLines(messages, true).back();
+    const HelpLine rigLine = helpLines(messages, true).back();
     EXPECT_EQ(rigLine.row, 21);
     EXPECT_LE(rigLine.text.size(), 60u);  // up to column 70, as the closing line
 }
