@@ -5,7 +5,7 @@
 // this holds after a fatal line too); an accepted file has the speed and
 // word length the port needs; a refused one gives one line that starts
 // with "*** " and is no longer than its pieces allow. A file without CRs
-// reads the same with its line ends written as CR LF.
+// reads the same with its line ends written as CR LF or as CR CR LF.
 #include "fuzz_support.h"
 #include "support/data_files.h"
 
@@ -122,6 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (content.find('\r') == std::string_view::npos && content.find('\n') != std::string_view::npos) {
         const Read crLf = readAs(withCrLf(content));
         check(crLf.fatal == read.fatal && sameSettings(crLf.settings, read.settings));
+        const Read doubled = readAs(withCrLf(withCrLf(content)));
+        check(doubled.fatal == read.fatal && sameSettings(doubled.settings, read.settings));
     }
     return 0;
 }

@@ -5,7 +5,7 @@
 // puts those pieces at fixed columns, so one character more overwrites
 // its neighbour. A file that does not load gives one of its three fatal
 // lines. A file without CRs loads the same with its line ends written as
-// CR LF.
+// CR LF or as CR CR LF.
 #include "fuzz_support.h"
 #include "support/temp_folder.h"
 
@@ -87,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (content.find('\r') == std::string_view::npos && content.find('\n') != std::string_view::npos) {
         const Load crLf = loadAs(withCrLf(content));
         check(crLf.fatal == load.fatal && crLf.table.entries == load.table.entries);
+        const Load doubled = loadAs(withCrLf(withCrLf(content)));
+        check(doubled.fatal == load.fatal && doubled.table.entries == load.table.entries);
     }
     return 0;
 }
