@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <optional>
+#include <thread>
 
 namespace molven::platform {
 namespace {
@@ -76,6 +77,32 @@ TEST_F(LinuxPlatformWait, ATimerHookIsTickedByTheWaits) {
     EXPECT_GE(Clock::now() - start, 3 * 54ms);
     EXPECT_LT(Clock::now() - start, promptly);
     platform.setTimerHook(nullptr);
+}
+
+// The rig's worker ends the wait from its own thread, whether the wait has
+// begun or not; and a notice's time ends it when that has come.
+TEST_F(LinuxPlatformWait, AWakeFromAnotherThreadOrANoticesTimeEndsIt) {
+    auto start = Clock::now();
+    std::thread worker([this] {
+        std::this_thread::sleep_for(50ms);
+        platform.wakeFromAnyThread();
+    });
+    platform.waitForEvent();
+    worker.join();
+    EXPECT_GE(Clock::now() - start, 50ms);
+    EXPECT_LT(Clock::now() - start, promptly);
+
+    start = Clock::now();
+    platform.wakeFromAnyThread();  // before the wait: not lost
+    platform.waitForEvent();
+    EXPECT_LT(Clock::now() - start, promptly);
+
+    start = Clock::now();
+    platform.wakeWithin(100);
+    for (int waits = 0; waits < 3 && Clock::now() - start < 100ms; ++waits) platform.waitForEvent();
+    EXPECT_GE(Clock::now() - start, 100ms);
+    EXPECT_LT(Clock::now() - start, promptly);
+    EXPECT_EQ(interrupts, 0);
 }
 
 }  // namespace
