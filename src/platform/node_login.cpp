@@ -236,18 +236,25 @@ std::string reasonText(std::string_view text) {
 
 // Where a whole record line that begins `rest` ends (its CR or LF); npos
 // when `rest` does not begin with a record or its end has not come yet.
-// Such a line leaves everything as it was, so it need not be copied.
+// Such a line leaves everything as it was, so it need not be copied. It
+// must keep a character after its marker, as cleaned and cut to the
+// bound: the line "DX de " alone, its blank trimmed, is text.
 std::size_t recordLineEnd(std::string_view rest) {
     if (rest.empty() || (rest[0] != 'D' && rest[0] != 'W' && rest[0] != 'T')) return std::string_view::npos;
-    if (std::none_of(recordMarkers.begin(), recordMarkers.end(),
-                     [&](std::string_view marker) { return rest.starts_with(marker); })) {
-        return std::string_view::npos;
-    }
+    const auto marker = std::find_if(recordMarkers.begin(), recordMarkers.end(),
+                                     [&](std::string_view m) { return rest.starts_with(m); });
+    if (marker == recordMarkers.end()) return std::string_view::npos;
     const auto* lf = static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size()));
     const std::size_t searched = lf ? static_cast<std::size_t>(lf - rest.data()) : rest.size();
     const auto* cr = static_cast<const char*>(std::memchr(rest.data(), '\r', searched));
-    if (cr) return static_cast<std::size_t>(cr - rest.data());
-    return lf ? searched : std::string_view::npos;
+    if (!cr && !lf) return std::string_view::npos;
+    const std::size_t end = cr ? static_cast<std::size_t>(cr - rest.data()) : searched;
+    const std::string_view after = rest.substr(marker->size(), std::min(end, reasonLineLimit) - marker->size());
+    const bool kept = std::any_of(after.begin(), after.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b > 0x20 && b < 0x80 && b != base::ascii::DEL) || b >= 0xC0;
+    });
+    return kept ? end : std::string_view::npos;
 }
 }  // namespace
 

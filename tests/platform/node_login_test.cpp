@@ -251,12 +251,20 @@ TEST(CloseReason, KeepsTheNodesLastWordsForAClose) {
          "Gr??e ?"},
         {"cut to 80 characters", {{std::string(300, 'x') + "\r\n", 0}}, 0, std::string(80, 'x')},
         {"nothing said", {}, 0, ""},
+        {"a record's marker alone is text", {{"DX de \r\n", 0}}, 0, "DX de"},
+        {"so is one with nothing kept after it", {{reconnected + "WWV de \a\t  \x85\n", 0}}, 0, "WWV de"},
     };
+    // Each case as the reads bring the pieces, and a byte at a time.
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        CloseReason reason;
-        for (const auto& [bytes, atMs] : c.sent) reason.receive(bytes, atMs);
-        EXPECT_EQ(reason.reasonForClose(c.closedAtMs), c.reason);
+        for (bool bytewise : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (bytewise ? ", a byte at a time" : ""));
+            CloseReason reason;
+            for (const auto& [bytes, atMs] : c.sent) {
+                if (!bytewise) reason.receive(bytes, atMs);
+                for (std::size_t i = 0; bytewise && i < bytes.size(); ++i) reason.receive(bytes.substr(i, 1), atMs);
+            }
+            EXPECT_EQ(reason.reasonForClose(c.closedAtMs), c.reason);
+        }
     }
     // A new connection forgets what the last one said.
     CloseReason reason;
