@@ -49,6 +49,23 @@ TEST(CommandLine, Bindings) {
     }
 }
 
+// A list of nodes: the first is the binding's host and port, the rest in
+// order; a wrong entry anywhere makes the whole list wrong.
+TEST(CommandLine, NodeList) {
+    auto parsed = parse({"--com1", "a.example.net:7300,127.0.0.1:23,[::1]:8000"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const PortBinding& binding = parsed.options->com[1];
+    EXPECT_EQ(binding.kind, PortBinding::Kind::node);
+    EXPECT_EQ(binding.host, "a.example.net");
+    EXPECT_EQ(binding.port, 7300);
+    EXPECT_EQ(binding.moreNodes, (std::vector<NodeAddress>{{"127.0.0.1", 23}, {"::1", 8000}}));
+    EXPECT_TRUE(parse({"--com1", "a:1"}).options->com[1].moreNodes.empty());
+    for (std::string_view wrong : {"a:1,", ",a:1", "a:1,,b:2", "a:1,b", "a:1,/dev/ttyS0", "a:1,demo"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_FALSE(parse({"--com1", wrong}).options);
+    }
+}
+
 TEST(CommandLine, OptionsWithValues) {
     auto parsed = parse({"--com1=demo", "--call", "n0call", "--after-login", "set/beep", "--after-login", "sh/dx 5",
                          "--password-env", "MY_PW"});

@@ -81,11 +81,16 @@ public:
     bool listening() const { return listener_ >= 0; }
     // Where the program reaches the node: "127.0.0.1:PORT".
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::uint16_t port() const { return port_; }
 
     // The prompt the node sends after the login, as dxspider sends it.
     static std::string prompt(std::string_view call) {
         return std::string(call) + " de " + std::string(nodeCall) + " 25-Dec-2026 1022Z dxspider >\r\n";
     }
+
+    // Closes the open connection, as a node that goes away does; the next
+    // one is taken as before.
+    void hangUp() { hangUp_ = true; }
 
     // Sends `bytes` as they are (no IAC doubling), as soon as a connection is open.
     void send(std::string_view bytes) {
@@ -155,6 +160,7 @@ private:
         Session s;
         if (!writeAll(fd, std::string{IAC, DO, TTYPE, IAC, WILL, SGA, IAC, WILL, ECHO} + "login: ")) return;
         while (!stop_) {
+            if (hangUp_.exchange(false)) return;
             if (!flushOutbox(fd)) return;
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 10) <= 0) continue;
@@ -282,6 +288,7 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> hangUp_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::string outbox_;

@@ -21,8 +21,10 @@ Uart16550::LinkFactory linkFor(const PortBinding& binding, const CommandLine& op
     case PortBinding::Kind::device:
         return [path = binding.path]() -> std::unique_ptr<HostLink> { return SerialDeviceLink::open(path); };
     case PortBinding::Kind::node:
-        return [host = binding.host, port = binding.port, login]() -> std::unique_ptr<HostLink> {
-            return std::make_unique<TelnetLink>(TelnetLink::Options{host, port, login});
+        return [binding, login]() -> std::unique_ptr<HostLink> {
+            TelnetLink::Options link{binding.host, binding.port, login};
+            link.moreNodes = binding.moreNodes;
+            return std::make_unique<TelnetLink>(std::move(link));
         };
     case PortBinding::Kind::demo:
         // The demo node is no node of the operator's: it never gets the password.

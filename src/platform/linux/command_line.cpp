@@ -120,17 +120,10 @@ std::optional<RigBinding> parseRig(std::string_view text) {
     return rig;
 }
 
-std::optional<PortBinding> parseBinding(std::string_view text) {
-    PortBinding binding;
-    if (text == "demo") {
-        binding.kind = PortBinding::Kind::demo;
-        return binding;
-    }
-    if (!text.empty() && text.front() == '/') {
-        binding.kind = PortBinding::Kind::device;
-        binding.path = std::string(text);
-        return binding;
-    }
+namespace {
+
+// One node's "host:port" or "[v6]:port".
+std::optional<NodeAddress> parseNodeAddress(std::string_view text) {
     auto colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
     std::string_view host = text.substr(0, colon);
@@ -151,9 +144,34 @@ std::optional<PortBinding> parseBinding(std::string_view text) {
     if (error != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535) {
         return std::nullopt;
     }
+    return NodeAddress{std::string(host), static_cast<std::uint16_t>(port)};
+}
+
+}  // namespace
+
+std::optional<PortBinding> parseBinding(std::string_view text) {
+    PortBinding binding;
+    if (text == "demo") {
+        binding.kind = PortBinding::Kind::demo;
+        return binding;
+    }
+    if (!text.empty() && text.front() == '/') {
+        binding.kind = PortBinding::Kind::device;
+        binding.path = std::string(text);
+        return binding;
+    }
+    std::vector<NodeAddress> nodes;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t comma = std::min(text.find(',', at), text.size());
+        auto node = parseNodeAddress(text.substr(at, comma - at));
+        if (!node) return std::nullopt;
+        nodes.push_back(std::move(*node));
+        at = comma + 1;
+    }
     binding.kind = PortBinding::Kind::node;
-    binding.host = std::string(host);
-    binding.port = static_cast<std::uint16_t>(port);
+    binding.host = nodes.front().host;
+    binding.port = nodes.front().port;
+    binding.moreNodes.assign(nodes.begin() + 1, nodes.end());
     return binding;
 }
 
@@ -211,7 +229,8 @@ std::optional<std::string> readCom(std::string_view name, OptionReader& reader, 
     if (!text) return "option " + option + " needs a device path, host:port or demo";
     auto binding = parseBinding(*text);
     if (!binding)
-        return "option " + option + ": '" + std::string(*text) + "' is not a device path (/...), a host:port or demo";
+        return "option " + option + ": '" + std::string(*text) +
+               "' is not a device path (/...), a host:port (or a list host:port,host:port) or demo";
     state.options.com[static_cast<std::size_t>(name[5] - '0')] = *binding;
     return std::nullopt;
 }
@@ -335,7 +354,8 @@ std::string helpText() {
            "MOLVEN.CFG's PORT chooses the COM port; these options say what each COM port is wired to.\n"
            "\n"
            "  --com1 LINK .. --com4 LINK  a serial device or pty (a path beginning with /),\n"
-           "                              a cluster node by telnet (host:port), or demo,\n"
+           "                              a cluster node by telnet (host:port), a list of nodes\n"
+           "                              tried in order (host:port,host:port,...), or demo,\n"
            "                              the built-in demo node. Default: COMn is /dev/ttyS(n-1).\n"
            "  --call CALL                 your call sign; a cluster node's login is answered with it\n"
            "  --after-login COMMAND       a node command sent after every login (may be repeated;\n"

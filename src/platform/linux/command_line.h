@@ -2,7 +2,8 @@
 // program logs in to a cluster node.
 //
 //   --com1 .. --com4 LINK   a device path ("/dev/ttyUSB0"), a cluster node
-//                           ("host:port", "[::1]:7300") or "demo"
+//                           ("host:port", "[::1]:7300"), a list of nodes
+//                           tried in order ("host:port,host:port") or "demo"
 //   --call CALL             the operator's call sign, for the node's login
 //   --after-login COMMAND   a node command sent after each login (may be
 //                           given several times; replaces "set/beep")
@@ -32,6 +33,8 @@
 // redirection or command substitution of its text is ever expanded.
 #pragma once
 
+#include "platform/linux/node_address.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -45,9 +48,10 @@ namespace molven::platform {
 struct PortBinding {
     enum class Kind { device, node, demo };
     Kind kind = Kind::device;
-    std::string path;        // device
-    std::string host;        // node
-    std::uint16_t port = 0;  // node
+    std::string path;                    // device
+    std::string host;                    // node
+    std::uint16_t port = 0;              // node
+    std::vector<NodeAddress> moreNodes;  // node: the ones tried after host:port, in order
 };
 
 struct PrinterBinding {
@@ -87,7 +91,8 @@ struct ParsedCommandLine {
 inline constexpr int exitUsage = 2;
 
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments);
-// Reads one binding ("/dev/ttyUSB0", "host:port", "demo"); empty when wrong.
+// Reads one binding ("/dev/ttyUSB0", "host:port", "host:port,host:port",
+// "demo"); empty when wrong.
 std::optional<PortBinding> parseBinding(std::string_view text);
 // Reads a rig: "2,127.0.0.1:4532", "3073,/dev/ttyUSB1,19200", "1"; empty when wrong.
 std::optional<RigBinding> parseRig(std::string_view text);

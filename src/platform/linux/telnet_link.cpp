@@ -21,6 +21,13 @@ constexpr std::chrono::milliseconds firstPause{1000};
 constexpr std::chrono::milliseconds longestPause{60000};
 constexpr auto connectTimeout = std::chrono::seconds(15);
 constexpr auto stableConnection = std::chrono::minutes(1);
+// A list of nodes: at most this many attempts within the window; after
+// the long stay on a later node, the first is tried again once the
+// session has been quiet for a while.
+constexpr std::size_t attemptsPerWindow = 3;
+constexpr auto attemptWindow = std::chrono::minutes(1);
+constexpr auto longStayOnLaterNode = std::chrono::hours(1);
+constexpr auto quietSession = std::chrono::minutes(1);
 // The socket is read in blocks of this size, while less than half a block
 // waits to be handed over.
 constexpr std::size_t readBlock = 4096;
@@ -59,12 +66,12 @@ LinkEvent::State failedConnect(int error) {
 
 TelnetLink::TelnetLink(Options options) : options_(std::move(options)), login_(options_.login) {
     if (!options_.clock) options_.clock = coarseSteadyNow;
+    nodes_.push_back({options_.host, options_.port});
+    nodes_.insert(nodes_.end(), options_.moreNodes.begin(), options_.moreNodes.end());
     start_ = now();
     // The password now lives in the login only.
     std::fill(options_.login.password.begin(), options_.login.password.end(), '\0');
     options_.login.password.clear();
-    lookup_->name = options_.host;
-    lookup_->service = std::to_string(options_.port);
     if (options_.connectedSocket < 0) {
         startResolve();
         return;
@@ -86,8 +93,9 @@ TelnetLink::~TelnetLink() {
 }
 
 std::string TelnetLink::name() const {
-    const bool literalV6 = options_.host.find(':') != std::string::npos;
-    return (literalV6 ? "[" + options_.host + "]" : options_.host) + ":" + std::to_string(options_.port);
+    const NodeAddress& node = nodes_[current_];
+    const bool literalV6 = node.host.find(':') != std::string::npos;
+    return (literalV6 ? "[" + node.host + "]" : node.host) + ":" + std::to_string(node.port);
 }
 
 std::uint64_t TelnetLink::nowMs() const { return millisecondsAt(now()); }
@@ -96,15 +104,43 @@ std::uint64_t TelnetLink::millisecondsAt(Clock::time_point at) const {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - start_).count());
 }
 
+// On a list, the next node is tried at once until every node failed in
+// turn; then comes the pause, and the list begins again at its first node.
 void TelnetLink::scheduleRetry(LinkEvent::State why, std::string reason) {
     state_ = State::waiting;
-    retryAt_ = now() + pause_;
-    report(why, pause_, std::move(reason));
+    const bool nextAtOnce = nodes_.size() > 1 && ++failedInRound_ < nodes_.size();
+    const std::chrono::milliseconds wait =
+        std::max(nextAtOnce ? std::chrono::milliseconds(0) : pause_, attemptLimitWait());
+    retryAt_ = now() + wait;
+    report(why, wait, std::move(reason));
+    if (nextAtOnce) {
+        current_ = (current_ + 1) % nodes_.size();
+        return;
+    }
     pause_ = std::min(pause_ * 2, longestPause);
+    current_ = 0;
+    failedInRound_ = 0;
+}
+
+// A single node keeps its own pauses; a list of nodes is held to its
+// attempts a minute over all of them.
+std::chrono::milliseconds TelnetLink::attemptLimitWait() const {
+    if (nodes_.size() < 2 || attempts_.size() < attemptsPerWindow) return std::chrono::milliseconds(0);
+    const auto free = attempts_[attempts_.size() - attemptsPerWindow] + attemptWindow;
+    return std::max(std::chrono::ceil<std::chrono::milliseconds>(free - now()), std::chrono::milliseconds(0));
+}
+
+bool TelnetLink::mayReturnToFirstNode(Clock::time_point now) const {
+    return current_ > 0 && now - connectedAt_ >= longStayOnLaterNode && now - lastTraffic_ >= quietSession &&
+           incoming_.empty() && outgoing_.empty();
 }
 
 void TelnetLink::startResolve() {
+    attempts_.push_back(now());
+    if (attempts_.size() > attemptsPerWindow) attempts_.pop_front();
     Lookup& lookup = *lookup_;
+    lookup.name = nodes_[current_].host;
+    lookup.service = std::to_string(nodes_[current_].port);
     if (lookup.request.ar_result) freeaddrinfo(lookup.request.ar_result);
     lookup.request = gaicb{};
     lookup.hints = addrinfo{};
@@ -150,6 +186,8 @@ void TelnetLink::onConnected() {
     state_ = State::connected;
     connectedAt_ = now();
     lastSent_ = connectedAt_;
+    lastTraffic_ = connectedAt_;
+    failedInRound_ = 0;
     lastReceivedCr_ = false;
     lastSentCr_ = false;
     failure_ = Failure::none;
@@ -182,6 +220,21 @@ void TelnetLink::lose(LinkEvent::State why) {
     // flooding node off whatever it said.
     lossText_ = why == LinkEvent::State::lost ? closeReason_.reasonForClose(nowMs()) : std::string();
     if (incoming_.empty()) completeLoss();
+}
+
+// The session on a later node ends by the program's choice, quietly, and
+// the first node is tried; should it still be down, the list goes on from
+// there at once.
+void TelnetLink::returnToFirstNode() {
+    closeConnection();
+    up_ = false;
+    ++losses_;
+    state_ = State::waiting;
+    const auto wait = attemptLimitWait();
+    retryAt_ = now() + wait;
+    report(LinkEvent::State::lost, wait, "back to the first node");
+    current_ = 0;
+    failedInRound_ = 0;
 }
 
 void TelnetLink::completeLoss() {
@@ -269,6 +322,7 @@ void TelnetLink::sendToNode(std::uint8_t byte) {
         telnet_send(telnet_, &c, 1);
     }
     lastSent_ = now();
+    lastTraffic_ = lastSent_;
 }
 
 void TelnetLink::sendAnswers() {
@@ -285,6 +339,7 @@ void TelnetLink::readSocket() {
     char buffer[readBlock];
     ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
     if (got > 0) {
+        lastTraffic_ = now();
         inRecv_ = true;
         telnet_recv(telnet_, buffer, static_cast<std::size_t>(got));
         inRecv_ = false;
@@ -403,6 +458,10 @@ void TelnetLink::serviceSession(Clock::time_point now) {
         }
         if (now - lastSent_ >= options_.keepSessionAfter) sendToNode('\r');
         flushOutgoing();
+        if (failure_ == Failure::none && mayReturnToFirstNode(now)) {
+            returnToFirstNode();
+            return;
+        }
     }
     if (failure_ != Failure::none) {
         lose(failure_ == Failure::flooded ? LinkEvent::State::flooded : LinkEvent::State::lost);

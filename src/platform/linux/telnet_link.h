@@ -38,10 +38,20 @@
 // loss the node brought about (it closed or reset the connection) carries
 // the reason it gave just before, if any (`CloseReason`, fed with what is
 // handed over, so never with a password that the login masked).
+//
+// A list of nodes (`moreNodes` after the first): when the node in use is
+// lost, refused or not reached, the next one is tried at once; once every
+// node of the list failed in turn, the growing pause follows and the list
+// is tried again from its first node. After an hour on a later node, the
+// first is tried again as soon as the session has been quiet for a
+// minute. Over the whole list there are at most three attempts a minute,
+// so that no node is hammered while all are down. The link's name, in
+// its changes of state, is the node tried or in use.
 #pragma once
 
 #include "platform/host_link.h"
 #include "platform/linux/coarse_clock.h"
+#include "platform/linux/node_address.h"
 #include "platform/node_login.h"
 
 #include <netdb.h>
@@ -49,9 +59,11 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <libtelnet.h>
 
@@ -73,6 +85,8 @@ public:
         // over instead of looking up `host` (a fuzz target's socket pair);
         // once that connection is lost, the link connects to `host` as usual.
         int connectedSocket = -1;
+        // The nodes tried after `host:port`, in order.
+        std::vector<NodeAddress> moreNodes = {};
     };
 
     explicit TelnetLink(Options options);
@@ -96,6 +110,8 @@ public:
     // The pause before the next attempt, after a failure.
     std::chrono::milliseconds currentPause() const { return pause_; }
     int connectionsMade() const { return connectionsMade_; }
+    // Which node of the list is in use or tried next, from 0.
+    std::size_t currentNode() const { return current_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -105,6 +121,10 @@ private:
     enum class Failure { none, broken, flooded };
 
     void startResolve();
+    // The wait before another attempt keeps the list within its attempts a minute.
+    std::chrono::milliseconds attemptLimitWait() const;
+    // After an hour on a later node, a quiet session gives way to the first.
+    bool mayReturnToFirstNode(Clock::time_point now) const;
     // The steps of `service` in each state that has some.
     void serviceLookup();
     void serviceConnect(Clock::time_point now);
@@ -117,6 +137,7 @@ private:
     void closeConnection();
     void lose(LinkEvent::State why);
     void completeLoss();
+    void returnToFirstNode();
     void readSocket();
     void flushOutgoing();
     void sendToNode(std::uint8_t byte);
@@ -132,6 +153,11 @@ private:
     std::uint64_t millisecondsAt(Clock::time_point at) const;
 
     Options options_;
+    std::vector<NodeAddress> nodes_;  // the first node, then `moreNodes`
+    std::size_t current_ = 0;
+    std::size_t failedInRound_ = 0;           // nodes failed in turn since the last connection
+    std::deque<Clock::time_point> attempts_;  // the list's last attempts, oldest first
+    Clock::time_point lastTraffic_{};         // the session's last byte either way
     NodeLogin login_;
     CloseReason closeReason_;
     State state_ = State::waiting;
