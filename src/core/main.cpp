@@ -5,13 +5,16 @@
 #include "platform/linux/com_ports.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_platform.h"
+#include "platform/linux/serve_sockets.h"
 #include "rig/hamlib_rig.h"
+#include "serve/node_server.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +41,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.rigList) return listRigModels();
+    std::string servePassword =
+        options.serve ? molven::platform::takeNodePassword(molven::platform::servePasswordVariable) : std::string();
+    if (auto problem = molven::platform::serveProblem(options, !servePassword.empty())) {
+        std::fprintf(stderr, "molven: %s\n", problem->c_str());
+        return molven::platform::exitUsage;
+    }
     std::string password = molven::platform::takeNodePassword(options.passwordVariable);
 
     molven::platform::LinuxPlatform platform;
@@ -46,7 +55,21 @@ int main(int argc, char** argv) {
     platform.setPrinter(std::move(printer));
     platform.setOperatorCall(options.call);
     platform.setAlertCommand(options.onAlert);
-    molven::platform::attachComPorts(platform.machine(), options, password);
+    std::shared_ptr<molven::serve::NodeServer> server;
+    if (options.serve) {
+        server = std::make_shared<molven::serve::NodeServer>(
+            molven::serve::ServeOptions{std::exchange(servePassword, {}), options.serveReadOnly});
+        std::string error;
+        auto sockets =
+            molven::platform::ServeSockets::listen(options.serve->address, options.serve->port, server, error);
+        if (!sockets) {
+            std::fprintf(stderr, "molven: --serve %s:%u: %s\n", options.serve->address.c_str(),
+                         static_cast<unsigned>(options.serve->port), error.c_str());
+            return 1;
+        }
+        platform.machine().attach(std::move(sockets));
+    }
+    molven::platform::attachComPorts(platform.machine(), options, password, server);
     std::fill(password.begin(), password.end(), '\0');
     // The rig's worker ends its wait through the platform's one member
     // that another thread may call; the rig goes before the platform.

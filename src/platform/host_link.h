@@ -127,6 +127,11 @@ protected:
                            std::move(reason)});
     }
 
+    // The changes of state of a link that this one wraps, as its own.
+    void relayEvents(HostLink& wrapped) {
+        for (LinkEvent& event : wrapped.takeEvents()) events_.push_back(std::move(event));
+    }
+
 private:
     std::vector<LinkEvent> events_;
 };

@@ -100,6 +100,12 @@ struct LinkEvent {
         notReached,   // no answer, or a network that cannot be reached
         nameUnknown,  // the host name could not be looked up
         flooded,      // closed by the program: the node sent or held back more than a link keeps
+        // A client of the node server (port 0, `name` its address, `reason`
+        // the call it logged in with) logged in, left, or was dropped for
+        // not reading what it was sent.
+        clientConnected,
+        clientLeft,
+        clientDropped,
     };
     std::uint8_t port = 0;  // COM port, 1 to 4
     State state = State::up;

@@ -6,6 +6,7 @@
 #include "platform/pic8259.h"
 #include "platform/uart16550.h"
 #include "platform/uart_registers.h"
+#include "serve/served_link.h"
 
 #include <array>
 #include <memory>
@@ -34,14 +35,25 @@ Uart16550::LinkFactory linkFor(const PortBinding& binding, const CommandLine& op
     }
     return {};
 }
+
+// The link as the server's clients share it.
+Uart16550::LinkFactory servedBy(Uart16550::LinkFactory open, std::shared_ptr<serve::NodeServer> server) {
+    return [open = std::move(open), server = std::move(server)]() -> std::unique_ptr<HostLink> {
+        auto link = open ? open() : nullptr;
+        if (!link) return nullptr;
+        return std::make_unique<serve::ServedLink>(std::move(link), server);
+    };
+}
 }  // namespace
 
-void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password) {
+void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password,
+                    std::shared_ptr<serve::NodeServer> server) {
     auto pic = std::make_shared<Pic8259>();
     machine.attach(pic);
     for (std::size_t n = 1; n <= 4; ++n) {
-        machine.attach(std::make_shared<Uart16550>(uart::portTable[n].base, uart::portTable[n].irq, pic,
-                                                   linkFor(options.com[n], options, password)));
+        auto link = linkFor(options.com[n], options, password);
+        if (server) link = servedBy(std::move(link), server);
+        machine.attach(std::make_shared<Uart16550>(uart::portTable[n].base, uart::portTable[n].irq, pic, std::move(link)));
     }
 }
 

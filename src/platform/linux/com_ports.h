@@ -5,12 +5,18 @@
 
 #include "platform/linux/command_line.h"
 #include "platform/pc_machine.h"
+#include "serve/node_server.h"
+
+#include <memory>
 
 #include <string>
 
 namespace molven::platform {
 
 // `password`: the node password, or empty; it goes to the node links only.
-void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password);
+// With a node server, each port's link is shared with its clients
+// (serve/served_link.h); only the port the program opens is ever used.
+void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password,
+                    std::shared_ptr<serve::NodeServer> server = nullptr);
 
 }  // namespace molven::platform

@@ -2,6 +2,8 @@
 
 #include "base/control_chars.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -309,7 +311,31 @@ std::optional<std::string> readRigList(std::string_view, OptionReader& reader, P
     return std::nullopt;
 }
 
-constexpr std::array<std::pair<std::string_view, OptionRule>, 15> optionRules = {{
+std::optional<std::string> readServe(std::string_view, OptionReader& reader, ParseState& state) {
+    auto text = reader.value();
+    auto binding = text ? parseServeBinding(*text) : std::nullopt;
+    if (!binding) return "option --serve needs a port, or ADDRESS:PORT with a numeric address (127.0.0.1:7373)";
+    state.options.serve = std::move(*binding);
+    return std::nullopt;
+}
+
+// The password is never given on the command line.
+std::optional<std::string> readServePassword(std::string_view, OptionReader& reader, ParseState& state) {
+    if (reader.hasInlineValue())
+        return std::string("option --serve-password takes no value: the password is read from ") +
+               servePasswordVariable;
+    state.options.servePassword = true;
+    return std::nullopt;
+}
+
+std::optional<std::string> readServeReadOnly(std::string_view, OptionReader& reader, ParseState& state) {
+    if (reader.hasInlineValue())
+        return "unknown option '" + std::string(reader.whole()) + "' (molven --help lists the options)";
+    state.options.serveReadOnly = true;
+    return std::nullopt;
+}
+
+constexpr std::array<std::pair<std::string_view, OptionRule>, 18> optionRules = {{
     {"--help", readHelp},
     {"-h", readHelp},
     {"--com1", readCom},
@@ -325,6 +351,9 @@ constexpr std::array<std::pair<std::string_view, OptionRule>, 15> optionRules = 
     {"--rig-mode", readRigMode},
     {"--rig-list", readRigList},
     {"--on-alert", readOnAlert},
+    {"--serve", readServe},
+    {"--serve-password", readServePassword},
+    {"--serve-read-only", readServeReadOnly},
 }};
 
 }  // namespace
@@ -346,6 +375,48 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> arguments) 
         if (auto error = rule->second(option, reader, state)) return {std::nullopt, std::move(*error)};
     }
     return ParsedCommandLine{std::move(state.options), {}};
+}
+
+std::optional<ServeBinding> parseServeBinding(std::string_view text) {
+    ServeBinding binding;
+    std::string_view portText = text;
+    if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        std::string address(text.substr(0, colon));
+        portText = text.substr(colon + 1);
+        if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+            address = address.substr(1, address.size() - 2);
+        in_addr v4{};
+        in6_addr v6{};
+        if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
+            binding.loopback = (ntohl(v4.s_addr) >> 24) == 127;
+        } else if (inet_pton(AF_INET6, address.c_str(), &v6) == 1) {
+            binding.loopback = IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+        } else {
+            return std::nullopt;
+        }
+        binding.address = std::move(address);
+    }
+    unsigned port = 0;
+    auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (error != std::errc() || end != portText.data() + portText.size() || port == 0 || port > 65535)
+        return std::nullopt;
+    binding.port = static_cast<std::uint16_t>(port);
+    return binding;
+}
+
+std::optional<std::string> serveProblem(const CommandLine& options, bool hasPassword) {
+    if (!options.serve) {
+        if (options.servePassword || options.serveReadOnly)
+            return "--serve-password and --serve-read-only need --serve";
+        return std::nullopt;
+    }
+    if (options.servePassword && !hasPassword)
+        return std::string("--serve-password: the password is read from ") + servePasswordVariable +
+               ", which is not set";
+    if (!options.serve->loopback && !hasPassword)
+        return "--serve on " + options.serve->address + " (not this machine's own address) needs --serve-password" +
+               ", with the password in " + servePasswordVariable;
+    return std::nullopt;
 }
 
 std::string helpText() {
@@ -378,6 +449,13 @@ std::string helpText() {
            "                              with frequency, call, spotter, time, remark and country\n"
            "                              as its last six arguments (notify-send, a script); it is\n"
            "                              run directly, not by a shell, and not waited for\n"
+           "  --serve [ADDRESS:]PORT      serve the node link to other programs (a logger, a second\n"
+           "                              MOLVEN) on a telnet port, on 127.0.0.1 unless ADDRESS is\n"
+           "                              given; at most 8 clients; without it no port is opened\n"
+           "  --serve-password            clients must give the password held in the environment\n"
+           "                              variable MOLVEN_SERVE_PASSWORD (needed for an ADDRESS\n"
+           "                              other than this machine's own)\n"
+           "  --serve-read-only           lines the clients send are not passed to the node\n"
            "  --help                      this list\n"
            "\n"
            "Environment:\n"
@@ -390,7 +468,8 @@ std::string helpText() {
            "\n"
            "Examples: molven --com1 /dev/ttyUSB0\n"
            "          molven --com2 dxc.example.net:7300 --call N0CALL\n"
-           "          molven --com1 demo --printer '|lp -d desk'\n";
+           "          molven --com1 demo --printer '|lp -d desk'\n"
+           "          molven --com1 dxc.example.net:7300,dxc2.example.net:7300 --call N0CALL --serve 7373\n";
 }
 
 std::string takeNodePassword(const std::string& variable) {

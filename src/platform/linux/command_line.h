@@ -22,6 +22,12 @@
 //   --rig-list              the list of Hamlib's rig models
 //   --on-alert COMMAND      a command started for every alert, with the
 //                           spot's fields as its last six arguments
+//   --serve [ADDRESS:]PORT  serves the node link to other programs on a
+//                           telnet port (127.0.0.1 unless ADDRESS is given)
+//   --serve-password        the server asks a password, taken from the
+//                           environment variable MOLVEN_SERVE_PASSWORD
+//                           (also in force whenever that variable is set)
+//   --serve-read-only       clients' lines are not sent to the node
 //   --help                  the list of options
 //
 // Without --comN, COMn is wired to /dev/ttyS(n-1); without --printer there
@@ -71,6 +77,13 @@ struct RigBinding {
     bool keepMode = false;
 };
 
+// Where the node server listens: a numeric IPv4 or IPv6 address.
+struct ServeBinding {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 0;
+    bool loopback = true;  // the address is this machine's own (127.0.0.0/8, ::1)
+};
+
 struct CommandLine {
     std::array<PortBinding, 5> com;  // com[1..4]
     std::string call;                // upper-cased; empty: no automatic login
@@ -79,9 +92,15 @@ struct CommandLine {
     PrinterBinding printer;
     RigBinding rig;
     bool rigList = false;
-    std::vector<std::string> onAlert;  // the program and its first arguments; empty: none
+    std::vector<std::string> onAlert;   // the program and its first arguments; empty: none
+    std::optional<ServeBinding> serve;  // empty: no server, no port opened
+    bool servePassword = false;
+    bool serveReadOnly = false;
     bool help = false;
 };
+
+// The environment variable that holds the node server's password.
+inline constexpr const char* servePasswordVariable = "MOLVEN_SERVE_PASSWORD";
 
 struct ParsedCommandLine {
     std::optional<CommandLine> options;  // empty on error
@@ -102,6 +121,11 @@ std::optional<PrinterBinding> parsePrinter(std::string_view text);
 // left open.
 std::optional<std::vector<std::string>> splitCommandWords(std::string_view text);
 std::string helpText();
+// Reads "7373", "127.0.0.1:7373", "0.0.0.0:7373", "[::1]:7373"; empty when wrong.
+std::optional<ServeBinding> parseServeBinding(std::string_view text);
+// Why the node server may not start as asked, given whether a password
+// was found; empty when it may (or when there is no server).
+std::optional<std::string> serveProblem(const CommandLine& options, bool hasPassword);
 // The node password from the environment variable `variable` (empty when
 // unset). Its text is overwritten where the environment held it and the
 // variable removed, so that neither the process's environment as others
