@@ -146,7 +146,11 @@ TEST_F(NodeServerLines, WholeLinesInTelnetForm) {
         {"a line in pieces", {"DX de K1A", "AA: 7010.1 ", "DL1ABC\r", "\n"}, "DX de K1AAA: 7010.1 DL1ABC\r\n"},
         {"two lines in one block, a third begun", {"one\r\ntwo\r\nthr"}, "one\r\ntwo\r\n"},
         {"bells and 8-bit bytes kept", {"\aDX de \x84\xE9\a\r\n"}, "\aDX de \x84\xE9\a\r\n"},
-        {"IAC doubled", {"a\xFF" "b\r\n"}, "a\xFF\xFF" "b\r\n"},
+        {"IAC doubled",
+         {"a\xFF"
+          "b\r\n"},
+         "a\xFF\xFF"
+         "b\r\n"},
         {"LF alone ends a line as CR LF", {"one\ntwo\n"}, "one\r\ntwo\r\n"},
         {"CR alone ends a line as CR NUL", {"one\rtwo\r", "x"}, std::string("one\r\0two\r\0", 10)},
         {"CR CR LF", {"one\r\r\n"}, std::string("one\r\0\r\n", 7)},

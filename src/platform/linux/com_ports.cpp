@@ -53,7 +53,8 @@ void attachComPorts(PcMachine& machine, const CommandLine& options, const std::s
     for (std::size_t n = 1; n <= 4; ++n) {
         auto link = linkFor(options.com[n], options, password);
         if (server) link = servedBy(std::move(link), server);
-        machine.attach(std::make_shared<Uart16550>(uart::portTable[n].base, uart::portTable[n].irq, pic, std::move(link)));
+        machine.attach(
+            std::make_shared<Uart16550>(uart::portTable[n].base, uart::portTable[n].irq, pic, std::move(link)));
     }
 }
 
