@@ -66,6 +66,75 @@ TEST(CommandLine, NodeList) {
     }
 }
 
+TEST(CommandLine, ServeAddressAndPort) {
+    const struct {
+        std::string_view text;
+        std::string address;
+        std::uint16_t port;
+        bool loopback;
+    } cases[] = {
+        {"7373", "127.0.0.1", 7373, true},
+        {"127.0.0.1:7373", "127.0.0.1", 7373, true},
+        {"127.8.9.10:23", "127.8.9.10", 23, true},
+        {"[::1]:7373", "::1", 7373, true},
+        {"[::ffff:127.0.0.1]:7373", "::ffff:127.0.0.1", 7373, true},
+        {"0.0.0.0:7373", "0.0.0.0", 7373, false},
+        {"192.168.1.5:7373", "192.168.1.5", 7373, false},
+        {"[::]:7373", "::", 7373, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parsed = parse({"--serve", c.text});
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        ASSERT_TRUE(parsed.options->serve);
+        EXPECT_EQ(parsed.options->serve->address, c.address);
+        EXPECT_EQ(parsed.options->serve->port, c.port);
+        EXPECT_EQ(parsed.options->serve->loopback, c.loopback);
+    }
+    EXPECT_FALSE(parse({}).options->serve) << "no server unless asked";
+    for (std::string_view wrong :
+         {"", "0", "70000", "x", "localhost:7373", "1.2.3:7373", "::1:7373", ":7373", "127.0.0.1:"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_FALSE(parse({"--serve", wrong}).options);
+    }
+}
+
+// A server on an address other than the machine's own needs a password;
+// the password is never given on the command line.
+TEST(CommandLine, ServeNeedsAPasswordBeyondThisMachine) {
+    const struct {
+        std::vector<std::string_view> arguments;
+        bool hasPassword;
+        bool starts;
+    } cases[] = {
+        {{}, false, true},
+        {{"--serve", "7373"}, false, true},
+        {{"--serve", "7373", "--serve-read-only"}, false, true},
+        {{"--serve", "0.0.0.0:7373"}, false, false},
+        {{"--serve", "0.0.0.0:7373"}, true, true},
+        {{"--serve", "0.0.0.0:7373", "--serve-password"}, true, true},
+        {{"--serve", "7373", "--serve-password"}, false, false},
+        {{"--serve-password"}, true, false},
+        {{"--serve-read-only"}, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (auto a : c.arguments) trace += std::string(a) + " ";
+        SCOPED_TRACE(trace + (c.hasPassword ? "(password set)" : "(no password)"));
+        auto parsed = parse(c.arguments);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        const auto problem = serveProblem(*parsed.options, c.hasPassword);
+        EXPECT_EQ(!problem, c.starts);
+        if (problem) {
+            EXPECT_EQ(problem->find('\n'), std::string::npos);
+        }
+    }
+    auto inline_password = parse({"--serve", "7373", "--serve-password=s3cret"});
+    EXPECT_FALSE(inline_password.options);
+    EXPECT_NE(inline_password.error.find(servePasswordVariable), std::string::npos);
+    EXPECT_EQ(inline_password.error.find("s3cret"), std::string::npos);
+}
+
 TEST(CommandLine, OptionsWithValues) {
     auto parsed = parse({"--com1=demo", "--call", "n0call", "--after-login", "set/beep", "--after-login", "sh/dx 5",
                          "--password-env", "MY_PW"});
@@ -206,10 +275,28 @@ TEST(CommandLine, RigIsModelDeviceAndSpeed) {
 
 TEST(CommandLine, HelpListsEveryOption) {
     std::string help = helpText();
-    for (std::string_view option :
-         {"--com1", "--com4", "--call", "--after-login", "--no-after-login", "--password-env", "--printer", "--help",
-          "demo", "host:port", "--rig", "--rig-mode", "--rig-list", "--on-alert", "MOLVEN_NODE_PASSWORD",
-          "MOLVEN_SOUND_DEVICE", "PRINTER.ERR", "COMSPEC"}) {
+    for (std::string_view option : {"--com1",
+                                    "--com4",
+                                    "--call",
+                                    "--after-login",
+                                    "--no-after-login",
+                                    "--password-env",
+                                    "--printer",
+                                    "--help",
+                                    "demo",
+                                    "host:port",
+                                    "--rig",
+                                    "--rig-mode",
+                                    "--rig-list",
+                                    "--on-alert",
+                                    "MOLVEN_NODE_PASSWORD",
+                                    "MOLVEN_SOUND_DEVICE",
+                                    "PRINTER.ERR",
+                                    "COMSPEC",
+                                    "--serve",
+                                    "--serve-password",
+                                    "--serve-read-only",
+                                    "MOLVEN_SERVE_PASSWORD"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -383,8 +383,10 @@ std::optional<ServeBinding> parseServeBinding(std::string_view text) {
     if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
         std::string address(text.substr(0, colon));
         portText = text.substr(colon + 1);
+        // An IPv6 address in brackets, so that its colons are not the port's.
         if (address.size() > 2 && address.front() == '[' && address.back() == ']')
             address = address.substr(1, address.size() - 2);
+        else if (address.find(':') != std::string::npos) return std::nullopt;
         in_addr v4{};
         in6_addr v6{};
         if (inet_pton(AF_INET, address.c_str(), &v4) == 1) {
