@@ -15,10 +15,15 @@
 // meanwhile: the program's process, the floor's reading thread; on a
 // machine shared with other work the CPU times vary less than the wall
 // times, which count the waits for a core too.
+//
+// A run of the program may serve its link (--serve) to clients on
+// 127.0.0.1 that log in before the burst and read all of it; the run then
+// counts only when each client got every spot too.
 #pragma once
 
 #include "../tests/support/data_files.h"
 #include "../tests/support/loopback.h"
+#include "../tests/support/scripted_client.h"
 #include "../tests/support/spot_burst.h"
 #include "../tests/support/temp_folder.h"
 #include "../tests/support/tmux_pane.h"
@@ -39,9 +44,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace molven::bench {
 
@@ -279,20 +286,61 @@ inline RunTimes floorRun(LinkKind kind, std::size_t spots, Append append) {
     return logged == spots && allSpotsLogged(folder, spots) ? used : RunTimes{};
 }
 
+// Clients of the program's node server, logged in and reading.
+class ServeClients {
+public:
+    ServeClients(std::uint16_t port, int count) {
+        using namespace std::chrono_literals;
+        for (int n = 0; n < count; ++n) {
+            std::unique_ptr<testing::ScriptedClient> client;
+            // The server listens once the program is up.
+            for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+                client = std::make_unique<testing::ScriptedClient>(port);
+                if (client->connected()) break;
+                std::this_thread::sleep_for(20ms);
+            }
+            if (!client->connected() || !client->waitFor("login: ")) return;
+            client->send("G4AB" + std::to_string(n) + "\r\n");
+            if (!client->waitFor("the node's lines follow.\r\n")) return;
+            clients_.push_back(std::move(client));
+        }
+        ready_ = static_cast<int>(clients_.size()) == count;
+    }
+    bool ready() const { return ready_; }
+    // Every client has the last spot of `burst`.
+    bool allGot(const std::string& burst, std::chrono::seconds limit) const {
+        const std::string last = burst.substr(burst.rfind("DX de "));
+        for (const auto& client : clients_) {
+            if (!client->waitFor(last, limit)) return false;
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<testing::ScriptedClient>> clients_;
+    bool ready_ = false;
+};
+
 // The program: one run of the binary at `binary` in tmux, `wrap` (if not
 // empty) in front of its command line (the CPU time is then the
-// wrapper's).
-inline RunTimes programRun(LinkKind kind, std::size_t spots, const std::string& binary, const std::string& wrap = "") {
+// wrapper's); with `clients`, served to that many clients.
+inline RunTimes programRun(LinkKind kind, std::size_t spots, const std::string& binary, const std::string& wrap = "",
+                           int clients = 0) {
     using namespace std::chrono_literals;
     const std::string& burst = burstOf(spots);
     BurstNode node(kind);
     testing::TempFolder folder;
     testing::installDataFiles(folder);
+    std::uint16_t servePort = 0;
+    if (clients > 0) ::close(testing::loopbackListener(servePort));
+    const std::string serve = clients > 0 ? " --serve " + std::to_string(servePort) : "";
     testing::TmuxPane pane("molven-link-burst");
     pane.start("cd " + testing::shellQuoted(folder.path()) + " && env TERM=tmux-256color LC_ALL=C.UTF-8 " + wrap + " " +
-               testing::shellQuoted(binary) + " --com1 " + node.link() + "; echo status=$?; sleep 30");
+               testing::shellQuoted(binary) + " --com1 " + node.link() + serve + "; echo status=$?; sleep 30");
     RunTimes used;
     if (node.awaitProgram(20s, true)) {
+        std::unique_ptr<ServeClients> served;
+        if (clients > 0) served = std::make_unique<ServeClients>(servePort, clients);
         // The program has opened its port; the rest of its start-up (the
         // screen, the log files) is over long before this.
         std::this_thread::sleep_for(200ms);
@@ -304,7 +352,8 @@ inline RunTimes programRun(LinkKind kind, std::size_t spots, const std::string& 
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         const RunTimes times{secondsSince(start), processCpuSeconds(program) - cpuStart};
         node.finishSending();
-        if (cpuStart >= 0 && allSpotsLogged(folder, spots)) used = times;
+        const bool clientsServed = !served || (served->ready() && served->allGot(burst, 30s));
+        if (cpuStart >= 0 && allSpotsLogged(folder, spots) && clientsServed) used = times;
         // Alt-X and the yes letter end the program, so that a wrapper writes its report.
         pane.sendKey("M-x");
         pane.sendKey("y");

@@ -27,7 +27,7 @@ using bench::RunTimes;
 
 constexpr std::size_t spotsPerRun = 50000;
 
-// The median of floor / program, pair by pair, of one of the times.
+// The median of a / b (floor / program), pair by pair, of one of the times.
 double medianRatio(const std::vector<RunTimes>& floor, const std::vector<RunTimes>& program, double RunTimes::*time) {
     std::vector<double> ratios;
     for (std::size_t i = 0; i < program.size(); ++i) ratios.push_back(floor[i].*time / program[i].*time);
@@ -72,6 +72,45 @@ void BM_LinkBurstAgainstFloor(benchmark::State& state) {
     state.counters["cpu_ratio"] = medianRatio(floor, program, &RunTimes::cpu);
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(spotsPerRun));
 }
+
+// The same burst with the link served (--serve) to two clients that read
+// all of it, against runs without --serve, side by side on the same kind
+// of link: `served_time_ratio` is the served run's wall time over the
+// unserved one's (the median of the pairs), `served_cpu_ratio` the same
+// by the program's CPU time; 1 would be no cost at all.
+void BM_LinkBurstServedAgainstUnserved(benchmark::State& state) {
+    const auto kind = static_cast<LinkKind>(state.range(0));
+    state.SetLabel(bench::linkName(kind));
+    std::vector<RunTimes> served;
+    std::vector<RunTimes> unserved;
+    for (auto _ : state) {
+        const bool servedFirst = served.size() % 2 == 0;
+        RunTimes servedRun = servedFirst ? bench::programRun(kind, spotsPerRun, MOLVEN_BINARY, "", 2) : RunTimes{};
+        const RunTimes plainRun = bench::programRun(kind, spotsPerRun, MOLVEN_BINARY);
+        if (!servedFirst) servedRun = bench::programRun(kind, spotsPerRun, MOLVEN_BINARY, "", 2);
+        if (!servedRun.ok() || !plainRun.ok()) {
+            state.SkipWithError("a run did not log every spot (or a client did not get every spot)");
+            break;
+        }
+        served.push_back(servedRun);
+        unserved.push_back(plainRun);
+        state.SetIterationTime(servedRun.wall);
+    }
+    state.counters["served_ms"] = medianOf(served, &RunTimes::wall) * 1e3;
+    state.counters["unserved_ms"] = medianOf(unserved, &RunTimes::wall) * 1e3;
+    state.counters["served_cpu_ms"] = medianOf(served, &RunTimes::cpu) * 1e3;
+    state.counters["unserved_cpu_ms"] = medianOf(unserved, &RunTimes::cpu) * 1e3;
+    state.counters["served_time_ratio"] = medianRatio(served, unserved, &RunTimes::wall);
+    state.counters["served_cpu_ratio"] = medianRatio(served, unserved, &RunTimes::cpu);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(spotsPerRun));
+}
+
+BENCHMARK(BM_LinkBurstServedAgainstUnserved)
+    ->ArgName("link")
+    ->Arg(static_cast<int>(LinkKind::pty))
+    ->UseManualTime()
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_LinkBurstAgainstFloor)
     ->ArgName("link")
