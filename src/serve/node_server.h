@@ -64,7 +64,7 @@ bool samePassword(std::string_view given, std::string_view expected);
 class NodeServer {
 public:
     static constexpr std::size_t maxClients = 8;
-    static constexpr std::size_t queueLimit = 256 * 1024;
+    static constexpr std::size_t queueLimit = std::size_t{256} * 1024;
     static constexpr std::size_t clientLineLimit = 250;
     // A node "line" longer than this never ends: it is dropped whole.
     static constexpr std::size_t nodeLineLimit = 8192;

@@ -139,6 +139,37 @@ TEST(NodeServerLive, BurstWhileOneClientReadsSlowlyAndOneNotAtAll) {
     EXPECT_TRUE(burst.starts_with(afterGreeting(never.received())));
 }
 
+// COM1 on a list of two nodes; the first goes mid-session. The client
+// stays connected, is told once that the link is down, and gets the
+// second node's lines (its login question and greeting as one line, as
+// the node sent them).
+TEST(NodeServerLive, ClientsStayAcrossTheSwitchToTheNextNode) {
+    ScriptedNode first;
+    ScriptedNode second;
+    ServedProgram served([&]() -> std::unique_ptr<platform::HostLink> {
+        platform::TelnetLink::Options options{"127.0.0.1", first.port(), {"N0CALL", {}, {}}};
+        options.moreNodes = {{"127.0.0.1", second.port()}};
+        return std::make_unique<platform::TelnetLink>(options);
+    });
+    ASSERT_TRUE(served.live.start());
+    ASSERT_TRUE(served.live.runUntil([&] { return first.logins() == 1; }, 5.0));
+    auto client = served.logIn("G4ABC");
+    first.send("DX de K1AAA:      7010.1  DL1ABC       first node  1022Z\r\n");
+    ASSERT_TRUE(served.runUntilReceived(*client, "first node"));
+    first.hangUp();
+    ASSERT_TRUE(served.live.runUntil([&] { return second.logins() == 1; }, 5.0));
+    second.send("DX de K1AAA:      7010.1  DL1ABC       second node 1023Z\r\n");
+    ASSERT_TRUE(served.runUntilReceived(*client, "second node"));
+    const std::string received = afterGreeting(client->received());
+    EXPECT_EQ(testing::printableBytes(received),
+              testing::printableBytes(
+                  "DX de K1AAA:      7010.1  DL1ABC       first node  1022Z\r\n"
+                  "*** The node link is down; you stay connected.\r\n" +
+                  ScriptedNode::prompt("N0CALL").insert(0, "login: Hello N0CALL, this is GB7TST in Testville\r\n") +
+                  "DX de K1AAA:      7010.1  DL1ABC       second node 1023Z\r\n"));
+    EXPECT_EQ(served.server->clientCount(), 1u);
+}
+
 // Eight clients are served; a ninth is told so and closed.
 TEST(NodeServerLive, NineClientsAreOneTooMany) {
     ScriptedNode node;

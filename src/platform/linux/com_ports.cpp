@@ -47,7 +47,7 @@ Uart16550::LinkFactory servedBy(Uart16550::LinkFactory open, std::shared_ptr<ser
 }  // namespace
 
 void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password,
-                    std::shared_ptr<serve::NodeServer> server) {
+                    const std::shared_ptr<serve::NodeServer>& server) {
     auto pic = std::make_shared<Pic8259>();
     machine.attach(pic);
     for (std::size_t n = 1; n <= 4; ++n) {

@@ -17,6 +17,6 @@ namespace molven::platform {
 // With a node server, each port's link is shared with its clients
 // (serve/served_link.h); only the port the program opens is ever used.
 void attachComPorts(PcMachine& machine, const CommandLine& options, const std::string& password,
-                    std::shared_ptr<serve::NodeServer> server = nullptr);
+                    const std::shared_ptr<serve::NodeServer>& server = nullptr);
 
 }  // namespace molven::platform
