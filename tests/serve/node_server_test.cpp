@@ -81,6 +81,20 @@ TEST_F(NodeServerLogin, NodeLinesOnlyAfterTheLogin) {
     EXPECT_EQ(take(*id), "DX de K1AAA:      7010.1  DL1ABC       after       1023Z\r\n");
 }
 
+// Every option a client asks for is refused (a request made again is
+// refused again, as RFC 1143 answers it); telnet's own bytes never reach
+// the client's line.
+TEST_F(NodeServerLogin, OptionsAreRefusedPolitely) {
+    const auto id = server.open("127.0.0.1:4");
+    take(*id);
+    server.receive(*id,
+                   "\xFF\xFD\x01\xFF\xFB\x1F\xFF\xFD\x01G4\xFF\xFB\x18"
+                   "ABC\r\n");
+    const std::string refusals = "\xFF\xFC\x01\xFF\xFE\x1F\xFF\xFC\x01\xFF\xFE\x18";
+    EXPECT_EQ(testing::hexBytes(take(*id)),
+              testing::hexBytes(refusals + "Hello G4ABC, this is MOLVEN: the node's lines follow.\r\n"));
+}
+
 struct PasswordCase {
     const char* what;
     std::vector<std::string> answers;
