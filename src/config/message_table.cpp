@@ -95,8 +95,12 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {48, "The frequency is not a number of kHz"},                  // 127
     {48, "Not sent: the link to the node is down"},                // 128
     {52, "rig to spot (newest; a click; F2) / send a spot"},       // 129
+    {12, "*** Client"},                                            // 130
+    {20, "connected as"},                                          // 131
+    {20, "left"},                                                  // 132
+    {30, "dropped: over 256 kB unread"},                           // 133
 }};
-static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::helpRig));
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::clientDropped));
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 

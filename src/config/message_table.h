@@ -23,7 +23,7 @@ namespace molven::config {
 // The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
 // The entries after them, each with its text in the program.
-inline constexpr int addedEntryCount = 51;
+inline constexpr int addedEntryCount = 55;
 // All entries the program reads.
 inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
@@ -161,6 +161,11 @@ enum class Message : int {
     spotBoxBadFrequency = 127,
     spotBoxNotSent = 128,
     helpRig = 129,
+    // The node server's clients (--serve).
+    clientWord = 130,         // "*** Client 127.0.0.1:51234 ...": a node server client's line
+    clientConnectedAs = 131,  // before the call it logged in with
+    clientLeft = 132,         // after "(CALL)"
+    clientDropped = 133,      // after "(CALL)": it read too little of what it was sent
 };
 
 struct MessageTable {

@@ -24,13 +24,15 @@ constexpr std::array<config::Message, 6> linkStateWords{
 static_assert(static_cast<std::size_t>(platform::LinkEvent::State::flooded) + 1 == linkStateWords.size());
 
 // A client of the node server: its address, the call it gave, what it did.
-std::string clientStateLine(const platform::LinkEvent& event) {
+std::string clientStateLine(const config::MessageTable& messages, const platform::LinkEvent& event) {
     using State = platform::LinkEvent::State;
-    std::string line = "*** Client " + event.name;
+    std::string line = messages.entry(config::Message::clientWord) + " " + event.name;
     switch (event.state) {
-    case State::clientConnected: line += " connected as " + event.reason; break;
-    case State::clientLeft: line += " (" + event.reason + ") left"; break;
-    default: line += " (" + event.reason + ") dropped: over 256 kB unread"; break;
+    case State::clientConnected:
+        line += " " + messages.entry(config::Message::clientConnectedAs) + " " + event.reason;
+        break;
+    case State::clientLeft: line += " (" + event.reason + ") " + messages.entry(config::Message::clientLeft); break;
+    default: line += " (" + event.reason + ") " + messages.entry(config::Message::clientDropped); break;
     }
     return line.substr(0, SpotList::cellsPerLine);
 }
@@ -41,7 +43,7 @@ std::string clientStateLine(const platform::LinkEvent& event) {
 // be longer than the window, the node's reason gives way first, then the
 // end of the link's name.
 std::string linkStateLine(const config::MessageTable& messages, const platform::LinkEvent& event) {
-    if (event.state > platform::LinkEvent::State::flooded) return clientStateLine(event);
+    if (event.state > platform::LinkEvent::State::flooded) return clientStateLine(messages, event);
     const std::string head = messages.entry(config::Message::linkWord) + " COM" + std::to_string(event.port) + " ";
     const std::string& state = messages.entry(linkStateWords[static_cast<std::size_t>(event.state)]);
     const std::string retry = event.retrySeconds > 0 ? ", " + messages.entry(config::Message::nextTryIn) + " " +
