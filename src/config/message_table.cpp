@@ -99,8 +99,9 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {20, "connected as"},                                          // 131
     {20, "left"},                                                  // 132
     {30, "dropped: over 256 kB unread"},                           // 133
+    {51, "TCP: edited, Enter sends; TNC: each key; PgUp back"},    // 134
 }};
-static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::clientDropped));
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::helpTerminalKeys));
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 

@@ -23,7 +23,7 @@ namespace molven::config {
 // The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
 // The entries after them, each with its text in the program.
-inline constexpr int addedEntryCount = 55;
+inline constexpr int addedEntryCount = 56;
 // All entries the program reads.
 inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
@@ -166,6 +166,7 @@ enum class Message : int {
     clientConnectedAs = 131,  // before the call it logged in with
     clientLeft = 132,         // after "(CALL)"
     clientDropped = 133,      // after "(CALL)": it read too little of what it was sent
+    helpTerminalKeys = 134,   // help page: who edits what is typed in terminal mode
 };
 
 struct MessageTable {

@@ -64,7 +64,7 @@ std::vector<HelpLine> helpLines(const config::MessageTable& m, bool rigKeys) {
                 glyph(config::soundOffGlyph) + " ]"},
         {6, "Alt-M   : " + e(Message::terminalLabel) + " (" + e(Message::helpTerminal) + ")"},
         // Who edits a typed line: the program for a node over TCP, a TNC itself.
-        {7, "          TCP: edited, Enter sends; TNC: each key; PgUp back"},
+        {7, "          " + e(Message::helpTerminalKeys)},
         {8, "Alt-P   : " + e(Message::helpPrinter) + " [ " + glyph(printerOnGlyph) + " / " + glyph(printerOffGlyph) +
                 " ]"},
         {9, "Alt-X   : " + e(Message::quitQuestion)},
