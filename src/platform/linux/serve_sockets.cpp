@@ -1,5 +1,7 @@
 #include "platform/linux/serve_sockets.h"
 
+#include "platform/linux/coarse_clock.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -74,9 +76,12 @@ ServeSockets::~ServeSockets() {
     close(listener_);
 }
 
+// While busy, on the coarse clock (the exact one costs ten times as much
+// at every delivery point); a pass that began with a wait is served at
+// once, so that a client's input never finds its descriptor skipped.
 void ServeSockets::service(PcMachine& machine) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastService_ < servicePeriod) return;
+    const auto now = coarseSteadyNow();
+    if (!machine.lastPassAfterWait() && now - lastService_ < servicePeriod) return;
     lastService_ = now;
     acceptClients();
     std::erase_if(clients_, [&](const Client& client) {

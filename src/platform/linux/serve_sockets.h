@@ -5,10 +5,10 @@
 //
 // Each delivery point accepts what waits, reads one block from each client
 // that takes input and writes what each one has queued, at most once a
-// millisecond while the program is busy (a burst from the node makes
-// hundreds of thousands of delivery points a second), so the clients cost
-// the node's lines a few system calls a millisecond however fast they
-// come. A client's socket keeps a small send buffer, so that a client that
+// millisecond (by the coarse clock, a few milliseconds) while the program
+// is busy (a burst from the node makes hundreds of thousands of delivery
+// points a second), so the clients cost the node's lines a few system
+// calls a millisecond however fast they come. A client's socket keeps a small send buffer, so that a client that
 // does not read shows in its queue (serve/node_server.h), not in the kernel.
 #pragma once
 
