@@ -67,7 +67,7 @@ double decodeSeconds(const std::string& stream, const std::string* watchFile, st
     if (watchFile != nullptr) {
         rig.folder.write("WATCH.TXT", *watchFile);
         rig.folder.write("COUNTRY.DAT", testing::shippedFile("COUNTRY.DAT"));
-        if (rig.alerts.readWatchFiles(rig.folder.path(), "", false)) return -1;
+        if (rig.alerts.readWatchFiles(rig.folder.path(), "", false, rig.messages)) return -1;
     }
     const double start = bench::threadSeconds();
     rig.feedInDrains(stream, 16);

@@ -100,8 +100,27 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {20, "left"},                                                  // 132
     {30, "dropped: over 256 kB unread"},                           // 133
     {51, "TCP: edited, Enter sends; TNC: each key; PgUp back"},    // 134
+    {10, "line"},                                                  // 135
+    {60, "a * alone is no call"},                                  // 136
+    {60, "a * stands only before or after a call"},                // 137
+    {60, "a call holds letters, digits and / only"},               // 138
+    {60, "unknown word (country=, waz=, itu=, bands=, mode=)"},    // 139
+    {60, "no call, country or zone"},                              // 140
+    {60, "one call, country or zone to a line"},                   // 141
+    {60, "no country after country="},                             // 142
+    {60, "no such country or prefix in COUNTRY.DAT"},              // 143
+    {60, "a WAZ zone is 1 to 40"},                                 // 144
+    {60, "an ITU zone is 1 to 90"},                                // 145
+    {60, "bands= once to a line"},                                 // 146
+    {60, "no band after bands="},                                  // 147
+    {40, "is no band"},                                            // 148
+    {40, "an empty name"},                                         // 149
+    {60, "no band after the last comma"},                          // 150
+    {60, "mode= once to a line"},                                  // 151
+    {60, "a mode is one word of letters and digits"},              // 152
+    {60, "COUNTRY.DAT is not there"},                              // 153
 }};
-static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::helpTerminalKeys));
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::watchCountriesMissing));
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 

@@ -23,7 +23,7 @@ namespace molven::config {
 // The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
 // The entries after them, each with its text in the program.
-inline constexpr int addedEntryCount = 56;
+inline constexpr int addedEntryCount = 75;
 // All entries the program reads.
 inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
@@ -167,6 +167,26 @@ enum class Message : int {
     clientLeft = 132,         // after "(CALL)"
     clientDropped = 133,      // after "(CALL)": it read too little of what it was sent
     helpTerminalKeys = 134,   // help page: who edits what is typed in terminal mode
+    // WATCH.TXT: "*** WATCH.TXT line 3 : " and why the line is no entry
+    watchLineWord = 135,
+    watchStarAlone = 136,
+    watchStarInside = 137,
+    watchCallCharacters = 138,
+    watchUnknownWord = 139,
+    watchNoSubject = 140,
+    watchTwoSubjects = 141,
+    watchNoCountry = 142,
+    watchCountryUnknown = 143,
+    watchWazRange = 144,
+    watchItuRange = 145,
+    watchBandsTwice = 146,
+    watchNoBand = 147,
+    watchNotABand = 148,  // after the band's name
+    watchEmptyBandName = 149,
+    watchTrailingComma = 150,
+    watchModeTwice = 151,
+    watchModeWord = 152,
+    watchCountriesMissing = 153,
 };
 
 struct MessageTable {

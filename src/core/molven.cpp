@@ -78,7 +78,7 @@ base::StartResult Molven::readStartFiles() {
 }
 
 base::StartResult Molven::readWatchFiles() {
-    return alerts_.readWatchFiles(startFolder_, platform_.operatorCall(), platform_.alertCommandGiven());
+    return alerts_.readWatchFiles(startFolder_, platform_.operatorCall(), platform_.alertCommandGiven(), messages_);
 }
 
 base::StartResult Molven::openSerialPort() { return serial_.openConfiguredPort(); }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/start_result.h"
+#include "config/message_table.h"
 #include "watch/alert_rules.h"
 #include "watch/country_finder.h"
 
@@ -26,7 +27,8 @@ public:
     // for none), `wantCountries` whether the country of every alert is
     // wanted. On a refused WATCH.TXT: its fatal line, and the rules as
     // they were.
-    base::StartResult readWatchFiles(const std::string& folder, std::string_view ownCall, bool wantCountries);
+    base::StartResult readWatchFiles(const std::string& folder, std::string_view ownCall, bool wantCountries,
+                                     const config::MessageTable& messages);
 
     bool active() const { return rules_.active(); }
     const AlertRules& rules() const { return rules_; }

@@ -12,7 +12,7 @@ bool callCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= 
 
 }  // namespace
 
-std::optional<CallPattern> parseCallPattern(std::string_view written, std::string& fault) {
+std::optional<CallPattern> parseCallPattern(std::string_view written, PatternFault& fault) {
     std::string text;
     for (char c : written) text.push_back(base::upperAscii(c));
     CallPattern pattern;
@@ -21,15 +21,15 @@ std::optional<CallPattern> parseCallPattern(std::string_view written, std::strin
     const bool after = text.ends_with('*');
     if (after) text.pop_back();
     if (text.empty()) {
-        fault = "a * alone is no call";
+        fault = PatternFault::starAlone;
         return std::nullopt;
     }
     if (text.find('*') != std::string::npos) {
-        fault = "a * stands only before or after a call";
+        fault = PatternFault::starInside;
         return std::nullopt;
     }
     if (!std::all_of(text.begin(), text.end(), callCharacter)) {
-        fault = "a call holds letters, digits and / only";
+        fault = PatternFault::badCharacter;
         return std::nullopt;
     }
     if (before && after) {

@@ -28,9 +28,17 @@ struct CallPattern {
     bool operator==(const CallPattern&) const = default;
 };
 
+// Why a text is no pattern.
+enum class PatternFault : std::uint8_t {
+    none,
+    starAlone,     // "*" alone (or "**")
+    starInside,    // a "*" inside the call
+    badCharacter,  // a sign that is no letter, digit or "/"
+};
+
 // The pattern written as `written`; nothing, with `fault` saying why, when
 // it is none.
-std::optional<CallPattern> parseCallPattern(std::string_view written, std::string& fault);
+std::optional<CallPattern> parseCallPattern(std::string_view written, PatternFault& fault);
 
 // Whether `call` (upper case) matches.
 bool callMatches(const CallPattern& pattern, std::string_view call);

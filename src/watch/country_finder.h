@@ -20,8 +20,8 @@ public:
     virtual const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const = 0;
 };
 
-// The country table of COUNTRY.DAT at `path`; nothing, with `fault`
-// saying why, when the file cannot be read.
+// The country table of COUNTRY.DAT at `path`; nothing when the file is
+// not there (`fault` empty) or cannot be read (`fault` the system's words).
 std::unique_ptr<CountryFinder> readCountryTable(const std::string& path, std::string& fault);
 
 }  // namespace molven::watch

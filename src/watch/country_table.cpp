@@ -30,14 +30,11 @@ private:
 std::unique_ptr<CountryFinder> readCountryTable(const std::string& path, std::string& fault) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
-        fault = "COUNTRY.DAT is not there";
+        fault.clear();
         return nullptr;
     }
     country::CallTable table = country::CallTable::read(path, fault);
-    if (!fault.empty()) {
-        fault = "COUNTRY.DAT cannot be read: " + fault;
-        return nullptr;
-    }
+    if (!fault.empty()) return nullptr;
     return std::make_unique<CallTableFinder>(std::move(table));
 }
 

@@ -13,7 +13,17 @@ namespace {
 
 // Far longer than any entry; the rest of a longer line is not read.
 constexpr std::size_t lineChars = 200;
-constexpr std::string_view prefix = "*** WATCH.TXT line ";
+constexpr std::string_view prefix = "*** WATCH.TXT ";
+
+using config::Message;
+
+Message faultMessage(PatternFault fault) {
+    switch (fault) {
+    case PatternFault::starAlone: return Message::watchStarAlone;
+    case PatternFault::starInside: return Message::watchStarInside;
+    default: return Message::watchCallCharacters;
+    }
+}
 
 std::string upperCase(std::string_view text) {
     std::string upper(text);
@@ -49,8 +59,8 @@ std::optional<int> zoneNumber(std::string_view text, int highest) {
 // One entry's words, as they are read.
 class EntryReader {
 public:
-    EntryReader(const CountryFinder* countries, std::string_view countriesMissing)
-        : countries_(countries), countriesMissing_(countriesMissing) {}
+    EntryReader(const CountryFinder* countries, std::string_view countriesMissing, const config::MessageTable& messages)
+        : countries_(countries), countriesMissing_(countriesMissing), messages_(messages) {}
 
     // False, with `reason`, when the word refuses the line.
     bool readWord(std::string_view word) {
@@ -59,15 +69,15 @@ public:
         const std::string key = upperCase(word.substr(0, equals));
         const std::string_view value = word.substr(equals + 1);
         if (key == "COUNTRY") return readCountry(word, value);
-        if (key == "WAZ") return readZone(word, value, WatchEntry::Subject::waz, wazZones, "a WAZ zone is 1 to 40");
-        if (key == "ITU") return readZone(word, value, WatchEntry::Subject::itu, ituZones, "an ITU zone is 1 to 90");
+        if (key == "WAZ") return readZone(word, value, WatchEntry::Subject::waz, wazZones, Message::watchWazRange);
+        if (key == "ITU") return readZone(word, value, WatchEntry::Subject::itu, ituZones, Message::watchItuRange);
         if (key == "BANDS") return readBands(word, value);
         if (key == "MODE") return readMode(word, value);
-        return refuse(word, "unknown word (country=, waz=, itu=, bands=, mode=)");
+        return refuse(word, Message::watchUnknownWord);
     }
     // False, with `reason`, when the words make no entry.
     bool finish() {
-        if (!haveSubject_) return refuse({}, "no call, country or zone");
+        if (!haveSubject_) return refuse({}, Message::watchNoSubject);
         return true;
     }
 
@@ -75,35 +85,37 @@ public:
     std::string reason;
 
 private:
+    const std::string& text(Message m) const { return messages_.entry(m); }
+    bool refuse(std::string_view word, Message why) { return refuse(word, std::string_view(text(why))); }
     bool refuse(std::string_view word, std::string_view why) {
         reason = word.empty() ? std::string(why) : std::string(word) + " : " + std::string(why);
         return false;
     }
     bool takeSubject(std::string_view word, WatchEntry::Subject subject) {
-        if (haveSubject_) return refuse(word, "one call, country or zone to a line");
+        if (haveSubject_) return refuse(word, Message::watchTwoSubjects);
         haveSubject_ = true;
         entry.subject = subject;
         return true;
     }
     bool readCall(std::string_view word) {
-        std::string fault;
+        PatternFault fault = PatternFault::none;
         auto pattern = parseCallPattern(word, fault);
-        if (!pattern) return refuse(word, fault);
+        if (!pattern) return refuse(word, faultMessage(fault));
         if (!takeSubject(word, WatchEntry::Subject::call)) return false;
         entry.pattern = std::move(*pattern);
         return true;
     }
     bool readCountry(std::string_view word, std::string_view value) {
-        if (value.empty()) return refuse(word, "no country after country=");
+        if (value.empty()) return refuse(word, Message::watchNoCountry);
         if (countries_ == nullptr) return refuse(word, countriesMissing_);
         const country::CountryEntry* found = countries_->countryNamed(value);
-        if (found == nullptr) return refuse(word, "no such country or prefix in COUNTRY.DAT");
+        if (found == nullptr) return refuse(word, Message::watchCountryUnknown);
         if (!takeSubject(word, WatchEntry::Subject::country)) return false;
         entry.countryName = found->name;
         return true;
     }
     bool readZone(std::string_view word, std::string_view value, WatchEntry::Subject subject, int highest,
-                  std::string_view range) {
+                  Message range) {
         const auto zone = zoneNumber(value, highest);
         if (!zone) return refuse(word, range);
         if (countries_ == nullptr) return refuse(word, countriesMissing_);
@@ -112,24 +124,27 @@ private:
         return true;
     }
     bool readBands(std::string_view word, std::string_view value) {
-        if (entry.bands != 0) return refuse(word, "bands= once to a line");
-        if (value.empty()) return refuse(word, "no band after bands=");
+        if (entry.bands != 0) return refuse(word, Message::watchBandsTwice);
+        if (value.empty()) return refuse(word, Message::watchNoBand);
         while (!value.empty()) {
             const auto comma = value.find(',');
             const std::string_view name = value.substr(0, comma);
             const int band = decode::bandNamed(name);
-            if (band == 0) return refuse(word, std::string(name.empty() ? "an empty name" : name) + " is no band");
+            if (band == 0) {
+                const std::string named = name.empty() ? text(Message::watchEmptyBandName) : std::string(name);
+                return refuse(word, named + " " + text(Message::watchNotABand));
+            }
             entry.bands |= std::uint32_t{1} << band;
             if (comma == std::string_view::npos) break;
             value.remove_prefix(comma + 1);
-            if (value.empty()) return refuse(word, "no band after the last comma");
+            if (value.empty()) return refuse(word, Message::watchTrailingComma);
         }
         return true;
     }
     bool readMode(std::string_view word, std::string_view value) {
-        if (!entry.mode.empty()) return refuse(word, "mode= once to a line");
+        if (!entry.mode.empty()) return refuse(word, Message::watchModeTwice);
         if (value.empty() || !std::all_of(value.begin(), value.end(), wordCharacter)) {
-            return refuse(word, "a mode is one word of letters and digits");
+            return refuse(word, Message::watchModeWord);
         }
         entry.mode = upperCase(value);
         return true;
@@ -137,17 +152,19 @@ private:
 
     const CountryFinder* countries_;
     std::string_view countriesMissing_;
+    const config::MessageTable& messages_;
     bool haveSubject_ = false;
 };
 
 }  // namespace
 
-WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, std::string_view countriesMissing) {
+WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, std::string_view countriesMissing,
+                         const config::MessageTable& messages) {
     line = line.substr(0, line.find('#'));
     const std::vector<std::string_view> words = wordsOf(line);
     WatchLine result;
     if (words.empty()) return result;
-    EntryReader reader(countries, countriesMissing);
+    EntryReader reader(countries, countriesMissing, messages);
     bool good = true;
     for (std::string_view word : words) {
         good = reader.readWord(word);
@@ -297,7 +314,8 @@ bool WatchList::matches(const SpotFields& spot) const {
     return matchesCall(call, spot) || matchesCountry(call, spot);
 }
 
-WatchFile readWatchList(const std::string& path, const CountryFinder* countries, std::string_view countriesMissing) {
+WatchFile readWatchList(const std::string& path, const CountryFinder* countries, std::string_view countriesMissing,
+                        const config::MessageTable& messages) {
     WatchFile result;
     const config::TextFile file = config::readTextFile(path, lineChars);
     if (file.status == config::TextFile::Status::notFound) return result;
@@ -308,9 +326,10 @@ WatchFile readWatchList(const std::string& path, const CountryFinder* countries,
     }
     std::vector<WatchEntry> entries;
     for (std::size_t n = 0; n < file.lines.size(); ++n) {
-        WatchLine line = parseWatchLine(file.lines[n], countries, countriesMissing);
+        WatchLine line = parseWatchLine(file.lines[n], countries, countriesMissing, messages);
         if (line.kind == WatchLine::Kind::refused) {
-            result.fault = base::FatalLine{std::string(prefix) + std::to_string(n + 1) + " : " + line.reason};
+            result.fault = base::FatalLine{std::string(prefix) + messages.entry(Message::watchLineWord) + " " +
+                                           std::to_string(n + 1) + " : " + line.reason};
             return result;
         }
         if (line.kind == WatchLine::Kind::entry) entries.push_back(std::move(line.entry));

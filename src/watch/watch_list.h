@@ -33,6 +33,7 @@
 #pragma once
 
 #include "base/start_result.h"
+#include "config/message_table.h"
 #include "watch/call_pattern.h"
 #include "watch/country_finder.h"
 #include "watch/key_table.h"
@@ -71,8 +72,10 @@ struct WatchLine {
 };
 
 // Reads one line. `countries` is the country table, nothing when there is
-// none, `countriesMissing` then says why (for a line that needs it).
-WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, std::string_view countriesMissing);
+// none, `countriesMissing` then says why (for a line that needs it); the
+// reasons are entries of `messages`.
+WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, std::string_view countriesMissing,
+                         const config::MessageTable& messages);
 
 // Whether the remark holds `word` (upper case) as a word of its own:
 // letters and digits between characters that are neither, in any case.
@@ -141,6 +144,7 @@ struct WatchFile {
 };
 
 // Reads `path`. A file that is not there is no fault: there is no list.
-WatchFile readWatchList(const std::string& path, const CountryFinder* countries, std::string_view countriesMissing);
+WatchFile readWatchList(const std::string& path, const CountryFinder* countries, std::string_view countriesMissing,
+                        const config::MessageTable& messages);
 
 }  // namespace molven::watch

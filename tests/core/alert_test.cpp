@@ -70,7 +70,7 @@ struct AlertRig : DecodeRig {
         settings.soundOn = true;
         settings.bandEnabled[6] = false;  // 17 m
         EXPECT_FALSE(prepare());
-        EXPECT_FALSE(alerts.readWatchFiles(folder.path(), ownCall, true));
+        EXPECT_FALSE(alerts.readWatchFiles(folder.path(), ownCall, true, messages));
     }
     std::uint8_t attribute(config::ColourRole role) const { return spots.pairAttribute(role); }
 };

@@ -21,9 +21,9 @@ TEST(CallPattern, StarsBeforeAndAfterAndWhatEachMatches) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " against " + c.call);
-        std::string fault;
+        PatternFault fault = PatternFault::none;
         const auto pattern = parseCallPattern(c.pattern, fault);
-        ASSERT_TRUE(pattern) << fault;
+        ASSERT_TRUE(pattern);
         EXPECT_EQ(callMatches(*pattern, c.call), c.matches);
     }
 }
@@ -31,17 +31,15 @@ TEST(CallPattern, StarsBeforeAndAfterAndWhatEachMatches) {
 TEST(CallPattern, WhatIsNoPattern) {
     const struct {
         const char* written;
-        const char* fault;
+        PatternFault fault;
     } cases[] = {
-        {"*", "a * alone is no call"},
-        {"**", "a * alone is no call"},
-        {"3Y*0", "a * stands only before or after a call"},
-        {"VP8-PJ", "a call holds letters, digits and / only"},
-        {"VP8PJ!", "a call holds letters, digits and / only"},
+        {"*", PatternFault::starAlone},         {"**", PatternFault::starAlone},
+        {"3Y*0", PatternFault::starInside},     {"VP8-PJ", PatternFault::badCharacter},
+        {"VP8PJ!", PatternFault::badCharacter},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
-        std::string fault;
+        PatternFault fault = PatternFault::none;
         EXPECT_FALSE(parseCallPattern(c.written, fault));
         EXPECT_EQ(fault, c.fault);
     }

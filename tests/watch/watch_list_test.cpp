@@ -20,6 +20,12 @@ namespace {
 using testing::SmallCountries;
 using testing::TempFolder;
 
+// The reasons as the shipped MESSAGES.TXT gives them.
+const config::MessageTable& messages() {
+    static const config::MessageTable table = testing::shippedMessageTable();
+    return table;
+}
+
 std::uint32_t bandsOf(std::initializer_list<int> flags) {
     std::uint32_t bits = 0;
     for (int f : flags) bits |= std::uint32_t{1} << f;
@@ -64,7 +70,7 @@ TEST(WatchLine, EntriesAsTheyAreWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const WatchLine line = parseWatchLine(c.line, countries.table.get(), "");
+        const WatchLine line = parseWatchLine(c.line, countries.table.get(), "", messages());
         ASSERT_EQ(line.kind, c.kind) << line.reason;
         if (c.kind == WatchLine::Kind::entry) {
             EXPECT_EQ(line.entry, c.entry);
@@ -103,8 +109,8 @@ TEST(WatchLine, RefusedLinesSayWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const WatchLine line =
-            parseWatchLine(c.line, c.withCountries ? countries.table.get() : nullptr, "COUNTRY.DAT is not there");
+        const WatchLine line = parseWatchLine(c.line, c.withCountries ? countries.table.get() : nullptr,
+                                              "COUNTRY.DAT is not there", messages());
         EXPECT_EQ(line.kind, WatchLine::Kind::refused);
         EXPECT_EQ(line.reason, c.reason);
     }
@@ -124,7 +130,7 @@ SpotFields spot(std::string_view call, std::string_view frequency = "14025.0", s
 WatchList listOf(const std::vector<std::string>& lines, const CountryFinder* countries) {
     std::vector<WatchEntry> entries;
     for (const std::string& text : lines) {
-        WatchLine line = parseWatchLine(text, countries, "no table");
+        WatchLine line = parseWatchLine(text, countries, "no table", messages());
         EXPECT_EQ(line.kind, WatchLine::Kind::entry) << text << ": " << line.reason;
         entries.push_back(line.entry);
     }
@@ -201,20 +207,20 @@ TEST(AlertRules, OwnCallAlertsAsDxCallOrSpotter) {
 TEST(WatchFile, ReadWholeOrRefusedWithItsLine) {
     TempFolder folder;
     const std::string path = folder.file("WATCH.TXT");
-    const WatchFile none = readWatchList(path, nullptr, "");
+    const WatchFile none = readWatchList(path, nullptr, "", messages());
     EXPECT_FALSE(none.present);
     EXPECT_FALSE(none.fault);
     EXPECT_TRUE(none.list.empty());
 
     folder.write("WATCH.TXT", "# wanted\r\nVP8PJ\r\n\r\n3Y0* bands=20\r\n*/MM\n");
-    const WatchFile good = readWatchList(path, nullptr, "");
+    const WatchFile good = readWatchList(path, nullptr, "", messages());
     EXPECT_TRUE(good.present);
     ASSERT_FALSE(good.fault) << good.fault->text;
     EXPECT_EQ(good.list.size(), 3u);
     EXPECT_FALSE(good.list.needsCountries());
 
     folder.write("WATCH.TXT", "VP8PJ\r\n# next\r\n3Y0* bands=11\r\nK1ABC\r\n");
-    const WatchFile bad = readWatchList(path, nullptr, "");
+    const WatchFile bad = readWatchList(path, nullptr, "", messages());
     ASSERT_TRUE(bad.fault);
     EXPECT_EQ(bad.fault->text, "*** WATCH.TXT line 3 : bands=11 : 11 is no band");
     EXPECT_TRUE(bad.list.empty());
@@ -229,7 +235,7 @@ TEST(WatchFile, TheShippedExampleAndItsEntries) {
     std::string fault;
     const auto countries = readCountryTable(folder.file("COUNTRY.DAT"), fault);
     ASSERT_TRUE(countries) << fault;
-    const WatchFile shipped = readWatchList(folder.file("WATCH.TXT"), countries.get(), "");
+    const WatchFile shipped = readWatchList(folder.file("WATCH.TXT"), countries.get(), "", messages());
     ASSERT_FALSE(shipped.fault) << shipped.fault->text;
     EXPECT_TRUE(shipped.present);
     EXPECT_TRUE(shipped.list.empty());
@@ -242,7 +248,7 @@ TEST(WatchFile, TheShippedExampleAndItsEntries) {
         uncommented += examples.substr(at + 2, end - at - 2) + "\n";
     }
     folder.write("WATCH.TXT", uncommented);
-    const WatchFile entries = readWatchList(folder.file("WATCH.TXT"), countries.get(), "");
+    const WatchFile entries = readWatchList(folder.file("WATCH.TXT"), countries.get(), "", messages());
     ASSERT_FALSE(entries.fault) << entries.fault->text;
     EXPECT_EQ(entries.list.size(), 5u);
 }
