@@ -351,6 +351,12 @@ void LinuxPlatform::runDueTicks(Clock::time_point now) {
     }
 }
 
+void LinuxPlatform::timerHookChanged() {
+    timerSlack_ = 1;
+    dueTick_ = {};
+    nextTick_ = Clock::now() + tickPeriod;
+}
+
 // The due tick counts from the tick the hook last ran at, also when the
 // slack is said between ticks.
 void LinuxPlatform::setTimerSlack(std::uint16_t ticks) {

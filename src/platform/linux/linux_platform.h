@@ -109,11 +109,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    // A new hook starts with every tick on time.
-    void timerHookChanged() override {
-        timerSlack_ = 1;
-        dueTick_ = {};
-    }
+    // A new hook starts with every tick on time, its first a tick after
+    // now by the exact clock (the busy loop's coarse one may lag behind).
+    void timerHookChanged() override;
 
     // Takes terminal input, runs due timer ticks and device interrupts and
     // shows the screen; called at every poll and wait (`at` says which).
