@@ -236,17 +236,17 @@ void Uart16550::pace(const PcMachine& machine) {
         passesSeen_ = machine.passes();
         if (lossState_ == LossState::read) lossState_ = LossState::none;
         holding_ = machine.lastPassAfterWait() && takenSinceGrant_ > 0;
-        if (!holding_) grant();
+        if (!holding_) grant(drainPointAllowance);
     }
     if (machine.programRunning()) holding_ = true;
     if (machine.ticks() != ticksSeen_) {
         ticksSeen_ = machine.ticks();
-        if (holding_) grant();
+        if (holding_) grant(fifoSize);
     }
 }
 
-void Uart16550::grant() {
-    allowance_ = fifoSize;
+void Uart16550::grant(std::size_t bytes) {
+    allowance_ = bytes;
     takenSinceGrant_ = 0;
 }
 

@@ -26,8 +26,9 @@
 // Pacing. A real line brings one byte per character time while the main
 // loop drains the whole ring buffer on every pass, so the ring never fills
 // while the loop runs. The emulation keeps to that: between two drain
-// points at most one receive FIFO's worth (16 bytes) is taken from the
-// link. The UART cannot see the driver's ring buffer; it learns of the
+// points at most four receive FIFO fills (64 bytes, far below the ring's
+// high-water mark) are taken from the link, so that a busy node costs a
+// pass of the loop per 64 bytes rather than per 16. The UART cannot see the driver's ring buffer; it learns of the
 // drain points from the passes of the logic's loop that the machine counts
 // (pc_machine.h). A pass that did something ends, on the main screen, with
 // the ring drained; a pass that found nothing ends in a wait with the ring
@@ -185,7 +186,7 @@ private:
     std::size_t receiveCapacity() const { return (fcr_ & uart::FCR_ENABLE) ? fifoSize : 1; }
     // How much the link may still bring, from the passes and ticks of `machine`.
     void pace(const PcMachine& machine);
-    void grant();
+    void grant(std::size_t bytes);
     // DCD and its delta bit from the link's carrier and losses.
     void followCarrier();
     void receiveFromLink(PcMachine& machine);
@@ -194,6 +195,10 @@ private:
     bool mayReceive() const;
 
     static constexpr std::size_t fifoSize = ReceiveFifo::capacity;
+    // What the line may bring between two drain points of a running loop:
+    // a few FIFO fills, far below the ring's high-water mark, so that a
+    // busy node costs a pass of the loop per 64 bytes, not per 16.
+    static constexpr std::size_t drainPointAllowance = 4 * fifoSize;
     static constexpr std::array<std::size_t, 4> triggerLevels{1, 4, 8, 14};
 
     std::uint16_t base_;
@@ -223,7 +228,7 @@ private:
 
     // Pacing: bytes the link may still bring before the next drain point.
     std::uint8_t comNumber_ = 0;
-    std::size_t allowance_ = fifoSize;
+    std::size_t allowance_ = drainPointAllowance;
     std::size_t takenSinceGrant_ = 0;
     bool holding_ = false;  // a modal screen holds the loop: one FIFO's worth per tick
     std::uint64_t passesSeen_ = 0;

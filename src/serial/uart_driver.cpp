@@ -240,6 +240,23 @@ void SerialPort::plainReceiveHandler() {
     platform_.enableInterrupts();
 }
 
+bool SerialPort::keepRun(const std::uint8_t* bytes, std::size_t count) {
+    if (!softwareHandshake_) {
+        putRunIntoRing(bytes, count);
+        return count > 0;
+    }
+    bool lastKept = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        lastKept = bytes[i] != XOFF && bytes[i] != XON;
+        if (lastKept) {
+            putIntoRing(bytes[i]);
+        } else {
+            sendAllowed_ = bytes[i] == XON;
+        }
+    }
+    return lastKept;
+}
+
 void SerialPort::flowReceiveHandler() {
     in(LSR);
     std::array<std::uint8_t, receiveRun> run;
@@ -251,20 +268,7 @@ void SerialPort::flowReceiveHandler() {
         }
         const std::size_t got =
             platform_.inBytesWhileReady(base() + LSR, LSR_DR, base() + RBR, std::span(run.data(), length));
-        bool lastKept = got > 0;
-        if (!softwareHandshake_) {
-            putRunIntoRing(run.data(), got);
-        } else {
-            for (std::size_t i = 0; i < got; ++i) {
-                const std::uint8_t b = run[i];
-                lastKept = b != XOFF && b != XON;
-                if (lastKept) {
-                    putIntoRing(b);
-                } else {
-                    sendAllowed_ = b == XON;
-                }
-            }
-        }
+        const bool lastKept = keepRun(run.data(), got);
         // Only a run's last byte can reach the mark, and only a byte kept
         // in the ring stops the node.
         if (lastKept && byteCount_ >= highWaterMark) {

@@ -125,6 +125,9 @@ private:
     void endOfInterrupt();
     void putIntoRing(std::uint8_t b);
     void putRunIntoRing(const std::uint8_t* bytes, std::size_t count);
+    // Puts a run into the ring, in mode "S" without XON and XOFF, which
+    // say whether sending is allowed; whether the run's last byte was kept.
+    bool keepRun(const std::uint8_t* bytes, std::size_t count);
     void setRts();
     void clearRts();
     // The node, held at the high-water mark, is let go once nothing waits.

@@ -110,7 +110,8 @@ TEST(LinkPacing, ModalScreenFillsTheRingAsASlowWire) {
         p.fake.atIdle([&] { p.fake.pushKey(keyEsc); });
         p.fake.pushKey(keyUp);
         p.program->runPass();  // the view, until Esc
-        const std::size_t expectedFill = std::min<std::size_t>(16u * static_cast<std::size_t>(c.ticks), 4096u);
+        // The last pass before the hold brought its 64 bytes, each tick 16 more.
+        const std::size_t expectedFill = std::min<std::size_t>(48u + 16u * static_cast<std::size_t>(c.ticks), 4096u);
         if (c.mode == 'K') {
             EXPECT_EQ(fullest, expectedFill);
         } else {

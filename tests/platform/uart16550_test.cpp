@@ -282,7 +282,7 @@ TEST(Uart16550, LoopbackReturnsWhatIsWrittenAndRaisesNoInterrupt) {
     EXPECT_EQ(rig.pic->requests(0) & 0x10, 0x10);
 }
 
-// The line brings at most one FIFO's worth (16 bytes) between two drain
+// The line brings at most four FIFO fills (64 bytes) between two drain
 // points, which the UART learns from the polls of the logic's loop: each
 // pass polls for a key ("k"), then a mouse event ("m"), and drains; a pass
 // with nothing to do ends in a wait ("w"). Other calls (a delay, a tone:
@@ -298,13 +298,13 @@ TEST(Uart16550, LineIsPacedByTheMainLoopsPasses) {
         std::vector<Step> steps;
     };
     const Case cases[] = {
-        {"a FIFO's worth per pass", {{'k', 16}, {'m', 16}, {'k', 32}, {'m', 32}, {'k', 48}}},
-        {"delays and tones inside a pass bring nothing more", {{'k', 16}, {'o', 16}, {'m', 16}, {'o', 16}, {'k', 32}}},
+        {"64 bytes per pass", {{'k', 64}, {'m', 64}, {'k', 128}, {'m', 128}, {'k', 192}}},
+        {"delays and tones inside a pass bring nothing more", {{'k', 64}, {'o', 64}, {'m', 64}, {'o', 64}, {'k', 128}}},
         {"the wait after a pass that took bytes is no drain point: a modal screen holds the loop",
-         {{'k', 16}, {'m', 16}, {'w', 16}, {'w', 16}, {'k', 16}, {'m', 16}, {'w', 16}}},
+         {{'k', 64}, {'m', 64}, {'w', 64}, {'w', 64}, {'k', 64}, {'m', 64}, {'w', 64}}},
         {"while the loop is held, a FIFO's worth per tick",
-         {{'k', 16}, {'m', 16}, {'w', 16}, {'t', 32}, {'w', 32}, {'k', 32}, {'m', 32}, {'w', 32}, {'t', 48}}},
-        {"a pass with events ends the hold", {{'k', 16}, {'m', 16}, {'w', 16}, {'k', 16}, {'m', 16}, {'k', 32}}},
+         {{'k', 64}, {'m', 64}, {'w', 64}, {'t', 80}, {'w', 80}, {'k', 80}, {'m', 80}, {'w', 80}, {'t', 96}}},
+        {"a pass with events ends the hold", {{'k', 64}, {'m', 64}, {'w', 64}, {'k', 64}, {'m', 64}, {'k', 128}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,20 +338,20 @@ TEST(Uart16550, LineIsPacedByTheMainLoopsPasses) {
 }
 
 // A pass that found nothing waits; the bytes that arrive during the wait
-// are the next pass's, within the same FIFO's worth.
+// are the next pass's, within the same 64 bytes.
 TEST_F(ReceiveInterrupt, WaitAfterAPassThatFoundNothingIsADrainPoint) {
     auto& m = rig.platform.machine();
     rig.deliver();
     m.deliverInterrupts(Poll::wait);
     EXPECT_EQ(got, "");
-    rig.links[1]->feed(40, 'y');
+    rig.links[1]->feed(100, 'y');
     m.deliverInterrupts(Poll::wait);
-    EXPECT_EQ(got.size(), 16u);
+    EXPECT_EQ(got.size(), 64u);
     m.deliverInterrupts(Poll::key);
     m.deliverInterrupts(Poll::mouse);
-    EXPECT_EQ(got.size(), 16u);
+    EXPECT_EQ(got.size(), 64u);
     rig.deliver();
-    EXPECT_EQ(got.size(), 32u);
+    EXPECT_EQ(got.size(), 100u);
 }
 
 // A lost link: DCD goes off and stays off until MSR is read, however soon
