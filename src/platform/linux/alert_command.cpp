@@ -1,7 +1,8 @@
 #include "platform/linux/alert_command.h"
 
+#include "platform/linux/child_process.h"
+
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,16 +20,6 @@ bool AlertCommand::start(const std::vector<std::string>& fields) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<std::string> words = words_;
     words.insert(words.end(), fields.begin(), fields.end());
@@ -36,11 +27,9 @@ bool AlertCommand::start(const std::vector<std::string>& fields) {
     arguments.reserve(words.size() + 1);
     for (std::string& word : words) arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t pid = spawnInOwnGroup(arguments.data(), actions);
     posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return false;
+    if (pid < 0) return false;
     running_.push_back(pid);
     return true;
 }

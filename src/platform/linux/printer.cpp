@@ -1,5 +1,7 @@
 #include "platform/linux/printer.h"
 
+#include "platform/linux/child_process.h"
+
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -134,27 +136,15 @@ void Printer::startCommand() {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const int errorFd = openErrorFile();
     if (errorFd >= 0) posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<char*> arguments;
     for (std::string& word : binding_.command) arguments.push_back(word.data());
     arguments.push_back(nullptr);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t pid = spawnInOwnGroup(arguments.data(), actions);
     posix_spawn_file_actions_destroy(&actions);
     close(readEnd);
     if (errorFd >= 0) close(errorFd);
-    if (failed != 0) {
+    if (pid < 0) {
         close(writeEnd);
         return;
     }
