@@ -118,11 +118,7 @@ void SerialPort::hookInterrupt() {
     platform_.disableInterrupts();
     savedVector_ = platform_.interruptVector(entry.vector);
     savedMask_ = platform_.inByte(entry.commandPort + 1);
-    if (handshakeLetter_ == 'K') {
-        platform_.setInterruptVector(entry.vector, [this] { plainReceiveHandler(); });
-    } else {
-        platform_.setInterruptVector(entry.vector, [this] { flowReceiveHandler(); });
-    }
+    platform_.setInterruptVector(entry.vector, [this] { receiveHandler(); });
     platform_.outByte(entry.commandPort + 1, static_cast<std::uint8_t>(savedMask_ & ~entry.maskBit));
     // IRQ 1 lowest: the serial lines are served before the timer and the keyboard.
     platform_.outByte(PIC1_COMMAND, PIC_PRIORITY_AT_OPEN);
@@ -222,24 +218,6 @@ void SerialPort::releaseReceiver() {
     out(IER, IER_ERBFI);
 }
 
-void SerialPort::plainReceiveHandler() {
-    in(LSR);  // clears latched line errors; the value is not used
-    std::array<std::uint8_t, receiveRun> run;
-    for (;;) {
-        const std::size_t length = nextRunLength();
-        if (length == 0) {
-            holdReceiver();
-            break;
-        }
-        const std::size_t got =
-            platform_.inBytesWhileReady(base() + LSR, LSR_DR, base() + RBR, std::span(run.data(), length));
-        putRunIntoRing(run.data(), got);
-        if (got < length) break;  // the run ended on LSR without DR
-    }
-    endOfInterrupt();
-    platform_.enableInterrupts();
-}
-
 bool SerialPort::keepRun(const std::uint8_t* bytes, std::size_t count) {
     if (!softwareHandshake_) {
         putRunIntoRing(bytes, count);
@@ -257,8 +235,9 @@ bool SerialPort::keepRun(const std::uint8_t* bytes, std::size_t count) {
     return lastKept;
 }
 
-void SerialPort::flowReceiveHandler() {
-    in(LSR);
+void SerialPort::receiveHandler() {
+    in(LSR);  // clears latched line errors; the value is not used
+    const bool flowControl = hardwareHandshake_ || softwareHandshake_;
     std::array<std::uint8_t, receiveRun> run;
     for (;;) {
         const std::size_t length = nextRunLength();
@@ -270,13 +249,13 @@ void SerialPort::flowReceiveHandler() {
             platform_.inBytesWhileReady(base() + LSR, LSR_DR, base() + RBR, std::span(run.data(), length));
         const bool lastKept = keepRun(run.data(), got);
         // Only a run's last byte can reach the mark, and only a byte kept
-        // in the ring stops the node.
-        if (lastKept && byteCount_ >= highWaterMark) {
+        // in the ring stops the node (in a handshake mode).
+        if (flowControl && lastKept && byteCount_ >= highWaterMark) {
             if (hardwareHandshake_) clearRts();
             if (softwareHandshake_) sendByte(XOFF);
             receiveRunning_ = false;
         }
-        if (got < length) break;
+        if (got < length) break;  // the run ended on LSR without DR
     }
     endOfInterrupt();
     platform_.enableInterrupts();

@@ -139,8 +139,9 @@ private:
     void holdReceiver();
     // After a read: the ring has room again for a held receiver.
     void releaseReceiver();
-    void plainReceiveHandler();
-    void flowReceiveHandler();
+    // Takes what the UART holds into the ring, in runs; in the handshake
+    // modes it stops the node at the high-water mark.
+    void receiveHandler();
     // MSR, with a carrier loss it shows noted.
     std::uint8_t readModemStatus();
     // Waits, bounded, until the transmitter is empty; false when it stayed full.
