@@ -34,8 +34,9 @@ constexpr std::array<int, messageEntryCount + 1> maxLengths = {
     40, 50, 50, 50, 50, 50, 50, 30,          // 71-78
 };
 
-// The entries after the 78 that every file holds: the maximum length and
-// the program's own text of each, in file order (entry 79 first). Texts
+// The entries after the `messageEntryCount` that every file holds: the
+// maximum length and the program's own text of each, in file order
+// (`Message::logNotShown` first). Texts
 // follow the names of the files and steps they stand after, so that a
 // translation keeps a readable order.
 struct AddedEntry {

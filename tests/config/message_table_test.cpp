@@ -152,7 +152,7 @@ TEST(MessageTable, EntriesAreCutToTheirMaximumLengths) {
     EXPECT_EQ(result.table.entries[40], std::string(80, 'x'));
 }
 
-// An older file ends after entry 78: every added entry is the program's
+// An older file ends after the entries every file holds: each added entry is the program's
 // own text. A file that gives them (a translation) changes each; one that
 // stops part-way, or ends on an empty line, keeps the program's text for
 // the rest; a longer text is cut as any entry is.
