@@ -23,12 +23,12 @@ using platform::RecordFile;
 // A COUNTRY.DAT is a few hundred kB; a file far larger is not one.
 constexpr std::uint64_t largestFile = std::uint64_t{16} << 20;
 
-constexpr std::string_view blanks = " \t";
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
 }
 
 // A name or word as the table keeps it: upper case, "_" for every blank.
@@ -114,12 +114,13 @@ public:
 private:
     void enterCountry(std::string_view dataLine);
     static void enter(Index& index, std::string_view key, std::uint32_t entry) {
-        index.emplace(std::string(key), entry);
+        index.addFirst(key, entry);
     }
 
     CallTable& table_;
     bool inGroup_ = false;
     std::vector<std::string> prefixes_, morePrefixes_, notPrefixes_, fullCalls_;
+    std::vector<std::string> enteredPrefixes_;  // the call prefixes of every country so far
 };
 
 void CallTable::Builder::takeLine(std::string_view line) {
@@ -137,6 +138,11 @@ void CallTable::Builder::takeLine(std::string_view line) {
 
 void CallTable::Builder::finish() {
     inGroup_ = false;  // prefix lines that run to the end of the file have no country
+    for (const auto& prefix : enteredPrefixes_) {
+        for (std::size_t length = 1; length < prefix.size(); ++length) {
+            table_.callPrefixes_.addFirst(std::string_view(prefix).substr(0, length), stem);
+        }
+    }
 }
 
 // A country whose data line cannot be read still takes its prefixes and
@@ -159,6 +165,7 @@ void CallTable::Builder::enterCountry(std::string_view dataLine) {
     }
     for (const auto& prefix : morePrefixes_) {
         enter(table_.callPrefixes_, prefix, index);
+        enteredPrefixes_.push_back(prefix);
         table_.longestCallPrefix_ = std::max(table_.longestCallPrefix_, prefix.size());
     }
     for (const auto& call : fullCalls_) enter(table_.fullCalls_, call, index);
@@ -192,16 +199,27 @@ CallTable CallTable::fromText(std::string_view text) {
     return table;
 }
 
-const CountryEntry* CallTable::find(const Index& index, std::string_view key) const {
-    const auto found = index.find(key);
-    return found == index.end() || found->second == noEntry ? nullptr : &entries_[found->second];
+const CountryEntry* CallTable::found(const std::uint32_t* index) const {
+    return index == nullptr || *index == noEntry || *index == stem ? nullptr : &entries_[*index];
 }
 
+const CountryEntry* CallTable::find(const Index& index, std::string_view key) const {
+    return found(index.find(key));
+}
+
+// The prefixes are tried from the shortest, each hash made from the one
+// before, until one is neither a call prefix nor the beginning of one.
 const CountryEntry* CallTable::longestPrefix(std::string_view call) const {
-    for (std::size_t length = std::min(call.size(), longestCallPrefix_); length > 0; --length) {
-        if (const auto* entry = find(callPrefixes_, call.substr(0, length))) return entry;
+    const std::size_t longest = std::min(call.size(), longestCallPrefix_);
+    const CountryEntry* longestFound = nullptr;
+    std::uint64_t hash = base::emptyKeyHash;
+    for (std::size_t length = 1; length <= longest; ++length) {
+        hash = base::keyHashStep(hash, call[length - 1]);
+        const std::uint32_t* index = callPrefixes_.find(call.substr(0, length), hash);
+        if (index == nullptr) break;
+        if (const auto* entry = found(index)) longestFound = entry;
     }
-    return nullptr;
+    return longestFound;
 }
 
 namespace {
@@ -217,12 +235,16 @@ struct CallParts {
 
 CallParts partsOf(std::string_view call) {
     CallParts cut;
-    for (const auto part : entriesOf(call, '/')) {
-        if (cut.count == cut.parts.size() || call.front() == '/') {
-            cut.noCountry = true;
-            return cut;
+    for (std::string_view rest = call; !rest.empty();) {
+        const auto stop = std::min(rest.find('/'), rest.size());
+        if (stop > 0) {
+            if (cut.count == cut.parts.size() || call.front() == '/') {
+                cut.noCountry = true;
+                return cut;
+            }
+            cut.parts[cut.count++] = rest.substr(0, stop);
         }
-        cut.parts[cut.count++] = part;
+        rest.remove_prefix(std::min(stop + 1, rest.size()));
     }
     while (cut.count > 1) {
         const auto last = cut.parts[cut.count - 1];
@@ -274,6 +296,8 @@ const CountryEntry* CallTable::countryOfCall(std::string_view call) const {
     std::transform(call.begin(), call.end(), upper.begin(), base::upperAscii);
     const std::string_view key(upper.data(), call.size());
     if (const auto* entry = find(fullCalls_, key)) return entry;
+    // Most calls are in one part: their longest prefix decides.
+    if (key.find('/') == std::string_view::npos) return longestPrefix(key);
     return countryOfParts(key);
 }
 

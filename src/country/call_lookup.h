@@ -44,14 +44,13 @@
 // name tells whether two entries are one country.
 #pragma once
 
+#include "base/text_table.h"
 #include "country/country_file.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace molven::country {
@@ -79,20 +78,27 @@ public:
     // search); nothing when none does.
     const CountryEntry* countryOfPrefix(std::string_view prefix) const;
 
+    // The entries, numbered from 0 in file order; every entry a lookup
+    // gives is one of them.
     std::size_t countries() const { return entries_.size(); }
+    const CountryEntry& country(std::size_t number) const { return entries_[number]; }
+    std::size_t numberOf(const CountryEntry& entry) const { return static_cast<std::size_t>(&entry - entries_.data()); }
     std::size_t fullCalls() const { return fullCalls_.size(); }
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
     // Keys to an index of `entries_`, or to `noEntry`: a country whose data
-    // line cannot be read.
-    using Index = std::unordered_map<std::string, std::uint32_t, TextHash, std::equal_to<>>;
+    // line cannot be read. Most calls looked up are in no `fullCalls_`, and
+    // most of a call's prefixes are none: the table turns those away first.
+    using Index = base::TextTable<std::uint32_t>;
     static constexpr std::uint32_t noEntry = 0xFFFFFFFF;
+    // `callPrefixes_` also holds every beginning of a call prefix ("V" and
+    // "VP" of "VP8"), as a stem that gives no country: a call's prefixes
+    // are tried from the shortest, and the first that is neither a call
+    // prefix nor a stem ends the search.
+    static constexpr std::uint32_t stem = 0xFFFFFFFE;
 
     class Builder;
+    const CountryEntry* found(const std::uint32_t* index) const;
     const CountryEntry* find(const Index& index, std::string_view key) const;
     const CountryEntry* longestPrefix(std::string_view call) const;
     const CountryEntry* countryOfParts(std::string_view call) const;

@@ -2,6 +2,10 @@
 
 #include "base/ascii.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 namespace molven::watch {
 
 void AlertRules::setOwnCall(std::string_view call) {
@@ -9,13 +13,27 @@ void AlertRules::setOwnCall(std::string_view call) {
     for (char c : withoutSsid(call)) ownCall_.push_back(base::upperAscii(c));
 }
 
+namespace {
+
+// Whether `call`, in any letter case, is the operator's own (`own`, upper case).
+bool isOwnCallInAnyCase(std::string_view call, std::string_view own) {
+    if (call.size() < own.size()) return false;
+    std::array<char, 64> buffer{};
+    std::string longer;
+    char* upper = buffer.data();
+    if (call.size() > buffer.size()) {
+        longer.resize(call.size());
+        upper = longer.data();
+    }
+    std::transform(call.begin(), call.end(), upper, base::upperAscii);
+    return isOwnCall({upper, call.size()}, own);
+}
+
+}  // namespace
+
 AlertReason AlertRules::alertFor(const SpotFields& spot) const {
-    if (!ownCall_.empty()) {
-        std::string call;
-        std::string spotter;
-        for (char c : spot.call) call.push_back(base::upperAscii(c));
-        for (char c : spot.spotter) spotter.push_back(base::upperAscii(c));
-        if (isOwnCall(call, ownCall_) || isOwnCall(spotter, ownCall_)) return AlertReason::ownCall;
+    if (!ownCall_.empty() && (isOwnCallInAnyCase(spot.call, ownCall_) || isOwnCallInAnyCase(spot.spotter, ownCall_))) {
+        return AlertReason::ownCall;
     }
     return list_.matches(spot) ? AlertReason::watchEntry : AlertReason::none;
 }

@@ -18,6 +18,11 @@ public:
     // Nothing when no country has the call.
     virtual const country::CountryEntry* countryOfCall(std::string_view call) const = 0;
     virtual const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const = 0;
+    // The entries of the table, numbered from 0; every entry the two
+    // questions give is one of them.
+    virtual std::size_t countryCount() const = 0;
+    virtual const country::CountryEntry& countryAt(std::size_t number) const = 0;
+    virtual std::size_t numberOf(const country::CountryEntry& entry) const = 0;
 };
 
 // The country table of COUNTRY.DAT at `path`; nothing when the file is

@@ -20,6 +20,9 @@ public:
     const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const override {
         return table_.countryNamed(nameOrPrefix);
     }
+    std::size_t countryCount() const override { return table_.countries(); }
+    const country::CountryEntry& countryAt(std::size_t number) const override { return table_.country(number); }
+    std::size_t numberOf(const country::CountryEntry& entry) const override { return table_.numberOf(entry); }
 
 private:
     country::CallTable table_;

@@ -1,5 +1,6 @@
 #include "watch/spot_fields.h"
 
+#include "base/blanks.h"
 #include "base/record_layout.h"
 #include "decode/band_table.h"
 #include "decode/spot_line.h"
@@ -13,27 +14,28 @@ using Spot = base::SpotRecordLayout;
 constexpr std::string_view lineHead = "DX de ";
 constexpr std::size_t timeWidth = 5;
 
-// The word of `text` that begins at or after `at`, and where it ends.
+// The word of `text` that begins at or after `at`, and where it ends. The
+// words of a spot line are short and a few blanks apart: plain loops.
 std::string_view wordFrom(std::string_view text, std::size_t& at) {
-    while (at < text.size() && text[at] == ' ') ++at;
-    const std::size_t from = at;
-    while (at < text.size() && text[at] != ' ') ++at;
-    return text.substr(from, at - from);
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* from = begin + at;
+    while (from < end && *from == ' ') ++from;
+    const char* stop = from;
+    while (stop < end && *stop != ' ') ++stop;
+    at = static_cast<std::size_t>(stop - begin);
+    return {from, static_cast<std::size_t>(stop - from)};
 }
 
 // Columns `first` (from 1) for `width` characters of `text`, as far as it reaches.
 std::string_view columnsOf(std::string_view text, std::size_t first, std::size_t width) {
     if (first == 0 || text.size() < first) return {};
-    return trimmed(text.substr(first - 1, width));
+    return trimmed({text.data() + first - 1, std::min(width, text.size() - first + 1)});
 }
 
 }  // namespace
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
+std::string_view trimmed(std::string_view text) { return base::trimBlanks(text); }
 
 SpotFields spotFieldsOfLine(std::string_view line) { return spotFieldsOfLine(line, decode::bandNumberOfLine(line)); }
 

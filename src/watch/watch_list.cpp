@@ -198,6 +198,21 @@ bool remarkHoldsWord(std::string_view remark, std::string_view word) {
 WatchList::WatchList(std::vector<WatchEntry> entries, const CountryFinder* countries)
     : entries_(std::move(entries)), countries_(countries) {
     for (std::uint32_t at = 0; at < entries_.size(); ++at) index(at);
+    if (needsCountries_ && countries_ != nullptr) indexCountries();
+}
+
+void WatchList::indexCountries() {
+    byCountry_.resize(countries_->countryCount());
+    const auto zone = [](int z, int highest) { return z >= 1 && z <= highest ? static_cast<std::size_t>(z) : 0; };
+    for (std::size_t n = 0; n < byCountry_.size(); ++n) {
+        const country::CountryEntry& country = countries_->countryAt(n);
+        Indexes& listed = byCountry_[n];
+        if (const Indexes* named = countryNames_.find(country.name)) listed = *named;
+        const Indexes& waz = waz_[zone(country.wazZone, wazZones)];
+        const Indexes& itu = itu_[zone(country.ituZone, ituZones)];
+        listed.insert(listed.end(), waz.begin(), waz.end());
+        listed.insert(listed.end(), itu.begin(), itu.end());
+    }
 }
 
 void WatchList::index(std::uint32_t at) {
@@ -217,8 +232,8 @@ void WatchList::index(std::uint32_t at) {
             suffixLengths_ |= std::uint64_t{1} << std::min(text.size(), longest);
             break;
         case CallPattern::Shape::inside:
-            insides_[static_cast<unsigned char>(text.front())].push_back(at);
-            anyInside_ = true;
+            insides_.add(text, at);
+            insideLengths_ |= std::uint64_t{1} << std::min(text.size(), longest);
             break;
         }
         break;
@@ -248,61 +263,51 @@ bool WatchList::anyTakes(const Indexes* candidates, const SpotFields& spot) cons
 }
 
 // The hashes of the call's prefixes, and of its suffixes read backwards,
-// each made one character from the last.
+// each made from the one before: a length that no entry lists costs one
+// step of the hash. The texts inside the call the same from each of its
+// characters, as far as the longest listed.
 bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const {
     const std::size_t n = call.size();
-    std::array<std::uint64_t, longestCall + 1> prefixHash{};
-    prefixHash[0] = KeyTable::emptyHash;
-    for (std::size_t k = 0; k < n; ++k) prefixHash[k + 1] = KeyTable::hashStep(prefixHash[k], call[k]);
-    if (anyTakes(wholeCalls_.find(call, prefixHash[n]), spot)) return true;
-    for (std::uint64_t lengths = prefixLengths_; lengths != 0; lengths &= lengths - 1) {
-        const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
-        if (length <= n && anyTakes(prefixes_.find(call.substr(0, length), prefixHash[length]), spot)) return true;
+    std::uint64_t hash = KeyTable::emptyHash;
+    for (std::size_t length = 1; length <= n; ++length) {
+        hash = KeyTable::hashStep(hash, call[length - 1]);
+        if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
+            return true;
+        }
     }
+    if (anyTakes(wholeCalls_.find(call, hash), spot)) return true;
     if (suffixLengths_ != 0) {
         std::array<char, longestCall> backwards{};
-        std::uint64_t hash = KeyTable::emptyHash;
-        std::array<std::uint64_t, longestCall + 1> suffixHash{};
-        for (std::size_t k = 0; k < n; ++k) {
-            backwards[k] = call[n - 1 - k];
-            hash = KeyTable::hashStep(hash, backwards[k]);
-            suffixHash[k + 1] = hash;
-        }
-        for (std::uint64_t lengths = suffixLengths_; lengths != 0; lengths &= lengths - 1) {
-            const auto length = static_cast<std::size_t>(std::countr_zero(lengths));
-            if (length > n) break;
-            if (anyTakes(suffixes_.find({backwards.data(), length}, suffixHash[length]), spot)) return true;
+        hash = KeyTable::emptyHash;
+        for (std::size_t length = 1; length <= n; ++length) {
+            backwards[length - 1] = call[n - length];
+            hash = KeyTable::hashStep(hash, backwards[length - 1]);
+            if ((suffixLengths_ >> length & 1) != 0 &&
+                anyTakes(suffixes_.find({backwards.data(), length}, hash), spot)) {
+                return true;
+            }
         }
     }
-    if (!anyInside_) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        for (const std::uint32_t at : insides_[static_cast<unsigned char>(call[k])]) {
-            if (call.substr(k).starts_with(entries_[at].pattern.text) && takes(entries_[at], spot)) return true;
+    if (insideLengths_ == 0) return false;
+    const auto shortest = static_cast<std::size_t>(std::countr_zero(insideLengths_));
+    const auto longest = static_cast<std::size_t>(63 - std::countl_zero(insideLengths_));
+    for (std::size_t from = 0; from + shortest <= n; ++from) {
+        const std::size_t reach = std::min(longest, n - from);
+        hash = KeyTable::emptyHash;
+        for (std::size_t length = 1; length <= reach; ++length) {
+            hash = KeyTable::hashStep(hash, call[from + length - 1]);
+            if ((insideLengths_ >> length & 1) != 0 && anyTakes(insides_.find(call.substr(from, length), hash), spot)) {
+                return true;
+            }
         }
     }
     return false;
-}
-
-const country::CountryEntry* WatchList::countryOf(std::string_view call, std::uint64_t hash) const {
-    if (countryCache_.empty()) countryCache_.resize(countryCacheSize);
-    CachedCountry& cached = countryCache_[hash % countryCacheSize];
-    if (cached.hash != hash || cached.call != call) {
-        cached.hash = hash;
-        cached.call = std::string(call);
-        cached.country = countries_->countryOfCall(call);
-    }
-    return cached.country;
 }
 
 bool WatchList::matchesCountry(std::string_view call, const SpotFields& spot) const {
-    if (!needsCountries_ || countries_ == nullptr) return false;
-    const country::CountryEntry* found = countryOf(call, KeyTable::hashOf(call));
-    if (found == nullptr) return false;
-    if (anyTakes(countryNames_.find(found->name), spot)) return true;
-    const auto zone = [](int z, int highest) { return z >= 1 && z <= highest ? static_cast<std::size_t>(z) : 0; };
-    if (const std::size_t z = zone(found->wazZone, wazZones); z != 0 && anyTakes(&waz_[z], spot)) return true;
-    if (const std::size_t z = zone(found->ituZone, ituZones); z != 0 && anyTakes(&itu_[z], spot)) return true;
-    return false;
+    if (byCountry_.empty()) return false;
+    const country::CountryEntry* found = countries_->countryOfCall(call);
+    return found != nullptr && anyTakes(&byCountry_[countries_->numberOf(*found)], spot);
 }
 
 bool WatchList::matches(const SpotFields& spot) const {

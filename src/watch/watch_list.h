@@ -25,11 +25,10 @@
 // entries, so the entries are indexed by what they look for: whole calls,
 // prefixes and suffixes in key tables (key_table.h; one look-up for each
 // length of prefix or suffix that some entry lists, the hashes of all of
-// them made in one pass over the call), patterns with a "*" on both sides
-// by their first character, countries by name, zones by number. The
-// call's country is looked up only when some entry needs it, and kept for
-// the call's next spot in a small cache: a DX station is spotted again and
-// again, and the country table's look-up is the dearest step.
+// them made in one pass over the call; the texts inside a call the same
+// from each of its characters), and for each entry of the country table the
+// entries that name its country or zones. The call's country is looked up
+// only when some entry needs it.
 #pragma once
 
 #include "base/start_result.h"
@@ -100,40 +99,33 @@ private:
     using Indexes = KeyTable::Indexes;
     // The longest call looked at; a longer one matches nothing.
     static constexpr std::size_t longestCall = 32;
-    // One call and its country, as the country table gave it.
-    struct CachedCountry {
-        std::uint64_t hash = 0;
-        std::string call;
-        const country::CountryEntry* country = nullptr;
-    };
-    static constexpr std::size_t countryCacheSize = 1024;
 
     void index(std::uint32_t at);
+    void indexCountries();
     // Whether the entry takes the spot's band and remark.
     static bool takes(const WatchEntry& entry, const SpotFields& spot);
     // Whether an entry of `candidates` does (none: no).
     bool anyTakes(const Indexes* candidates, const SpotFields& spot) const;
     bool matchesCall(std::string_view call, const SpotFields& spot) const;
     bool matchesCountry(std::string_view call, const SpotFields& spot) const;
-    const country::CountryEntry* countryOf(std::string_view call, std::uint64_t hash) const;
 
     std::vector<WatchEntry> entries_;
     const CountryFinder* countries_ = nullptr;
     KeyTable wholeCalls_;
     KeyTable prefixes_;
     KeyTable suffixes_;  // each suffix written backwards
-    // Patterns with a "*" on both sides, by the first character of their text.
-    std::array<Indexes, 256> insides_{};
-    bool anyInside_ = false;
-    // The lengths of the prefixes and suffixes listed: bit n for length n.
+    KeyTable insides_;  // the texts of patterns with a "*" on both sides
+    // The lengths of the prefixes, suffixes and insides listed: bit n for length n.
     std::uint64_t prefixLengths_ = 0;
     std::uint64_t suffixLengths_ = 0;
+    std::uint64_t insideLengths_ = 0;
     KeyTable countryNames_;
     std::array<Indexes, wazZones + 1> waz_{};
     std::array<Indexes, ituZones + 1> itu_{};
+    // For each entry of the country table (by its number), the watch
+    // entries that name its country or one of its zones.
+    std::vector<Indexes> byCountry_;
     bool needsCountries_ = false;
-    // Calls looked up lately, by their hash; the one state matching keeps.
-    mutable std::vector<CachedCountry> countryCache_;
 };
 
 // What reading WATCH.TXT came to.
