@@ -1,9 +1,12 @@
-// Blanks around the fields of a fixed-column line: a spot line is mostly
-// blanks between its words, so they are passed eight at a time. These run
-// on every spot the watch list looks at.
+// Blanks around the fields of a fixed-column line. A spot line's words
+// are short and a few blanks apart, so a loop that stops at each word's
+// end is mostly mispredicted branches: these look at eight bytes at once
+// and find the first (or last) byte that is, or is not, a blank in one
+// step. They run on every spot the watch list looks at.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -11,25 +14,61 @@
 namespace molven::base {
 
 namespace blanks_detail {
-inline constexpr std::uint64_t eightBlanks = 0x2020202020202020ull;
-inline bool eightBlanksAt(const char* at) {
+
+static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+
+inline constexpr std::uint64_t eachByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
+
+inline std::uint64_t wordAt(const char* at) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
-    return word == eightBlanks;
+    return word;
 }
+
+// The high bit of each byte of `word` that is a blank, and no other bit.
+inline std::uint64_t blankBytes(std::uint64_t word) {
+    const std::uint64_t x = word ^ eachByte(' ');
+    const std::uint64_t low7 = eachByte(0x7F);
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+inline std::uint64_t otherBytes(std::uint64_t word) { return ~blankBytes(word) & eachByte(0x80); }
+
 }  // namespace blanks_detail
 
 // The first place at or after `at` that holds no blank; the end when none does.
 inline std::size_t skipBlanks(std::string_view text, std::size_t at) {
-    while (at + 8 <= text.size() && blanks_detail::eightBlanksAt(text.data() + at)) at += 8;
+    for (; at + 8 <= text.size(); at += 8) {
+        if (const auto others = blanks_detail::otherBytes(blanks_detail::wordAt(text.data() + at)); others != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(others)) / 8;
+        }
+    }
     while (at < text.size() && text[at] == ' ') ++at;
+    return at;
+}
+
+// The first blank at or after `at`; the end when there is none.
+inline std::size_t nextBlank(std::string_view text, std::size_t at) {
+    for (; at + 8 <= text.size(); at += 8) {
+        if (const auto blanks = blanks_detail::blankBytes(blanks_detail::wordAt(text.data() + at)); blanks != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(blanks)) / 8;
+        }
+    }
+    while (at < text.size() && text[at] != ' ') ++at;
     return at;
 }
 
 // `text` without blanks (spaces) at either end.
 inline std::string_view trimBlanks(std::string_view text) {
     text.remove_prefix(std::min(skipBlanks(text, 0), text.size()));
-    while (text.size() >= 8 && blanks_detail::eightBlanksAt(text.data() + text.size() - 8)) text.remove_suffix(8);
+    while (text.size() >= 8) {
+        const auto others = blanks_detail::otherBytes(blanks_detail::wordAt(text.data() + text.size() - 8));
+        if (others != 0) {
+            text.remove_suffix(static_cast<std::size_t>(std::countl_zero(others)) / 8);
+            return text;
+        }
+        text.remove_suffix(8);
+    }
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     return text;
 }

@@ -14,17 +14,11 @@ using Spot = base::SpotRecordLayout;
 constexpr std::string_view lineHead = "DX de ";
 constexpr std::size_t timeWidth = 5;
 
-// The word of `text` that begins at or after `at`, and where it ends. The
-// words of a spot line are short and a few blanks apart: plain loops.
+// The word of `text` that begins at or after `at`, and where it ends.
 std::string_view wordFrom(std::string_view text, std::size_t& at) {
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const char* from = begin + at;
-    while (from < end && *from == ' ') ++from;
-    const char* stop = from;
-    while (stop < end && *stop != ' ') ++stop;
-    at = static_cast<std::size_t>(stop - begin);
-    return {from, static_cast<std::size_t>(stop - from)};
+    const std::size_t from = base::skipBlanks(text, at);
+    at = base::nextBlank(text, from);
+    return text.substr(from, at - from);
 }
 
 // Columns `first` (from 1) for `width` characters of `text`, as far as it reaches.

@@ -201,17 +201,46 @@ WatchList::WatchList(std::vector<WatchEntry> entries, const CountryFinder* count
     if (needsCountries_ && countries_ != nullptr) indexCountries();
 }
 
+namespace {
+
+constexpr std::uint32_t noBandBit = 1;  // band flags start at 1
+
+// The bit of the spot's band among an entry's bands, or of no band.
+std::uint32_t bandBit(int band) {
+    return band > 0 && band < 32 ? std::uint32_t{1} << band : noBandBit;
+}
+
+// The bands an entry takes, no band among them when it names none.
+std::uint32_t bandsTaken(const WatchEntry& entry) { return entry.bands == 0 ? ~std::uint32_t{0} : entry.bands; }
+
+}  // namespace
+
+void WatchList::CountryWatch::add(const WatchEntry& entry) {
+    if (entry.mode.empty()) {
+        everyRemarkBands |= bandsTaken(entry);
+        return;
+    }
+    for (auto& [mode, bands] : modeBands) {
+        if (mode == entry.mode) {
+            bands |= bandsTaken(entry);
+            return;
+        }
+    }
+    modeBands.emplace_back(entry.mode, bandsTaken(entry));
+}
+
 void WatchList::indexCountries() {
     byCountry_.resize(countries_->countryCount());
     const auto zone = [](int z, int highest) { return z >= 1 && z <= highest ? static_cast<std::size_t>(z) : 0; };
     for (std::size_t n = 0; n < byCountry_.size(); ++n) {
         const country::CountryEntry& country = countries_->countryAt(n);
-        Indexes& listed = byCountry_[n];
-        if (const Indexes* named = countryNames_.find(country.name)) listed = *named;
-        const Indexes& waz = waz_[zone(country.wazZone, wazZones)];
-        const Indexes& itu = itu_[zone(country.ituZone, ituZones)];
-        listed.insert(listed.end(), waz.begin(), waz.end());
-        listed.insert(listed.end(), itu.begin(), itu.end());
+        CountryWatch& watch = byCountry_[n];
+        const auto addAll = [&](const Indexes& listed) {
+            for (const std::uint32_t at : listed) watch.add(entries_[at]);
+        };
+        if (const Indexes* named = countryNames_.find(country.name)) addAll(*named);
+        addAll(waz_[zone(country.wazZone, wazZones)]);
+        addAll(itu_[zone(country.ituZone, ituZones)]);
     }
 }
 
@@ -265,26 +294,32 @@ bool WatchList::anyTakes(const Indexes* candidates, const SpotFields& spot) cons
 // The hashes of the call's prefixes, and of its suffixes read backwards,
 // each made from the one before: a length that no entry lists costs one
 // step of the hash. The texts inside the call the same from each of its
-// characters, as far as the longest listed.
+// characters, as far as the longest listed. Each search is left out where
+// the first two characters begin no key of its table.
 bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const {
     const std::size_t n = call.size();
-    std::uint64_t hash = KeyTable::emptyHash;
-    for (std::size_t length = 1; length <= n; ++length) {
-        hash = KeyTable::hashStep(hash, call[length - 1]);
-        if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
-            return true;
+    if (wholeCalls_.mayBegin(call) || prefixes_.mayBegin(call)) {
+        std::uint64_t hash = KeyTable::emptyHash;
+        for (std::size_t length = 1; length <= n; ++length) {
+            hash = KeyTable::hashStep(hash, call[length - 1]);
+            if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
+                return true;
+            }
         }
+        if (anyTakes(wholeCalls_.find(call, hash), spot)) return true;
     }
-    if (anyTakes(wholeCalls_.find(call, hash), spot)) return true;
     if (suffixLengths_ != 0) {
         std::array<char, longestCall> backwards{};
-        hash = KeyTable::emptyHash;
-        for (std::size_t length = 1; length <= n; ++length) {
-            backwards[length - 1] = call[n - length];
-            hash = KeyTable::hashStep(hash, backwards[length - 1]);
-            if ((suffixLengths_ >> length & 1) != 0 &&
-                anyTakes(suffixes_.find({backwards.data(), length}, hash), spot)) {
-                return true;
+        std::reverse_copy(call.begin(), call.end(), backwards.begin());
+        const std::string_view reversed(backwards.data(), n);
+        if (suffixes_.mayBegin(reversed)) {
+            std::uint64_t hash = KeyTable::emptyHash;
+            for (std::size_t length = 1; length <= n; ++length) {
+                hash = KeyTable::hashStep(hash, reversed[length - 1]);
+                if ((suffixLengths_ >> length & 1) != 0 &&
+                    anyTakes(suffixes_.find(reversed.substr(0, length), hash), spot)) {
+                    return true;
+                }
             }
         }
     }
@@ -292,11 +327,13 @@ bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const
     const auto shortest = static_cast<std::size_t>(std::countr_zero(insideLengths_));
     const auto longest = static_cast<std::size_t>(63 - std::countl_zero(insideLengths_));
     for (std::size_t from = 0; from + shortest <= n; ++from) {
-        const std::size_t reach = std::min(longest, n - from);
-        hash = KeyTable::emptyHash;
+        const std::string_view rest = call.substr(from);
+        if (!insides_.mayBegin(rest)) continue;
+        const std::size_t reach = std::min(longest, rest.size());
+        std::uint64_t hash = KeyTable::emptyHash;
         for (std::size_t length = 1; length <= reach; ++length) {
-            hash = KeyTable::hashStep(hash, call[from + length - 1]);
-            if ((insideLengths_ >> length & 1) != 0 && anyTakes(insides_.find(call.substr(from, length), hash), spot)) {
+            hash = KeyTable::hashStep(hash, rest[length - 1]);
+            if ((insideLengths_ >> length & 1) != 0 && anyTakes(insides_.find(rest.substr(0, length), hash), spot)) {
                 return true;
             }
         }
@@ -307,7 +344,13 @@ bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const
 bool WatchList::matchesCountry(std::string_view call, const SpotFields& spot) const {
     if (byCountry_.empty()) return false;
     const country::CountryEntry* found = countries_->countryOfCall(call);
-    return found != nullptr && anyTakes(&byCountry_[countries_->numberOf(*found)], spot);
+    if (found == nullptr) return false;
+    const CountryWatch& watch = byCountry_[countries_->numberOf(*found)];
+    const std::uint32_t bit = bandBit(spot.band);
+    if ((watch.everyRemarkBands & bit) != 0) return true;
+    return std::any_of(watch.modeBands.begin(), watch.modeBands.end(), [&](const auto& modeBands) {
+        return (modeBands.second & bit) != 0 && remarkHoldsWord(spot.remark, modeBands.first);
+    });
 }
 
 bool WatchList::matches(const SpotFields& spot) const {

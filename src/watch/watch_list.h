@@ -122,9 +122,18 @@ private:
     KeyTable countryNames_;
     std::array<Indexes, wazZones + 1> waz_{};
     std::array<Indexes, ituZones + 1> itu_{};
-    // For each entry of the country table (by its number), the watch
-    // entries that name its country or one of its zones.
-    std::vector<Indexes> byCountry_;
+    // What the watch entries that name a country or one of its zones take
+    // of its spots, merged: the bands (bit 0 for a spot in no band) on which
+    // they take every spot, and for each mode word the bands on which they
+    // take a spot whose remark holds it. So a spot's remark is read once
+    // for each word, however many entries name it.
+    struct CountryWatch {
+        std::uint32_t everyRemarkBands = 0;
+        std::vector<std::pair<std::string, std::uint32_t>> modeBands;
+        void add(const WatchEntry& entry);
+    };
+    // By the number of the entry in the country table.
+    std::vector<CountryWatch> byCountry_;
     bool needsCountries_ = false;
 };
 

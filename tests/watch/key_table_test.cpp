@@ -1,6 +1,8 @@
 // The key table of the watch list: every key listed is found with its
 // indexes in the order they were added, through growth of the table, and
-// texts that are no key (a prefix of one, one character more) are not.
+// texts that are no key (a prefix of one, one character more) are not;
+// and a text is turned away by its first two characters only when no key
+// begins with them.
 #include "watch/key_table.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,29 @@ TEST(KeyTable, KeysFoundThroughGrowthOthersNot) {
     for (char c : key(42)) hash = KeyTable::hashStep(hash, c);
     EXPECT_EQ(hash, KeyTable::hashOf(key(42)));
     EXPECT_NE(table.find(key(42), hash), nullptr);
+}
+
+TEST(KeyTable, TurnsAwayTextsByTheirFirstTwoCharacters) {
+    KeyTable table;
+    EXPECT_FALSE(table.mayBegin("VP8PJ"));
+    table.add("VP8", 0);
+    table.add("/MM", 1);
+    for (const char* text : {"VP8", "VP8PJ", "VP", "/MM", "/M/DL1ABC"}) EXPECT_TRUE(table.mayBegin(text)) << text;
+    // Every other pair of the letters, digits and "/" of a call, and the texts too short for one.
+    const std::string signs = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
+    for (char first : signs) {
+        for (char second : signs) {
+            const std::string pair{first, second};
+            if (pair == "VP" || pair == "/M") continue;
+            EXPECT_FALSE(table.mayBegin(pair + "X")) << pair;
+        }
+    }
+    EXPECT_FALSE(table.mayBegin("V"));
+    EXPECT_FALSE(table.mayBegin(""));
+    // A key of one character may begin any text.
+    table.add("K", 2);
+    EXPECT_TRUE(table.mayBegin("ZZ9ZZ"));
+    EXPECT_TRUE(table.mayBegin("Z"));
 }
 
 }  // namespace
