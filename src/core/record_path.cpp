@@ -39,14 +39,13 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     bandAccepted_ = !isSpot(kind) || decode::bandEnabled(band, m_.settings);
     if (!bandAccepted_) return;
     ++acceptedCount_;
-    watch::SpotFields fields;
-    const bool alerts = spotAlerts(kind, currentRecord, band, fields);
+    const bool alerts = spotAlerts(kind, currentRecord, band);
     // Shown: a new spot-list line, drawn unless terminal mode covers the
     // window. The bell and the printer hold the loop while the screen is
     // shown, so with either on the new line is drawn before them.
     if (alerts) {
         m_.spotList.appendSpotLine(currentRecord, config::ColourRole::alert);
-        raiseAlert(fields);
+        raiseAlert(watch::spotFieldsOfLine(currentRecord, band));
     } else {
         m_.spotList.appendSpotLine(currentRecord, kind);
     }
@@ -73,11 +72,9 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
     }
 }
 
-bool RecordPath::spotAlerts(RecordKind kind, const std::string& currentRecord, int band,
-                            watch::SpotFields& fields) const {
+bool RecordPath::spotAlerts(RecordKind kind, const std::string& currentRecord, int band) const {
     if (!isSpot(kind) || !m_.alerts.active()) return false;
-    fields = watch::spotFieldsOfLine(currentRecord, band);
-    return m_.alerts.alertFor(fields) != watch::AlertReason::none;
+    return m_.alerts.alertFor(watch::spotFieldsForMatching(currentRecord, band)) != watch::AlertReason::none;
 }
 
 void RecordPath::raiseAlert(const watch::SpotFields& fields) {

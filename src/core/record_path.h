@@ -89,8 +89,8 @@ public:
 
 private:
     // Whether the accepted spot alerts; `band` is its band.
-    bool spotAlerts(base::RecordKind kind, const std::string& currentRecord, int band, watch::SpotFields& fields) const;
-    // The count one up, and the alert command started.
+    bool spotAlerts(base::RecordKind kind, const std::string& currentRecord, int band) const;
+    // The count one up, and the alert command started with the spot's fields.
     void raiseAlert(const watch::SpotFields& fields);
     // `hash` is the record's textHash.
     void isDuplicate(const base::RecentRecords& history, const std::string& currentRecord, std::uint64_t hash);

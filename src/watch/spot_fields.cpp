@@ -33,9 +33,12 @@ std::string_view trimmed(std::string_view text) { return base::trimBlanks(text);
 
 SpotFields spotFieldsOfLine(std::string_view line) { return spotFieldsOfLine(line, decode::bandNumberOfLine(line)); }
 
+namespace {
+
 // The spotter's ":" gives where the later fields stand (spot_line.h), so
-// the line is searched for it once.
-SpotFields spotFieldsOfLine(std::string_view line, int band) {
+// the line is searched for it once. Only `whole` trims the remark and
+// reads the time.
+SpotFields fieldsOfLine(std::string_view line, int band, bool whole) {
     SpotFields fields;
     if (!line.starts_with(lineHead)) return fields;
     const std::size_t colon = line.find(':', lineHead.size());
@@ -50,11 +53,20 @@ SpotFields spotFieldsOfLine(std::string_view line, int band) {
     const std::size_t offset = moved ? colonColumn - decode::usualColonColumn : 0;
     const std::size_t remarkColumn = std::max(decode::usualSpotColumns.remark + offset, at + 1);
     const std::size_t timeColumn = decode::usualSpotColumns.time + offset;
-    if (timeColumn > remarkColumn) fields.remark = columnsOf(line, remarkColumn, timeColumn - remarkColumn);
-    fields.time = columnsOf(line, timeColumn, timeWidth);
     fields.band = band;
+    if (timeColumn > remarkColumn && line.size() >= remarkColumn) {
+        fields.remark = line.substr(remarkColumn - 1, timeColumn - remarkColumn);
+        if (whole) fields.remark = trimmed(fields.remark);
+    }
+    if (whole) fields.time = columnsOf(line, timeColumn, timeWidth);
     return fields;
 }
+
+}  // namespace
+
+SpotFields spotFieldsOfLine(std::string_view line, int band) { return fieldsOfLine(line, band, true); }
+
+SpotFields spotFieldsForMatching(std::string_view line, int band) { return fieldsOfLine(line, band, false); }
 
 SpotFields spotFieldsOfLogRecord(std::string_view text) {
     SpotFields fields;

@@ -30,6 +30,9 @@ struct SpotFields {
 SpotFields spotFieldsOfLine(std::string_view line);
 // The same, with its band already known (the band check has read it).
 SpotFields spotFieldsOfLine(std::string_view line, int band);
+// What matching asks of every spot, for less: the same, but the remark
+// with the blanks around it (its words are what counts) and no time.
+SpotFields spotFieldsForMatching(std::string_view line, int band);
 // The fields of a spot log record's text (at most 79 characters).
 SpotFields spotFieldsOfLogRecord(std::string_view text);
 

@@ -47,6 +47,14 @@ TEST(SpotFields, OfDisplayLines) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectFields(spotFieldsOfLine(c.line), c.fields);
+        // What matching reads: the same call, spotter and band, the remark
+        // with its blanks, and no time.
+        const SpotFields matching = spotFieldsForMatching(c.line, c.fields.band);
+        EXPECT_EQ(matching.call, c.fields.call);
+        EXPECT_EQ(matching.spotter, c.fields.spotter);
+        EXPECT_EQ(trimmed(matching.remark), c.fields.remark);
+        EXPECT_EQ(matching.band, c.fields.band);
+        EXPECT_EQ(matching.time, "");
     }
 }
 
