@@ -5,33 +5,18 @@
 // step. They run on every spot the watch list looks at.
 #pragma once
 
+#include "base/byte_words.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace molven::base {
 
 namespace blanks_detail {
 
-static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
-
-inline constexpr std::uint64_t eachByte(std::uint8_t b) { return 0x0101010101010101ull * b; }
-
-inline std::uint64_t wordAt(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// The high bit of each byte of `word` that is a blank, and no other bit.
-inline std::uint64_t blankBytes(std::uint64_t word) {
-    const std::uint64_t x = word ^ eachByte(' ');
-    const std::uint64_t low7 = eachByte(0x7F);
-    return ~(((x & low7) + low7) | x | low7);
-}
-
+inline std::uint64_t blankBytes(std::uint64_t word) { return bytesEqualTo(word, ' '); }
 inline std::uint64_t otherBytes(std::uint64_t word) { return ~blankBytes(word) & eachByte(0x80); }
 
 }  // namespace blanks_detail
@@ -39,8 +24,8 @@ inline std::uint64_t otherBytes(std::uint64_t word) { return ~blankBytes(word) &
 // The first place at or after `at` that holds no blank; the end when none does.
 inline std::size_t skipBlanks(std::string_view text, std::size_t at) {
     for (; at + 8 <= text.size(); at += 8) {
-        if (const auto others = blanks_detail::otherBytes(blanks_detail::wordAt(text.data() + at)); others != 0) {
-            return at + static_cast<std::size_t>(std::countr_zero(others)) / 8;
+        if (const auto others = blanks_detail::otherBytes(wordAt(text.data() + at)); others != 0) {
+            return at + firstByteOf(others);
         }
     }
     while (at < text.size() && text[at] == ' ') ++at;
@@ -50,8 +35,8 @@ inline std::size_t skipBlanks(std::string_view text, std::size_t at) {
 // The first blank at or after `at`; the end when there is none.
 inline std::size_t nextBlank(std::string_view text, std::size_t at) {
     for (; at + 8 <= text.size(); at += 8) {
-        if (const auto blanks = blanks_detail::blankBytes(blanks_detail::wordAt(text.data() + at)); blanks != 0) {
-            return at + static_cast<std::size_t>(std::countr_zero(blanks)) / 8;
+        if (const auto blanks = blanks_detail::blankBytes(wordAt(text.data() + at)); blanks != 0) {
+            return at + firstByteOf(blanks);
         }
     }
     while (at < text.size() && text[at] != ' ') ++at;
@@ -62,7 +47,7 @@ inline std::size_t nextBlank(std::string_view text, std::size_t at) {
 inline std::string_view trimBlanks(std::string_view text) {
     text.remove_prefix(std::min(skipBlanks(text, 0), text.size()));
     while (text.size() >= 8) {
-        const auto others = blanks_detail::otherBytes(blanks_detail::wordAt(text.data() + text.size() - 8));
+        const auto others = blanks_detail::otherBytes(wordAt(text.data() + text.size() - 8));
         if (others != 0) {
             text.remove_suffix(static_cast<std::size_t>(std::countl_zero(others)) / 8);
             return text;
