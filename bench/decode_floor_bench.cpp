@@ -2,8 +2,10 @@
 // floor of `grep -c 'DX de'` over the same bytes in a file: the CPU time of
 // the whole decoding chain and record path over the CPU time of the grep
 // child, start-up included. The bytes go in as the main loop takes them,
-// in drains with the spot window drawn after each: 16 bytes, what the line
-// delivers per pass of the loop while it keeps up, or 4096, a ring buffer
+// in drains with the spot window drawn after each: 64 bytes, what the line
+// delivers per pass of the loop while it keeps up (serial/uart16550.h's
+// pacing: four fills of the FIFO between two drain points); 16, one fill,
+// what it delivers while a screen holds the loop; or 4096, a ring buffer
 // full (a backlog after the loop was held).
 #include "../tests/support/decode_rig.h"
 #include "node_stream.h"
@@ -74,6 +76,7 @@ void BM_DecodeAgainstGrep(benchmark::State& state) {
 BENCHMARK(BM_DecodeAgainstGrep)
     ->ArgName("drain")
     ->Arg(16)
+    ->Arg(64)
     ->Arg(4096)
     ->UseManualTime()
     ->Iterations(21)

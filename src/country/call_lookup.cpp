@@ -100,6 +100,13 @@ bool isAwaySign(std::string_view part) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The signs of a call, which their six low bits tell apart.
+constexpr std::string_view callSigns = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
+bool isCallSign(char c) { return (c >= 'A' && c <= 'Z') || isDigit(c) || c == '/'; }
+std::size_t pairOf(char first, char second) {
+    return (static_cast<std::size_t>(first) & 63) << 6 | (static_cast<std::size_t>(second) & 63);
+}
+
 }  // namespace
 
 // Gathers the lines of one country (its prefix and rule lines) until its
@@ -141,6 +148,25 @@ void CallTable::Builder::finish() {
     for (const auto& prefix : enteredPrefixes_) {
         for (std::size_t length = 1; length < prefix.size(); ++length) {
             table_.callPrefixes_.addFirst(std::string_view(prefix).substr(0, length), stem);
+        }
+    }
+    table_.pairCountries_.assign(pairCount, noEntry);
+    table_.pairGoesOn_.assign(pairCount, false);
+    const auto countryOf = [&](std::string_view prefix) {
+        const std::uint32_t* index = table_.callPrefixes_.find(prefix);
+        return index == nullptr || *index == stem ? noEntry : *index;
+    };
+    for (const char first : callSigns) {
+        for (const char second : callSigns) {
+            const std::array<char, 2> pair{first, second};
+            const std::size_t at = pairOf(first, second);
+            const std::uint32_t two = countryOf({pair.data(), 2});
+            table_.pairCountries_[at] = two != noEntry ? two : countryOf({pair.data(), 1});
+        }
+    }
+    for (const auto& prefix : enteredPrefixes_) {
+        if (prefix.size() > 2 && isCallSign(prefix[0]) && isCallSign(prefix[1])) {
+            table_.pairGoesOn_[pairOf(prefix[0], prefix[1])] = true;
         }
     }
 }
@@ -213,7 +239,15 @@ const CountryEntry* CallTable::longestPrefix(std::string_view call) const {
     const std::size_t longest = std::min(call.size(), longestCallPrefix_);
     const CountryEntry* longestFound = nullptr;
     std::uint64_t hash = base::emptyKeyHash;
-    for (std::size_t length = 1; length <= longest; ++length) {
+    std::size_t length = 1;
+    if (longest >= 2 && isCallSign(call[0]) && isCallSign(call[1]) && !pairCountries_.empty()) {
+        const std::size_t pair = pairOf(call[0], call[1]);
+        longestFound = found(&pairCountries_[pair]);
+        if (!pairGoesOn_[pair]) return longestFound;
+        hash = base::keyHashStep(base::keyHashStep(hash, call[0]), call[1]);
+        length = 3;
+    }
+    for (; length <= longest; ++length) {
         hash = base::keyHashStep(hash, call[length - 1]);
         const std::uint32_t* index = callPrefixes_.find(call.substr(0, length), hash);
         if (index == nullptr) break;

@@ -109,6 +109,13 @@ private:
     Index fullCalls_;
     Index names_;  // upper-case names and first words, "_" for blanks
     std::size_t longestCallPrefix_ = 0;
+    // For a call that begins with two signs of a call (letters, digits,
+    // "/", told apart by their six low bits): the country its first one or
+    // two characters give, and whether a longer call prefix begins with
+    // them, so that the search starts at its third character.
+    static constexpr std::size_t pairCount = 64 * 64;
+    std::vector<std::uint32_t> pairCountries_;  // `noEntry` for none
+    std::vector<bool> pairGoesOn_;
 };
 
 }  // namespace molven::country

@@ -1,6 +1,7 @@
 #include "watch/watch_list.h"
 
 #include "base/ascii.h"
+#include "base/byte_words.h"
 #include "config/text_file.h"
 #include "decode/band_table.h"
 
@@ -181,16 +182,32 @@ WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, 
     return result;
 }
 
+// The places where the word's first character stands (in either case),
+// eight bytes at a time; each is then held against the word and the
+// characters around it.
 bool remarkHoldsWord(std::string_view remark, std::string_view word) {
+    if (word.empty() || word.size() > remark.size()) return false;
+    const auto upper = static_cast<std::uint8_t>(word.front());
+    const auto lower = static_cast<std::uint8_t>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
+    const auto holdsAt = [&](std::size_t from) {
+        if (from > 0 && wordCharacter(remark[from - 1])) return false;
+        const std::size_t end = from + word.size();
+        if (end > remark.size() || (end < remark.size() && wordCharacter(remark[end]))) return false;
+        for (std::size_t k = 1; k < word.size(); ++k) {
+            if (base::upperAscii(remark[from + k]) != word[k]) return false;
+        }
+        return true;
+    };
     std::size_t at = 0;
-    while (at < remark.size()) {
-        while (at < remark.size() && !wordCharacter(remark[at])) ++at;
-        const std::size_t from = at;
-        while (at < remark.size() && wordCharacter(remark[at])) ++at;
-        if (at - from != word.size()) continue;
-        bool same = true;
-        for (std::size_t k = 0; k < word.size() && same; ++k) same = base::upperAscii(remark[from + k]) == word[k];
-        if (same) return true;
+    for (; at + 8 <= remark.size(); at += 8) {
+        const std::uint64_t bytes = base::wordAt(remark.data() + at);
+        for (std::uint64_t found = base::bytesEqualTo(bytes, upper) | base::bytesEqualTo(bytes, lower); found != 0;
+             found &= found - 1) {
+            if (holdsAt(at + base::firstByteOf(found))) return true;
+        }
+    }
+    for (; at < remark.size(); ++at) {
+        if (base::upperAscii(remark[at]) == word.front() && holdsAt(at)) return true;
     }
     return false;
 }

@@ -205,6 +205,44 @@ TEST(WatchList, WhatTheEntriesMatch) {
     }
 }
 
+// The mode word as a word of its own, against the plain reading (words
+// are the runs of letters and digits), at every place of remarks that put
+// it at their start and end, at each side of an eight-byte boundary, in
+// either case, inside longer words and beside other signs.
+TEST(RemarkHoldsWord, AgreesWithReadingTheRemarkWordByWord) {
+    const auto plain = [](std::string_view remark, std::string_view word) {
+        const auto isWordCharacter = [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        };
+        std::string current;
+        for (std::size_t at = 0; at <= remark.size(); ++at) {
+            if (at < remark.size() && isWordCharacter(remark[at])) {
+                current += static_cast<char>(remark[at] >= 'a' && remark[at] <= 'z' ? remark[at] - 32 : remark[at]);
+                continue;
+            }
+            if (current == word) return true;
+            current.clear();
+        }
+        return false;
+    };
+    const std::string fillers[] = {"", " ", "x", "CW", "cwt", "-", "\xE9", "1", "        ", "QSX 2 up/"};
+    const std::string words[] = {"CW", "FT8", "RTTY", "C", "8"};
+    for (const std::string& word : words) {
+        for (const std::string& before : fillers) {
+            for (const std::string& after : fillers) {
+                for (std::size_t pad = 0; pad < 10; ++pad) {
+                    std::string lower = word;
+                    for (char& c : lower) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+                    for (const std::string& middle : {word, lower, word + "x", "/" + lower + "/"}) {
+                        const std::string remark = std::string(pad, ' ') + before + middle + after;
+                        EXPECT_EQ(remarkHoldsWord(remark, word), plain(remark, word)) << remark << " / " << word;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The rules with the operator's own call: as DX call or as spotter, with
 // no watch entry at all.
 TEST(AlertRules, OwnCallAlertsAsDxCallOrSpotter) {
