@@ -182,6 +182,22 @@ WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, 
     return result;
 }
 
+namespace {
+
+// Whether `word` (upper case) stands at `from` of `remark` as a word of its
+// own; its first character is known to be there.
+bool holdsWordAt(std::string_view remark, std::string_view word, std::size_t from) {
+    if (from > 0 && wordCharacter(remark[from - 1])) return false;
+    const std::size_t end = from + word.size();
+    if (end > remark.size() || (end < remark.size() && wordCharacter(remark[end]))) return false;
+    for (std::size_t k = 1; k < word.size(); ++k) {
+        if (base::upperAscii(remark[from + k]) != word[k]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // The places where the word's first character stands (in either case),
 // eight bytes at a time; each is then held against the word and the
 // characters around it.
@@ -189,25 +205,16 @@ bool remarkHoldsWord(std::string_view remark, std::string_view word) {
     if (word.empty() || word.size() > remark.size()) return false;
     const auto upper = static_cast<std::uint8_t>(word.front());
     const auto lower = static_cast<std::uint8_t>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
-    const auto holdsAt = [&](std::size_t from) {
-        if (from > 0 && wordCharacter(remark[from - 1])) return false;
-        const std::size_t end = from + word.size();
-        if (end > remark.size() || (end < remark.size() && wordCharacter(remark[end]))) return false;
-        for (std::size_t k = 1; k < word.size(); ++k) {
-            if (base::upperAscii(remark[from + k]) != word[k]) return false;
-        }
-        return true;
-    };
     std::size_t at = 0;
     for (; at + 8 <= remark.size(); at += 8) {
         const std::uint64_t bytes = base::wordAt(remark.data() + at);
         for (std::uint64_t found = base::bytesEqualTo(bytes, upper) | base::bytesEqualTo(bytes, lower); found != 0;
              found &= found - 1) {
-            if (holdsAt(at + base::firstByteOf(found))) return true;
+            if (holdsWordAt(remark, word, at + base::firstByteOf(found))) return true;
         }
     }
     for (; at < remark.size(); ++at) {
-        if (base::upperAscii(remark[at]) == word.front() && holdsAt(at)) return true;
+        if (base::upperAscii(remark[at]) == word.front() && holdsWordAt(remark, word, at)) return true;
     }
     return false;
 }
@@ -314,36 +321,42 @@ bool WatchList::anyTakes(const Indexes* candidates, const SpotFields& spot) cons
 // characters, as far as the longest listed. Each search is left out where
 // the first two characters begin no key of its table.
 bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const {
-    const std::size_t n = call.size();
-    if (wholeCalls_.mayBegin(call) || prefixes_.mayBegin(call)) {
-        std::uint64_t hash = KeyTable::emptyHash;
-        for (std::size_t length = 1; length <= n; ++length) {
-            hash = KeyTable::hashStep(hash, call[length - 1]);
-            if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
-                return true;
-            }
-        }
-        if (anyTakes(wholeCalls_.find(call, hash), spot)) return true;
-    }
-    if (suffixLengths_ != 0) {
-        std::array<char, longestCall> backwards{};
-        std::reverse_copy(call.begin(), call.end(), backwards.begin());
-        const std::string_view reversed(backwards.data(), n);
-        if (suffixes_.mayBegin(reversed)) {
-            std::uint64_t hash = KeyTable::emptyHash;
-            for (std::size_t length = 1; length <= n; ++length) {
-                hash = KeyTable::hashStep(hash, reversed[length - 1]);
-                if ((suffixLengths_ >> length & 1) != 0 &&
-                    anyTakes(suffixes_.find(reversed.substr(0, length), hash), spot)) {
-                    return true;
-                }
-            }
+    return matchesPrefixOrWhole(call, spot) || matchesSuffix(call, spot) || matchesInside(call, spot);
+}
+
+bool WatchList::matchesPrefixOrWhole(std::string_view call, const SpotFields& spot) const {
+    if (!wholeCalls_.mayBegin(call) && !prefixes_.mayBegin(call)) return false;
+    std::uint64_t hash = KeyTable::emptyHash;
+    for (std::size_t length = 1; length <= call.size(); ++length) {
+        hash = KeyTable::hashStep(hash, call[length - 1]);
+        if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
+            return true;
         }
     }
+    return anyTakes(wholeCalls_.find(call, hash), spot);
+}
+
+bool WatchList::matchesSuffix(std::string_view call, const SpotFields& spot) const {
+    if (suffixLengths_ == 0) return false;
+    std::array<char, longestCall> backwards{};
+    std::reverse_copy(call.begin(), call.end(), backwards.begin());
+    const std::string_view reversed(backwards.data(), call.size());
+    if (!suffixes_.mayBegin(reversed)) return false;
+    std::uint64_t hash = KeyTable::emptyHash;
+    for (std::size_t length = 1; length <= reversed.size(); ++length) {
+        hash = KeyTable::hashStep(hash, reversed[length - 1]);
+        if ((suffixLengths_ >> length & 1) != 0 && anyTakes(suffixes_.find(reversed.substr(0, length), hash), spot)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool WatchList::matchesInside(std::string_view call, const SpotFields& spot) const {
     if (insideLengths_ == 0) return false;
     const auto shortest = static_cast<std::size_t>(std::countr_zero(insideLengths_));
     const auto longest = static_cast<std::size_t>(63 - std::countl_zero(insideLengths_));
-    for (std::size_t from = 0; from + shortest <= n; ++from) {
+    for (std::size_t from = 0; from + shortest <= call.size(); ++from) {
         const std::string_view rest = call.substr(from);
         if (!insides_.mayBegin(rest)) continue;
         const std::size_t reach = std::min(longest, rest.size());

@@ -107,6 +107,9 @@ private:
     // Whether an entry of `candidates` does (none: no).
     bool anyTakes(const Indexes* candidates, const SpotFields& spot) const;
     bool matchesCall(std::string_view call, const SpotFields& spot) const;
+    bool matchesPrefixOrWhole(std::string_view call, const SpotFields& spot) const;
+    bool matchesSuffix(std::string_view call, const SpotFields& spot) const;
+    bool matchesInside(std::string_view call, const SpotFields& spot) const;
     bool matchesCountry(std::string_view call, const SpotFields& spot) const;
 
     std::vector<WatchEntry> entries_;

@@ -39,7 +39,7 @@ TEST(Blanks, ScansAgreeWithThePlainLoopsEverywhere) {
         "       X       ",
         "        X        ",
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
-        std::string("A\xA0 B\x00 C!  \x80\xFF  ", 16),
+        std::string("A\xA0 B\x00 C!  \x80\xFF  ", 14),
         std::string("\xA0\xA0\xA0\xA0\xA0\xA0\xA0\xA0 \x20\x21", 11),
         "a                b",
         "               a                ",
