@@ -120,8 +120,9 @@ constexpr std::array<AddedEntry, addedEntryCount> addedEntries = {{
     {60, "mode= once to a line"},                                  // 151
     {60, "a mode is one word of letters and digits"},              // 152
     {60, "COUNTRY.DAT is not there"},                              // 153
+    {14, "watch list"},                                            // 154
 }};
-static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::watchCountriesMissing));
+static_assert(messageEntryCount + addedEntries.size() == static_cast<std::size_t>(Message::helpWatchList));
 
 constexpr std::string_view titleKeys = "F2=SH/D (F4=cs F5=QRG F6=rem F7=fm)  F3=SH/W  F9=sh   F10=SH/COUNTRY";
 

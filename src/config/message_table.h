@@ -23,7 +23,7 @@ namespace molven::config {
 // The entries every MESSAGES.TXT must hold.
 inline constexpr int messageEntryCount = 78;
 // The entries after them, each with its text in the program.
-inline constexpr int addedEntryCount = 75;
+inline constexpr int addedEntryCount = 76;
 // All entries the program reads.
 inline constexpr int messageTableSize = messageEntryCount + addedEntryCount;
 
@@ -187,6 +187,7 @@ enum class Message : int {
     watchModeTwice = 151,
     watchModeWord = 152,
     watchCountriesMissing = 153,
+    helpWatchList = 154,  // after "F8 : SHOW/DX ", on the line of F3
 };
 
 struct MessageTable {

@@ -72,7 +72,8 @@ std::vector<HelpLine> helpLines(const config::MessageTable& m, bool rigKeys) {
         {11, std::string("PgUp(") + upArrow + upArrow + "): " + scrollBack + " (" + e(Message::helpPageBack) + ")"},
         {12, "Home    : " + scrollBack + " (" + e(Message::helpOldest) + ")"},
         {13, "F2      : SHOW/DX (" + e(Message::helpBrowse) + ")"},
-        {14, "F3      : SHOW/WWV"},
+        // F8 shares the line of F3, as the page has no row to spare.
+        {14, "F3      : SHOW/WWV            F8      : SHOW/DX " + e(Message::helpWatchList)},
         {15, "F4      : SHOW/DX " + e(Message::helpByCall)},
         {16, "F5      : SHOW/DX " + e(Message::helpByBand)},
         {17, "F6      : SHOW/DX " + e(Message::helpByRemark)},

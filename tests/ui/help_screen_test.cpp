@@ -82,7 +82,7 @@ TEST_F(HelpScreenTest, ThePageCellByCell) {
         "PgUp(\x18\x18): Scroll-back (one page back)",
         "Home    : Scroll-back (oldest spots)",
         "F2      : SHOW/DX (browse the spot log)",
-        "F3      : SHOW/WWV",
+        "F3      : SHOW/WWV            F8      : SHOW/DX watch list",
         "F4      : SHOW/DX by DX call sign; *DL finds DL inside a call",
         "F5      : SHOW/DX by band (frequency in MHz)",
         "F6      : SHOW/DX by a word of the remark",
