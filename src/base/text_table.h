@@ -27,6 +27,33 @@ constexpr std::uint64_t keyHash(std::string_view text) {
     return hash;
 }
 
+// A set of hashes that may give a wrong yes, never a wrong no: one bit a
+// hash, chosen by bits of the hash other than those that choose a slot of
+// the text table.
+class HashSieve {
+public:
+    // `bits` a power of two, 64 or more.
+    void reset(std::size_t bits) {
+        words_.assign(bits / 64, 0);
+        mask_ = bits - 1;
+    }
+    void add(std::uint64_t hash) {
+        const std::size_t bit = bitOf(hash);
+        words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    bool mayHold(std::uint64_t hash) const {
+        if (words_.empty()) return false;
+        const std::size_t bit = bitOf(hash);
+        return (words_[bit / 64] >> (bit % 64) & 1) != 0;
+    }
+
+private:
+    std::size_t bitOf(std::uint64_t hash) const { return (hash >> 32) & mask_; }
+
+    std::vector<std::uint64_t> words_;
+    std::size_t mask_ = 0;
+};
+
 template <class Value>
 class TextTable {
 public:
@@ -40,7 +67,7 @@ public:
             slot.hash = hash;
             slot.key = std::string(key);
             ++used_;
-            markSeen(hash);
+            seen_.add(hash);
         }
         return slot.value;
     }
@@ -53,7 +80,7 @@ public:
 
     // The value of `key`, whose hash is `hash`; nothing when it is none.
     const Value* find(std::string_view key, std::uint64_t hash) const {
-        if (used_ == 0 || !maySee(hash)) return nullptr;
+        if (!seen_.mayHold(hash)) return nullptr;
         for (std::size_t at = hash & slotMask_;; at = (at + 1) & slotMask_) {
             const Slot& slot = slots_[at];
             if (!slot.used) return nullptr;
@@ -74,18 +101,6 @@ private:
     };
     static constexpr std::size_t smallestTable = 16;
 
-    // The bit of a hash in `seen_`: from bits of the hash other than those
-    // that choose the slot.
-    std::size_t seenBit(std::uint64_t hash) const { return (hash >> 32) & seenMask_; }
-    bool maySee(std::uint64_t hash) const {
-        const std::size_t bit = seenBit(hash);
-        return (seen_[bit / 64] >> (bit % 64) & 1) != 0;
-    }
-    void markSeen(std::uint64_t hash) {
-        const std::size_t bit = seenBit(hash);
-        seen_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-    }
-
     // The slot of `key`, or the empty one where it goes; the table has one.
     Slot& slotFor(std::string_view key, std::uint64_t hash) {
         for (std::size_t at = hash & slotMask_;; at = (at + 1) & slotMask_) {
@@ -96,21 +111,19 @@ private:
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_ = std::vector<Slot>(old.empty() ? smallestTable : old.size() * 2);
-        seen_.assign(slots_.size() / 4, 0);  // 16 bits a slot
+        seen_.reset(slots_.size() * 16);  // 16 bits a slot
         slotMask_ = slots_.size() - 1;
-        seenMask_ = seen_.size() * 64 - 1;
         for (Slot& slot : old) {
             if (!slot.used) continue;
-            markSeen(slot.hash);
+            seen_.add(slot.hash);
             slotFor(slot.key, slot.hash) = std::move(slot);
         }
     }
 
     std::vector<Slot> slots_;          // a power of two, at most half of them used
-    std::vector<std::uint64_t> seen_;  // one bit set for each key's hash
+    HashSieve seen_;  // each key's hash
     std::size_t used_ = 0;
     std::size_t slotMask_ = 0;
-    std::size_t seenMask_ = 0;
 };
 
 }  // namespace molven::base

@@ -328,11 +328,15 @@ const CountryEntry* CallTable::countryOfCall(std::string_view call) const {
     if (call.empty() || call.size() > maxCallLength) return nullptr;
     std::array<char, maxCallLength> upper{};
     std::transform(call.begin(), call.end(), upper.begin(), base::upperAscii);
-    const std::string_view key(upper.data(), call.size());
-    if (const auto* entry = find(fullCalls_, key)) return entry;
+    return countryOfUpperCall({upper.data(), call.size()});
+}
+
+const CountryEntry* CallTable::countryOfUpperCall(std::string_view call) const {
+    if (call.empty() || call.size() > maxCallLength) return nullptr;
+    if (const auto* entry = find(fullCalls_, call)) return entry;
     // Most calls are in one part: their longest prefix decides.
-    if (key.find('/') == std::string_view::npos) return longestPrefix(key);
-    return countryOfParts(key);
+    if (call.find('/') == std::string_view::npos) return longestPrefix(call);
+    return countryOfParts(call);
 }
 
 const CountryEntry* CallTable::countryOfPrefix(std::string_view prefix) const { return find(prefixes_, prefix); }

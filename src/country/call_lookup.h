@@ -70,6 +70,9 @@ public:
     // The country of a call (DL1ABC, DL/G4ABC, G4ABC/P, W1AW/4); nothing for
     // /MM, /AM and for calls that match no prefix.
     const CountryEntry* countryOfCall(std::string_view call) const;
+    // The same for a call in upper case without blanks around it (a lookup
+    // for every spot, which has made it so already).
+    const CountryEntry* countryOfUpperCall(std::string_view call) const;
     // An entry by a prefix its prefix lines list (exactly, as the prompt
     // searches), by its name (letter case and "_" or blank alike), or by
     // the first word of its data line; nothing when none has it.

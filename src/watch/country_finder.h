@@ -17,6 +17,8 @@ public:
     virtual ~CountryFinder() = default;
     // Nothing when no country has the call.
     virtual const country::CountryEntry* countryOfCall(std::string_view call) const = 0;
+    // The same for a call in upper case without blanks around it.
+    virtual const country::CountryEntry* countryOfUpperCall(std::string_view call) const = 0;
     virtual const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const = 0;
     // The entries of the table, numbered from 0; every entry the two
     // questions give is one of them.

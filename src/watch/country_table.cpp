@@ -17,6 +17,9 @@ public:
     const country::CountryEntry* countryOfCall(std::string_view call) const override {
         return table_.countryOfCall(call);
     }
+    const country::CountryEntry* countryOfUpperCall(std::string_view call) const override {
+        return table_.countryOfUpperCall(call);
+    }
     const country::CountryEntry* countryNamed(std::string_view nameOrPrefix) const override {
         return table_.countryNamed(nameOrPrefix);
     }

@@ -222,6 +222,7 @@ bool remarkHoldsWord(std::string_view remark, std::string_view word) {
 WatchList::WatchList(std::vector<WatchEntry> entries, const CountryFinder* countries)
     : entries_(std::move(entries)), countries_(countries) {
     for (std::uint32_t at = 0; at < entries_.size(); ++at) index(at);
+    indexBeginnings();
     if (needsCountries_ && countries_ != nullptr) indexCountries();
 }
 
@@ -251,6 +252,21 @@ void WatchList::CountryWatch::add(const WatchEntry& entry) {
         }
     }
     modeBands.emplace_back(entry.mode, bandsTaken(entry));
+}
+
+void WatchList::indexBeginnings() {
+    std::vector<std::uint64_t> hashes;
+    for (const WatchEntry& e : entries_) {
+        const bool beginsCalls = e.pattern.shape == CallPattern::Shape::whole || e.pattern.shape == CallPattern::Shape::prefix;
+        if (e.subject != WatchEntry::Subject::call || !beginsCalls) continue;
+        std::uint64_t hash = KeyTable::emptyHash;
+        for (std::size_t length = 1; length < e.pattern.text.size(); ++length) {
+            hash = KeyTable::hashStep(hash, e.pattern.text[length - 1]);
+            hashes.push_back(hash);
+        }
+    }
+    beginnings_.reset(std::bit_ceil(std::max<std::size_t>(64, hashes.size() * 16)));
+    for (const std::uint64_t hash : hashes) beginnings_.add(hash);
 }
 
 void WatchList::indexCountries() {
@@ -332,6 +348,8 @@ bool WatchList::matchesPrefixOrWhole(std::string_view call, const SpotFields& sp
         if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
             return true;
         }
+        // No whole call or longer prefix listed begins so.
+        if (length < call.size() && !beginnings_.mayHold(hash)) return false;
     }
     return anyTakes(wholeCalls_.find(call, hash), spot);
 }
@@ -373,7 +391,7 @@ bool WatchList::matchesInside(std::string_view call, const SpotFields& spot) con
 
 bool WatchList::matchesCountry(std::string_view call, const SpotFields& spot) const {
     if (byCountry_.empty()) return false;
-    const country::CountryEntry* found = countries_->countryOfCall(call);
+    const country::CountryEntry* found = countries_->countryOfUpperCall(call);
     if (found == nullptr) return false;
     const CountryWatch& watch = byCountry_[countries_->numberOf(*found)];
     const std::uint32_t bit = bandBit(spot.band);

@@ -101,6 +101,7 @@ private:
     static constexpr std::size_t longestCall = 32;
 
     void index(std::uint32_t at);
+    void indexBeginnings();
     void indexCountries();
     // Whether the entry takes the spot's band and remark.
     static bool takes(const WatchEntry& entry, const SpotFields& spot);
@@ -116,6 +117,10 @@ private:
     const CountryFinder* countries_ = nullptr;
     KeyTable wholeCalls_;
     KeyTable prefixes_;
+    // The hashes of the texts that begin a whole call or a prefix listed
+    // and are shorter than it: the call's prefixes are looked at only as
+    // long as they are such a text.
+    base::HashSieve beginnings_;
     KeyTable suffixes_;  // each suffix written backwards
     KeyTable insides_;  // the texts of patterns with a "*" on both sides
     // The lengths of the prefixes, suffixes and insides listed: bit n for length n.
