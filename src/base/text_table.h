@@ -120,8 +120,8 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;          // a power of two, at most half of them used
-    HashSieve seen_;  // each key's hash
+    std::vector<Slot> slots_;  // a power of two, at most half of them used
+    HashSieve seen_;           // each key's hash
     std::size_t used_ = 0;
     std::size_t slotMask_ = 0;
 };

@@ -120,9 +120,7 @@ public:
 
 private:
     void enterCountry(std::string_view dataLine);
-    static void enter(Index& index, std::string_view key, std::uint32_t entry) {
-        index.addFirst(key, entry);
-    }
+    static void enter(Index& index, std::string_view key, std::uint32_t entry) { index.addFirst(key, entry); }
 
     CallTable& table_;
     bool inGroup_ = false;
@@ -229,9 +227,7 @@ const CountryEntry* CallTable::found(const std::uint32_t* index) const {
     return index == nullptr || *index == noEntry || *index == stem ? nullptr : &entries_[*index];
 }
 
-const CountryEntry* CallTable::find(const Index& index, std::string_view key) const {
-    return found(index.find(key));
-}
+const CountryEntry* CallTable::find(const Index& index, std::string_view key) const { return found(index.find(key)); }
 
 // The prefixes are tried from the shortest, each hash made from the one
 // before, until one is neither a call prefix nor the beginning of one.

@@ -231,9 +231,7 @@ namespace {
 constexpr std::uint32_t noBandBit = 1;  // band flags start at 1
 
 // The bit of the spot's band among an entry's bands, or of no band.
-std::uint32_t bandBit(int band) {
-    return band > 0 && band < 32 ? std::uint32_t{1} << band : noBandBit;
-}
+std::uint32_t bandBit(int band) { return band > 0 && band < 32 ? std::uint32_t{1} << band : noBandBit; }
 
 // The bands an entry takes, no band among them when it names none.
 std::uint32_t bandsTaken(const WatchEntry& entry) { return entry.bands == 0 ? ~std::uint32_t{0} : entry.bands; }
@@ -257,7 +255,8 @@ void WatchList::CountryWatch::add(const WatchEntry& entry) {
 void WatchList::indexBeginnings() {
     std::vector<std::uint64_t> hashes;
     for (const WatchEntry& e : entries_) {
-        const bool beginsCalls = e.pattern.shape == CallPattern::Shape::whole || e.pattern.shape == CallPattern::Shape::prefix;
+        const bool beginsCalls =
+            e.pattern.shape == CallPattern::Shape::whole || e.pattern.shape == CallPattern::Shape::prefix;
         if (e.subject != WatchEntry::Subject::call || !beginsCalls) continue;
         std::uint64_t hash = KeyTable::emptyHash;
         for (std::size_t length = 1; length < e.pattern.text.size(); ++length) {

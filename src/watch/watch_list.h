@@ -122,7 +122,7 @@ private:
     // long as they are such a text.
     base::HashSieve beginnings_;
     KeyTable suffixes_;  // each suffix written backwards
-    KeyTable insides_;  // the texts of patterns with a "*" on both sides
+    KeyTable insides_;   // the texts of patterns with a "*" on both sides
     // The lengths of the prefixes, suffixes and insides listed: bit n for length n.
     std::uint64_t prefixLengths_ = 0;
     std::uint64_t suffixLengths_ = 0;
