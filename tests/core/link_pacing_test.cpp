@@ -10,6 +10,7 @@
 
 #include "platform/fake/fake_platform.h"
 #include "support/data_files.h"
+#include "support/node_drain.h"
 #include "support/screen_support.h"
 #include "support/spot_burst.h"
 #include "support/temp_folder.h"
@@ -48,13 +49,7 @@ struct LinkProgram {
         node.sent.clear();
     }
     // Passes of the main loop until the node's bytes are all taken and decoded.
-    void drainNode() {
-        for (int pass = 0; pass < 1000000 && (!node.incoming.empty() || program->serialPort().bytesAvailable() > 0);
-             ++pass) {
-            program->runPass();
-        }
-        program->runPass();
-    }
+    void drainNode() { molven::testing::drainNode(*program, node); }
     std::string row(int r) const { return molven::testing::rowText(program->screen().screenCells(), r); }
 
     molven::testing::TempFolder folder;

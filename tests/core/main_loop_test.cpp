@@ -63,14 +63,8 @@ protected:
         return *program;
     }
 
-    // Passes of the main loop until everything the node sent is decoded.
-    void drainNode() {
-        for (int pass = 0; pass < 10000 && (!node.incoming.empty() || program->serialPort().bytesAvailable() > 0);
-             ++pass) {
-            program->runPass();
-        }
-        program->runPass();
-    }
+    // Passes of the main loop until the node's bytes are all taken and decoded.
+    void drainNode() { molven::testing::drainNode(*program, node); }
 
     std::uint8_t pair(int foreground, int background) const {
         const auto& colours = program->settings().colours;

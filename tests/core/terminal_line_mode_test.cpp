@@ -9,6 +9,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
 #include "support/data_files.h"
+#include "support/node_drain.h"
 #include "support/screen_support.h"
 #include "support/temp_folder.h"
 #include "support/uart_rig.h"
@@ -76,12 +77,8 @@ protected:
     void type(const std::vector<KeyCode>& keys) {
         for (KeyCode key : keys) pass(key);
     }
-    void drainNode() {
-        for (int n = 0; n < 100000 && (!node.incoming.empty() || program->serialPort().bytesAvailable() > 0); ++n) {
-            program->runPass();
-        }
-        program->runPass();
-    }
+    // Passes of the main loop until the node's bytes are all taken and decoded.
+    void drainNode() { molven::testing::drainNode(*program, node); }
     std::string sent() const { return {node.sent.begin(), node.sent.end()}; }
     std::string row(int r, int first = 1, int last = 80) {
         return rowText(program->screen().screenCells(), r, first, last);
