@@ -5,6 +5,7 @@
 // the failure is shown. Skipped where tmux or rigctld is not installed.
 #include "support/data_files.h"
 #include "support/loopback.h"
+#include "support/spot_burst.h"
 #include "support/temp_folder.h"
 #include "support/tmux_pane.h"
 
@@ -30,14 +31,9 @@ using molven::testing::run;
 using molven::testing::shellQuoted;
 using molven::testing::splitLines;
 
+// A spot of K2INJ at 2323Z as the node sends it.
 std::string spotLine(const std::string& kilohertz, const std::string& call, const std::string& remark) {
-    std::string line = "DX de K2INJ:";
-    line.resize(24 - kilohertz.size(), ' ');
-    line += kilohertz + "  " + call;
-    line.resize(39, ' ');
-    line += remark;
-    line.resize(70, ' ');
-    return line + "2323Z\a\a\r\n";
+    return molven::testing::userSpotLine("K2INJ", kilohertz, call, remark, "2323Z") + "\a\a\r\n";
 }
 
 // `rigctld -m 1` on 127.0.0.1 at a port that was free a moment before;

@@ -7,6 +7,7 @@
 // command, a script that appends its arguments to a file, has been started
 // for exactly those 7. Skipped where tmux is not installed.
 #include "support/data_files.h"
+#include "support/spot_burst.h"
 #include "support/temp_folder.h"
 #include "support/tmux_pane.h"
 #include "watch/country_finder.h"
@@ -35,17 +36,10 @@ using molven::testing::parseSgrScreen;
 using molven::testing::shellQuoted;
 using molven::testing::splitLines;
 
-// "DX de SPOTTER:" with the frequency ending in column 24, the call from
-// column 27, the remark from 40 and the time from 71.
+// A spot as the screen shows it, at 1234Z.
 std::string spotLine(const std::string& spotter, const std::string& frequency, const std::string& call,
                      const std::string& remark) {
-    std::string line = "DX de " + spotter + ":";
-    line.append(24 - line.size() - frequency.size(), ' ');
-    line += frequency + "  " + call;
-    line.resize(39, ' ');
-    line += remark;
-    line.resize(70, ' ');
-    return line + "1234Z";
+    return molven::testing::userSpotLine(spotter, frequency, call, remark, "1234Z");
 }
 
 struct Spot {

@@ -5,9 +5,11 @@
 
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace molven::testing {
@@ -19,6 +21,20 @@ inline std::string spotLine(std::size_t n) {
     char line[96];
     std::snprintf(line, sizeof line, "DX de K1ABC:     14025.0  DL1XYZ       n%07zu%23s1234Z\a\a\r\n", n, "");
     return line;
+}
+
+// A spot in the node's user format as the screen shows it (no bells, no
+// line end): "DX de SPOTTER:" with the frequency ending in column 24, the
+// call from column 27, the remark from 40 and the time from 71.
+inline std::string userSpotLine(std::string_view spotter, std::string_view kilohertz, std::string_view call,
+                                std::string_view remark, std::string_view time) {
+    std::string line = "DX de " + std::string(spotter) + ":";
+    line.resize(std::max(line.size(), 24 - kilohertz.size()), ' ');
+    line += std::string(kilohertz) + "  " + std::string(call);
+    line.resize(39, ' ');
+    line += remark;
+    line.resize(70, ' ');
+    return line + std::string(time);
 }
 
 // Spots from `first` on, together at least `bytes` long.
