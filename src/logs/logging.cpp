@@ -1,5 +1,6 @@
 #include "logs/logging.h"
 
+#include "base/blanks.h"
 #include "base/fixed_text.h"
 #include "base/record_layout.h"
 #include "config/message_table.h"
@@ -72,12 +73,6 @@ FixedText digits(unsigned value, int count) {
     return text;
 }
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // One value of a "WWV de " line: the text after `marker` up to the next
 // "," (or the line's end), without the blanks around it, cut to `width`.
 // Nodes write the values with or without blanks before them ("K= 3," and
@@ -86,7 +81,7 @@ std::string_view wwvValue(std::string_view line, std::string_view marker, std::s
     const auto at = line.find(marker);
     if (at == std::string_view::npos) return {};
     std::string_view rest = line.substr(at + marker.size());
-    return cutTo(trimmed(rest.substr(0, rest.find(','))), width);
+    return cutTo(base::trimBlanks(rest.substr(0, rest.find(','))), width);
 }
 
 // The remark of a "WWV de " line: what follows the "," after the K index

@@ -1,5 +1,6 @@
 #include "platform/node_login.h"
 
+#include "base/blanks.h"
 #include "base/control_chars.h"
 
 #include <algorithm>
@@ -223,15 +224,9 @@ namespace {
 constexpr std::size_t reasonLineLimit = 160;
 constexpr std::array<std::string_view, 5> recordMarkers{"DX de ", "WWV de ", "WCY de ", "To ALL de ", "To LOCAL de "};
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // At most `longest` characters, without blanks around them.
 std::string reasonText(std::string_view text) {
-    return std::string(trimmed(trimmed(text).substr(0, CloseReason::longest)));
+    return std::string(base::trimBlanks(base::trimBlanks(text).substr(0, CloseReason::longest)));
 }
 
 // Where a whole record line that begins `rest` ends (its CR or LF); npos
@@ -290,7 +285,7 @@ void CloseReason::receive(std::string_view bytes, std::uint64_t nowMs) {
 }
 
 void CloseReason::endLine(std::uint64_t nowMs) {
-    const std::string_view line = trimmed(line_);
+    const std::string_view line = base::trimBlanks(line_);
     if (isNodeFrame(line)) {
         std::string_view rest = line;
         if (takeField(rest) == "PC39") {

@@ -1,5 +1,6 @@
 #include "rig/spot_tuning.h"
 
+#include "base/blanks.h"
 #include "base/decimal_number.h"
 #include "base/record_layout.h"
 #include "decode/spot_line.h"
@@ -65,12 +66,6 @@ std::vector<std::string> wordsOf(std::string_view remark) {
     return words;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
-
 // The columns `first` to `next - 1` of `line` (from 1), as far as it reaches.
 std::string_view columns(std::string_view line, std::size_t first, std::size_t next) {
     if (first > line.size()) return {};
@@ -105,18 +100,18 @@ std::optional<std::int64_t> qsxFrequency(std::optional<double> at, std::int64_t 
 std::optional<SpotFields> spotLineFields(std::string_view line) {
     if (!startsWith(line, spotMarker)) return std::nullopt;
     const decode::SpotColumns at = decode::spotColumns(line);
-    return SpotFields{columns(line, at.frequency, at.call), trimmed(columns(line, at.call, at.remark)),
+    return SpotFields{columns(line, at.frequency, at.call), base::trimBlanks(columns(line, at.call, at.remark)),
                       columns(line, at.remark, at.time)};
 }
 
 std::optional<SpotFields> spotRecordFields(std::string_view text) {
     const auto field = [text](base::ColumnSpan span) { return base::spanText(text, span); };
-    return SpotFields{field(SpotRecordLayout::frequency), trimmed(field(SpotRecordLayout::dxCall)),
+    return SpotFields{field(SpotRecordLayout::frequency), base::trimBlanks(field(SpotRecordLayout::dxCall)),
                       field(SpotRecordLayout::remark)};
 }
 
 std::optional<std::int64_t> hertzOfKilohertz(std::string_view text) {
-    const auto kilohertz = base::decimalNumber(trimmed(text));
+    const auto kilohertz = base::decimalNumber(base::trimBlanks(text));
     if (!kilohertz || !(*kilohertz > 0.0) || *kilohertz > highestKilohertz) return std::nullopt;
     const auto hertz = std::llround(*kilohertz * hertzPerKilohertz);
     if (hertz <= 0) return std::nullopt;
