@@ -27,6 +27,13 @@ constexpr std::uint64_t keyHash(std::string_view text) {
     return hash;
 }
 
+// The first two characters of a call by the six low bits of each, which
+// tell its letters, digits and "/" apart: an index below `charPairCount`.
+inline constexpr std::size_t charPairCount = std::size_t{64} * 64;
+constexpr std::size_t charPairOf(char first, char second) {
+    return (static_cast<std::size_t>(first) & 63) << 6 | (static_cast<std::size_t>(second) & 63);
+}
+
 // A set of hashes that may give a wrong yes, never a wrong no: one bit a
 // hash, chosen by bits of the hash other than those that choose a slot of
 // the text table.

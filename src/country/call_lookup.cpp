@@ -100,12 +100,9 @@ bool isAwaySign(std::string_view part) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The signs of a call, which their six low bits tell apart.
+// The signs of a call (base::charPairOf tells them apart).
 constexpr std::string_view callSigns = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 bool isCallSign(char c) { return (c >= 'A' && c <= 'Z') || isDigit(c) || c == '/'; }
-std::size_t pairOf(char first, char second) {
-    return (static_cast<std::size_t>(first) & 63) << 6 | (static_cast<std::size_t>(second) & 63);
-}
 
 }  // namespace
 
@@ -148,8 +145,8 @@ void CallTable::Builder::finish() {
             table_.callPrefixes_.addFirst(std::string_view(prefix).substr(0, length), stem);
         }
     }
-    table_.pairCountries_.assign(pairCount, noEntry);
-    table_.pairGoesOn_.assign(pairCount, false);
+    table_.pairCountries_.assign(base::charPairCount, noEntry);
+    table_.pairGoesOn_.assign(base::charPairCount, false);
     const auto countryOf = [&](std::string_view prefix) {
         const std::uint32_t* index = table_.callPrefixes_.find(prefix);
         return index == nullptr || *index == stem ? noEntry : *index;
@@ -157,14 +154,14 @@ void CallTable::Builder::finish() {
     for (const char first : callSigns) {
         for (const char second : callSigns) {
             const std::array<char, 2> pair{first, second};
-            const std::size_t at = pairOf(first, second);
+            const std::size_t at = base::charPairOf(first, second);
             const std::uint32_t two = countryOf({pair.data(), 2});
             table_.pairCountries_[at] = two != noEntry ? two : countryOf({pair.data(), 1});
         }
     }
     for (const auto& prefix : enteredPrefixes_) {
         if (prefix.size() > 2 && isCallSign(prefix[0]) && isCallSign(prefix[1])) {
-            table_.pairGoesOn_[pairOf(prefix[0], prefix[1])] = true;
+            table_.pairGoesOn_[base::charPairOf(prefix[0], prefix[1])] = true;
         }
     }
 }
@@ -237,7 +234,7 @@ const CountryEntry* CallTable::longestPrefix(std::string_view call) const {
     std::uint64_t hash = base::emptyKeyHash;
     std::size_t length = 1;
     if (longest >= 2 && isCallSign(call[0]) && isCallSign(call[1]) && !pairCountries_.empty()) {
-        const std::size_t pair = pairOf(call[0], call[1]);
+        const std::size_t pair = base::charPairOf(call[0], call[1]);
         longestFound = found(&pairCountries_[pair]);
         if (!pairGoesOn_[pair]) return longestFound;
         hash = base::keyHashStep(base::keyHashStep(hash, call[0]), call[1]);

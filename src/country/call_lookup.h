@@ -116,7 +116,6 @@ private:
     // "/", told apart by their six low bits): the country its first one or
     // two characters give, and whether a longer call prefix begins with
     // them, so that the search starts at its third character.
-    static constexpr std::size_t pairCount = std::size_t{64} * 64;
     std::vector<std::uint32_t> pairCountries_;  // `noEntry` for none
     std::vector<bool> pairGoesOn_;
 };

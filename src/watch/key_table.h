@@ -33,7 +33,7 @@ public:
         if (key.size() < 2) {
             anyShortKey_ = true;
         } else {
-            const std::size_t pair = pairOf(key[0], key[1]);
+            const std::size_t pair = base::charPairOf(key[0], key[1]);
             pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
         }
     }
@@ -46,18 +46,14 @@ public:
     bool mayBegin(std::string_view text) const {
         if (anyShortKey_) return true;
         if (text.size() < 2) return false;
-        const std::size_t pair = pairOf(text[0], text[1]);
+        const std::size_t pair = base::charPairOf(text[0], text[1]);
         return (pairs_[pair / 64] >> (pair % 64) & 1) != 0;
     }
 
 private:
-    static std::size_t pairOf(char first, char second) {
-        return (static_cast<std::size_t>(first) & 63) << 6 | (static_cast<std::size_t>(second) & 63);
-    }
-
     base::TextTable<Indexes> table_;
-    std::array<std::uint64_t, 64> pairs_{};  // 4096 bits
-    bool anyShortKey_ = false;               // a key of one character (or none)
+    std::array<std::uint64_t, base::charPairCount / 64> pairs_{};  // a bit for each first pair of a key
+    bool anyShortKey_ = false;                                     // a key of one character (or none)
 };
 
 }  // namespace molven::watch
