@@ -268,7 +268,21 @@ void WatchList::indexBeginnings() {
     for (const std::uint64_t hash : hashes) beginnings_.add(hash);
 }
 
+// The entries that name a country or a zone, by name and by zone, are
+// needed only to make `byCountry_`.
 void WatchList::indexCountries() {
+    KeyTable names;
+    std::array<Indexes, wazZones + 1> waz{};
+    std::array<Indexes, ituZones + 1> itu{};
+    for (std::uint32_t at = 0; at < entries_.size(); ++at) {
+        const WatchEntry& e = entries_[at];
+        switch (e.subject) {
+        case WatchEntry::Subject::call: break;
+        case WatchEntry::Subject::country: names.add(e.countryName, at); break;
+        case WatchEntry::Subject::waz: waz[static_cast<std::size_t>(e.zone)].push_back(at); break;
+        case WatchEntry::Subject::itu: itu[static_cast<std::size_t>(e.zone)].push_back(at); break;
+        }
+    }
     byCountry_.resize(countries_->countryCount());
     const auto zone = [](int z, int highest) { return z >= 1 && z <= highest ? static_cast<std::size_t>(z) : 0; };
     for (std::size_t n = 0; n < byCountry_.size(); ++n) {
@@ -277,9 +291,9 @@ void WatchList::indexCountries() {
         const auto addAll = [&](const Indexes& listed) {
             for (const std::uint32_t at : listed) watch.add(entries_[at]);
         };
-        if (const Indexes* named = countryNames_.find(country.name)) addAll(*named);
-        addAll(waz_[zone(country.wazZone, wazZones)]);
-        addAll(itu_[zone(country.ituZone, ituZones)]);
+        if (const Indexes* named = names.find(country.name)) addAll(*named);
+        addAll(waz[zone(country.wazZone, wazZones)]);
+        addAll(itu[zone(country.ituZone, ituZones)]);
     }
 }
 
@@ -306,22 +320,13 @@ void WatchList::index(std::uint32_t at) {
         }
         break;
     case WatchEntry::Subject::country:
-        countryNames_.add(e.countryName, at);
-        needsCountries_ = true;
-        break;
     case WatchEntry::Subject::waz:
-        waz_[static_cast<std::size_t>(e.zone)].push_back(at);
-        needsCountries_ = true;
-        break;
-    case WatchEntry::Subject::itu:
-        itu_[static_cast<std::size_t>(e.zone)].push_back(at);
-        needsCountries_ = true;
-        break;
+    case WatchEntry::Subject::itu: needsCountries_ = true; break;
     }
 }
 
 bool WatchList::takes(const WatchEntry& e, const SpotFields& spot) {
-    if (e.bands != 0 && (spot.band <= 0 || (e.bands & (std::uint32_t{1} << spot.band)) == 0)) return false;
+    if ((bandsTaken(e) & bandBit(spot.band)) == 0) return false;
     return e.mode.empty() || remarkHoldsWord(spot.remark, e.mode);
 }
 

@@ -127,9 +127,6 @@ private:
     std::uint64_t prefixLengths_ = 0;
     std::uint64_t suffixLengths_ = 0;
     std::uint64_t insideLengths_ = 0;
-    KeyTable countryNames_;
-    std::array<Indexes, wazZones + 1> waz_{};
-    std::array<Indexes, ituZones + 1> itu_{};
     // What the watch entries that name a country or one of its zones take
     // of its spots, merged: the bands (bit 0 for a spot in no band) on which
     // they take every spot, and for each mode word the bands on which they
