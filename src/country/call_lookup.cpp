@@ -262,16 +262,12 @@ struct CallParts {
 
 CallParts partsOf(std::string_view call) {
     CallParts cut;
-    for (std::string_view rest = call; !rest.empty();) {
-        const auto stop = std::min(rest.find('/'), rest.size());
-        if (stop > 0) {
-            if (cut.count == cut.parts.size() || call.front() == '/') {
-                cut.noCountry = true;
-                return cut;
-            }
-            cut.parts[cut.count++] = rest.substr(0, stop);
+    for (const auto part : entriesOf(call, '/')) {
+        if (cut.count == cut.parts.size() || call.front() == '/') {
+            cut.noCountry = true;
+            return cut;
         }
-        rest.remove_prefix(std::min(stop + 1, rest.size()));
+        cut.parts[cut.count++] = part;
     }
     while (cut.count > 1) {
         const auto last = cut.parts[cut.count - 1];

@@ -21,10 +21,15 @@ std::string_view wordFrom(std::string_view text, std::size_t& at) {
     return text.substr(from, at - from);
 }
 
-// Columns `first` (from 1) for `width` characters of `text`, as far as it reaches.
-std::string_view columnsOf(std::string_view text, std::size_t first, std::size_t width) {
+// Columns `first` (from 1) for `width` characters of `text`, as far as it
+// reaches; `columnsOf` without the blanks around them.
+std::string_view columnSpan(std::string_view text, std::size_t first, std::size_t width) {
     if (first == 0 || text.size() < first) return {};
-    return trimmed({text.data() + first - 1, std::min(width, text.size() - first + 1)});
+    return {text.data() + first - 1, std::min(width, text.size() - first + 1)};
+}
+
+std::string_view columnsOf(std::string_view text, std::size_t first, std::size_t width) {
+    return trimmed(columnSpan(text, first, width));
 }
 
 }  // namespace
@@ -54,8 +59,8 @@ SpotFields fieldsOfLine(std::string_view line, int band, bool whole) {
     const std::size_t remarkColumn = std::max(decode::usualSpotColumns.remark + offset, at + 1);
     const std::size_t timeColumn = decode::usualSpotColumns.time + offset;
     fields.band = band;
-    if (timeColumn > remarkColumn && line.size() >= remarkColumn) {
-        fields.remark = line.substr(remarkColumn - 1, timeColumn - remarkColumn);
+    if (timeColumn > remarkColumn) {
+        fields.remark = columnSpan(line, remarkColumn, timeColumn - remarkColumn);
         if (whole) fields.remark = trimmed(fields.remark);
     }
     if (whole) fields.time = columnsOf(line, timeColumn, timeWidth);
