@@ -11,6 +11,7 @@
 #include "support/decode_rig.h"
 #include "support/node_drain.h"
 #include "support/screen_support.h"
+#include "support/spot_burst.h"
 #include "support/uart_rig.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,12 @@ namespace molven::core {
 namespace {
 
 using platform::FakePlatform;
-using testing::columns;
 using testing::DecodeRig;
 using Fields = std::vector<std::string>;
 
 std::string spotLine(std::string_view spotter, std::string_view frequency, std::string_view call,
                      std::string_view remark = "test", std::string_view time = "2323Z") {
-    return columns({{1, "DX de " + std::string(spotter) + ":"},
-                    {static_cast<int>(25 - frequency.size()), frequency},
-                    {27, call},
-                    {40, remark},
-                    {71, time}},
-                   75) +
-           "\a\a\r\n";
+    return molven::testing::userSpotLine(spotter, frequency, call, remark, time) + "\a\a\r\n";
 }
 
 std::string frame(std::string_view frequency, std::string_view call, std::string_view remark) {

@@ -4,10 +4,12 @@
 // the Hamlib side has its own tests (tests/rig).
 #include "core/molven.h"
 
+#include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/screen_support.h"
+#include "support/spot_burst.h"
 #include "support/temp_folder.h"
 #include "support/uart_rig.h"
 
@@ -66,29 +68,16 @@ RigResult result(RigResult::Kind kind) {
 }
 
 std::string spotLine(const std::string& kilohertz, const std::string& call, const std::string& remark) {
-    std::string line = "DX de K2INJ:";
-    line.resize(24 - kilohertz.size(), ' ');
-    line += kilohertz + "  " + call;
-    line.resize(39, ' ');
-    line += remark;
-    line.resize(70, ' ');
-    return line + "2323Z\a\a\r\n";
+    return molven::testing::userSpotLine("K2INJ", kilohertz, call, remark, "2323Z") + "\a\a\r\n";
 }
 
-// A spot record of the log as the program writes it.
-std::string storedSpot(std::string_view text) {
-    base::LogRecord record;
-    record.setText(text);
-    const auto bytes = record.toBytes();
-    return {bytes.begin(), bytes.end()};
-}
 
 class RigCommandsTest : public ::testing::Test {
 protected:
     Molven& start(bool withRig = true) {
         molven::testing::installDataFiles(folder, "DISK = 1\r\nMOUSE = 1\r\n");
-        folder.write("DXINFO.DAT",
-                     storedSpot("    21025.0JA1ABC      25-Dec-26 1234Z CW" + std::string(31, ' ') + "<K2INJ>"));
+        folder.write("DXINFO.DAT", molven::testing::storedBytes("    21025.0JA1ABC      25-Dec-26 1234Z CW" +
+                                                                std::string(31, ' ') + "<K2INJ>"));
         fake.setNow({2026, 12, 25, 5, 9, 5, 0, 0});
         program = std::make_unique<Molven>(fake);
         if (withRig) program->attachRig(fakeRig, rig::ModeSetting::follow);

@@ -4,6 +4,7 @@
 // program's folder.
 #include "core/molven.h"
 
+#include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
 #include "support/data_files.h"
@@ -34,12 +35,6 @@ MouseEvent press(int column, int row) {  // the left button; columns and rows fr
 }
 
 // A spot record of the log as the program writes it.
-std::string storedSpot(std::string_view text) {
-    base::LogRecord record;
-    record.setText(text);
-    const auto bytes = record.toBytes();
-    return {bytes.begin(), bytes.end()};
-}
 
 // 79 characters, "<K2INJ>" ending in column 79.
 const std::string dxSpot = "  14025.0  3Y0J        21-Dec-26 2323Z up 5" + std::string(29, ' ') + "<K2INJ>";
@@ -47,7 +42,7 @@ const std::string dxSpot = "  14025.0  3Y0J        21-Dec-26 2323Z up 5" + std::
 class SearchCommandsTest : public ::testing::Test {
 protected:
     // The shipped files with DISK on, a spot log of one record, and COUNTRY.DAT.
-    Molven& start(const std::string& log = storedSpot(dxSpot)) {
+    Molven& start(const std::string& log = molven::testing::storedBytes(dxSpot)) {
         molven::testing::installDataFiles(folder, "DISK = 1\r\nMOUSE = 1\r\n");
         folder.write("COUNTRY.DAT", molven::testing::shippedFile("COUNTRY.DAT"));
         folder.write("DXINFO.DAT", log);
@@ -213,7 +208,8 @@ TEST_F(SearchCommandsTest, F10FindsTheCountryOfAWholeCall) {
 TEST_F(SearchCommandsTest, F7FindsASpotterOfTenCharacters) {
     const std::string longSpotter = dxSpot.substr(0, 67) + "<VE3ABCDEFG>";
     const std::string otherSpotter = dxSpot.substr(0, 67) + "<VE3ABCDXYZ>";
-    Molven& molven = start(storedSpot(longSpotter) + storedSpot(otherSpotter) + storedSpot(dxSpot));
+    Molven& molven = start(molven::testing::storedBytes(longSpotter) + molven::testing::storedBytes(otherSpotter) +
+                           molven::testing::storedBytes(dxSpot));
     fake.pushKey(extendedKey(scan::f7));
     fake.pushText("ve3abcdef");
     fake.pushKey(enter);

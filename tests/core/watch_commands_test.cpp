@@ -4,11 +4,13 @@
 // after the shell (a file refused then is told and the old list stays).
 #include "core/molven.h"
 
+#include "logs/log_test_files.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/key_codes.h"
 #include "support/data_files.h"
 #include "support/node_drain.h"
 #include "support/screen_support.h"
+#include "support/spot_burst.h"
 #include "support/temp_folder.h"
 #include "support/uart_rig.h"
 
@@ -26,19 +28,9 @@ using platform::key::esc;
 namespace scan = platform::scan;
 
 std::string spotLine(std::string_view call, std::string_view frequency = "14025.0") {
-    std::string line = "DX de K2INJ:";
-    line.append(24 - line.size() - frequency.size(), ' ');
-    line += std::string(frequency) + "  " + std::string(call);
-    line.resize(70, ' ');
-    return line + "2323Z\a\a\r\n";
+    return molven::testing::userSpotLine("K2INJ", frequency, call, "", "2323Z") + "\a\a\r\n";
 }
 
-std::string storedSpot(std::string_view text) {
-    base::LogRecord record;
-    record.setText(text);
-    const auto bytes = record.toBytes();
-    return {bytes.begin(), bytes.end()};
-}
 
 // A log record's text: frequency, call, date, time, remark and spotter.
 std::string logText(std::string_view call, std::string_view spotter) {
@@ -107,8 +99,10 @@ TEST_F(WatchCommandsTest, TheScrollBackAndTheSpotLogClearTheCount) {
 
 TEST_F(WatchCommandsTest, F8ListsTheLogsSpotsThatAlertNewestFirst) {
     fake.setOperatorCall("N0CALL");
-    folder.write("DXINFO.DAT", storedSpot(logText("VP8PJ", "K2INJ")) + storedSpot(logText("K1ABC", "K2INJ")) +
-                                   storedSpot(logText("JA1XX", "N0CALL-2")) + storedSpot(logText("K1ABC", "W1AW")));
+    folder.write("DXINFO.DAT", molven::testing::storedBytes(logText("VP8PJ", "K2INJ")) +
+                                   molven::testing::storedBytes(logText("K1ABC", "K2INJ")) +
+                                   molven::testing::storedBytes(logText("JA1XX", "N0CALL-2")) +
+                                   molven::testing::storedBytes(logText("K1ABC", "W1AW")));
     Molven& molven = start("VP8PJ\r\n");
     std::string first, second, third;
     fake.pushKey(extendedKey(scan::f8));

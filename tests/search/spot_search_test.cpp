@@ -1,5 +1,6 @@
 #include "search/spot_search.h"
 
+#include "logs/log_test_files.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,6 @@ std::string spot(std::string_view call, std::string_view remark = "", std::strin
     return spotText("14025.0", call, remark, spotter);
 }
 
-std::string storedRecord(std::string_view text) {
-    LogRecord record;
-    record.setText(text);
-    const auto bytes = record.toBytes();
-    return {bytes.begin(), bytes.end()};
-}
 
 class SearchLog : public ::testing::Test {
 protected:
@@ -51,7 +46,7 @@ protected:
 
     void writeLog(const Lines& texts) const {
         std::string bytes;
-        for (const auto& text : texts) bytes += storedRecord(text);
+        for (const auto& text : texts) bytes += molven::testing::storedBytes(text);
         folder.write("DXINFO.DAT", bytes);
     }
     // `count` records; those at `matching` indices carry the DX call 3Y0J,
@@ -177,17 +172,18 @@ TEST_F(SearchLog, AnEmptyLogAndAPartRecordAtTheEnd) {
     cursor.closeLog();
 
     // Bytes after the last whole record are not a record.
-    folder.write("DXINFO.DAT", storedRecord(spot("K1ABC")) + storedRecord(spot("K1XYZ")) + std::string(40, 'K'));
+    folder.write("DXINFO.DAT", molven::testing::storedBytes(spot("K1ABC")) +
+                                   molven::testing::storedBytes(spot("K1XYZ")) + std::string(40, 'K'));
     begin("K1");
     EXPECT_EQ(cursor.recordCount(), 2);
     EXPECT_EQ(page(), (Lines{spot("K1XYZ"), spot("K1ABC")}));
 }
 
 TEST_F(SearchLog, ALengthByteAbove79IsReadAs79AndBytesAfterTheTextMeanNothing) {
-    std::string wild = storedRecord(spot("K1ABC", "long", "W9XYZ"));
+    std::string wild = molven::testing::storedBytes(spot("K1ABC", "long", "W9XYZ"));
     wild[0] = static_cast<char>(200);
     // Length 11: only the frequency counts; the rest is left-over bytes.
-    std::string cut = storedRecord(spot("K1ABC", "short", "W9XYZ"));
+    std::string cut = molven::testing::storedBytes(spot("K1ABC", "short", "W9XYZ"));
     cut[0] = 11;
     folder.write("DXINFO.DAT", wild + cut);
     begin("W9XYZ", SearchMode::spotter);
