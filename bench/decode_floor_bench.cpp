@@ -2,7 +2,9 @@
 // floor of `grep -c 'DX de'` over the same bytes in a file: the CPU time of
 // the whole decoding chain and record path over the CPU time of the grep
 // child, start-up included. The bytes go in as the main loop takes them,
-// in drains with the spot window drawn after each: 64 bytes, what the line
+// in drains with the spot window redrawn after each (its rows are copied
+// late, when the terminal shows a frame: in the program at most every
+// 10 ms, a few times in this run, so not here): 64 bytes, what the line
 // delivers per pass of the loop while it keeps up (serial/uart16550.h's
 // pacing: four fills of the FIFO between two drain points); 16, one fill,
 // what it delivers while a screen holds the loop; or 4096, a ring buffer

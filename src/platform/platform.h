@@ -39,7 +39,8 @@ namespace molven::platform {
 
 // The text-mode video memory and the CRT controller's cursor registers.
 // The logic owns it (ui::Screen) and writes it directly; the platform shows
-// whatever it holds at its next poll or wait.
+// whatever it holds at its next poll or wait, once the logic has drawn
+// what it left for that moment (`finishDrawing`).
 struct VideoMemory {
     static constexpr int columns = 80;
     static constexpr int rows = 25;
@@ -51,6 +52,14 @@ struct VideoMemory {
     std::uint8_t cursorRow = 1;     // absolute, from 1
     std::uint8_t cursorStart = 6;   // scan lines; bit 5 of the start hides it
     std::uint8_t cursorEnd = 7;
+    // Set by the owner: draws into `cells` what was left to be drawn until
+    // they are read (ui::Screen's late painting).
+    std::function<void()> beforeRead;
+
+    // Called by the platform before it reads the cells.
+    void finishDrawing() const {
+        if (beforeRead) beforeRead();
+    }
 };
 
 using base::DateTime;

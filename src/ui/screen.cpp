@@ -15,6 +15,17 @@ constexpr std::uint8_t hiddenCursorStart = 32;  // the "cursor off" bit
 Screen::Screen(platform::Platform& platform, const config::Settings& settings)
     : platform_(platform), settings_(settings) {
     syncHardwareCursor();
+    video_.beforeRead = [this] { cells(); };
+}
+
+// The pointer is hidden while the part is copied, as for every copy.
+void Screen::paintOwedPart() const {
+    paintOwed_ = false;
+    if (!latePainter_) return;
+    const bool pointerShown = mouseCursorShown_;
+    if (pointerShown) platform_.hideMousePointer();
+    latePainter_(video_.cells);
+    if (pointerShown) platform_.showMousePointer();
 }
 
 // --- output window ---
@@ -83,9 +94,10 @@ void Screen::nextRow() {
 
 void Screen::scrollWindow() {
     const std::size_t width = static_cast<std::size_t>(right_ - left_ + 1) * 2;
+    const Cells all = cells();
     for (int r = top_; r < bottom_; ++r) {
-        std::memmove(&video_.cells[static_cast<std::size_t>(cellOffset(left_, r))],
-                     &video_.cells[static_cast<std::size_t>(cellOffset(left_, r + 1))], width);
+        std::memmove(&all[static_cast<std::size_t>(cellOffset(left_, r))],
+                     &all[static_cast<std::size_t>(cellOffset(left_, r + 1))], width);
     }
     const std::uint8_t attribute = currentAttribute();
     for (int c = left_; c <= right_; ++c) putCell(c, bottom_, ' ', attribute);
@@ -126,8 +138,9 @@ void Screen::syncHardwareCursor() {
 void Screen::putCell(int column, int row, std::uint8_t character, std::uint8_t attribute) {
     if (column < 1 || column > screenColumns || row < 1 || row > screenRows) return;
     const auto at = static_cast<std::size_t>(cellOffset(column, row));
-    video_.cells[at] = character;
-    video_.cells[at + 1] = attribute;
+    const Cells all = cells();
+    all[at] = character;
+    all[at + 1] = attribute;
 }
 
 // --- images ---
@@ -155,14 +168,14 @@ void Screen::saveScreen(int slotNumber) {
         rememberedRow_ = row_;
     }
     hideMouse();
-    if (ScreenImage* image = slot(slotNumber)) *image = video_.cells;
+    if (ScreenImage* image = slot(slotNumber)) std::ranges::copy(cells(), image->begin());
     showMouse();
 }
 
 void Screen::restoreScreen(int slotNumber) {
     if (restoreHook_) restoreHook_();
     hideMouse();
-    if (ScreenImage* image = slot(slotNumber)) video_.cells = *image;
+    if (ScreenImage* image = slot(slotNumber)) std::ranges::copy(*image, cells().begin());
     showMouse();
     moveCursor(rememberedColumn_, rememberedRow_);
 }

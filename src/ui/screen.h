@@ -17,6 +17,13 @@
 // shows whatever it holds, and the hardware cursor where the output
 // window's cursor is.
 //
+// One part of the screen may be painted late: its painter is set once, and
+// `paintLate` says the part must be painted again. It is painted once, just
+// before the cells are next read or written, here or by the platform as it
+// shows them; so a part that changes many times between two frames (the
+// spot window in a burst of spots) is copied once a frame, and whoever
+// looks at the cells sees them as if it had been painted at once.
+//
 // The output window is absolute (left, top, right, bottom, from 1); the
 // cursor inside it is window-relative. Writing follows the console rules:
 // CR, LF and BS move the cursor, anything else is stored; passing the
@@ -72,13 +79,20 @@ public:
     Screen& operator=(const Screen&) = delete;
 
     // --- the cells ---
-    std::span<std::uint8_t, screenBytes> screenCells() { return video_.cells; }
-    std::span<const std::uint8_t, screenBytes> screenCells() const { return video_.cells; }
+    std::span<std::uint8_t, screenBytes> screenCells() { return cells(); }
+    std::span<const std::uint8_t, screenBytes> screenCells() const { return cells(); }
     // The video memory the platform shows (cells, hardware cursor and shape).
     const platform::VideoMemory& video() const { return video_; }
     // Monochrome or colour display, chosen at start-up.
     void setVideoSegment(std::uint16_t segment) { videoSegment_ = segment; }
     std::uint16_t videoSegment() const { return videoSegment_; }
+
+    // --- late painting ---
+    using Cells = std::span<std::uint8_t, screenBytes>;
+    // What paints the late part into the cells (empty: none).
+    void setLatePainter(std::function<void(Cells)> painter) { latePainter_ = std::move(painter); }
+    // The late part is to be painted before the cells are next used.
+    void paintLate() { paintOwed_ = true; }
 
     // --- output window ---
     void setWindow(int left, int top, int right, int bottom);
@@ -131,6 +145,12 @@ public:
     void setMousePosition(std::uint16_t x, std::uint16_t y) { platform_.setMousePosition(x, y); }
 
 private:
+    // The cells, with the late part painted first when it is owed.
+    Cells cells() const {
+        if (paintOwed_) paintOwedPart();
+        return video_.cells;
+    }
+    void paintOwedPart() const;
     ScreenImage* slot(int slot);
     // Scrolls the window one row up, the new bottom row blank.
     void scrollWindow();
@@ -140,8 +160,12 @@ private:
 
     platform::Platform& platform_;
     const config::Settings& settings_;
-    platform::VideoMemory video_;
+    // Mutable for the late part, painted when the cells are first looked
+    // at, also through a const screen.
+    mutable platform::VideoMemory video_;
     std::uint16_t videoSegment_ = colourSegment;
+    std::function<void(Cells)> latePainter_;
+    mutable bool paintOwed_ = false;
 
     int left_ = 1, top_ = 1, right_ = screenColumns, bottom_ = screenRows;
     int column_ = 1, row_ = 1;  // window-relative

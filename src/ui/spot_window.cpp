@@ -182,7 +182,11 @@ SpotWindow::SpotWindow(platform::Platform& platform, Screen& screen, const SpotL
       spotList_(spotList),
       saver_(saver),
       terminal_(terminal),
-      messages_(messages) {}
+      messages_(messages) {
+    screen_.setLatePainter([this](Screen::Cells cells) { copyNewestLines(cells); });
+}
+
+SpotWindow::~SpotWindow() { screen_.setLatePainter({}); }
 
 // Line `line` of the list, or a blank line in the spot window's colours
 // where the list has none yet (the first 24 lines always exist).
@@ -199,16 +203,22 @@ void SpotWindow::copyLineToRow(int line, std::uint8_t* row) const {
     }
 }
 
+// The rows themselves are copied late (ui/screen.h): a burst of spots
+// between two frames copies them once, when the frame is shown.
 void SpotWindow::redrawSpotWindow() {
     screen_.hideMouse();
     if (saver_.saverActive()) saver_.wakeScreen(screen_, terminal_.isOn());
     saver_.noteActivity();
+    screen_.paintLate();
+    screen_.moveCursor(1, std::min(spotList_.spotLineCount(), windowLines) + 1);
+    screen_.showMouse();
+}
+
+void SpotWindow::copyNewestLines(Screen::Cells cells) const {
     const int count = spotList_.spotLineCount();
     const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
     const int shown = count < windowLines + 1 ? count : windowLines;
-    spotList_.copyLines(first, shown, rowStart(screen_.screenCells(), spotWindowTop));
-    screen_.moveCursor(1, shown + 1);
-    screen_.showMouse();
+    spotList_.copyLines(first, shown, rowStart(cells, spotWindowTop));
 }
 
 int SpotWindow::lineAtRow(int row) const {

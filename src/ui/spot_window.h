@@ -117,9 +117,15 @@ class SpotWindow {
 public:
     SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
                const TerminalMode& terminal, const config::MessageTable& messages);
+    // The screen's late painter is this window's while it lives.
+    SpotWindow(const SpotWindow&) = delete;
+    SpotWindow& operator=(const SpotWindow&) = delete;
+    ~SpotWindow();
 
     // The newest lines into the spot window; wakes a blanked screen and
-    // counts as activity. Expects the spot window as output window.
+    // counts as activity. Expects the spot window as output window. The
+    // lines are copied when the cells are next used (the screen's late
+    // painting), as they are then.
     void redrawSpotWindow();
     // The modal scroll-back view. `lastKeyCode` (Home 71, Up 72, PgUp 73)
     // chooses the first page; returns with the previous screen back.
@@ -144,6 +150,8 @@ private:
     // What a left press on the page (rows 1 to 24) or Enter does with a picker.
     Reaction pick(int viewTop, int row) const;
     void copyLineToRow(int line, std::uint8_t* row) const;
+    // The late painter: the newest lines into the window's rows.
+    void copyNewestLines(Screen::Cells cells) const;
 
     platform::Platform& platform_;
     Screen& screen_;

@@ -7,7 +7,9 @@
 // The screen: rows 2-5 the 256 characters (64 a row, attribute 07h), rows
 // 6-13 an "X" in each of the 16 x 8 colours (column fg+1, row 6+bg), a
 // blinking "B" at row 14, "#" in the bottom right cell, the last key code
-// in hex at row 25, the cursor at column 10, row 20.
+// in hex at row 25, the cursor at column 10, row 20. The key code is drawn
+// late, by the video memory's `beforeRead`, which the platform runs before
+// it shows the cells.
 // Keys: h hides the cursor, t sounds a 1000 Hz tone of 100 ms, r times
 // the drawing of 200 whole-screen changes and of 200 one-cell changes, z is
 // swallowed by the keyboard hook, b makes the loop busy (its passes poll
@@ -97,6 +99,12 @@ int main(int argc, char** argv) {
     LinuxPlatform platform;
     VideoMemory video;
     drawPattern(video);
+    std::string lastKey;
+    video.beforeRead = [&] {
+        for (std::size_t i = 0; i < lastKey.size(); ++i)
+            put(video, 1 + static_cast<int>(i), 25, static_cast<std::uint8_t>(lastKey[i]), 0x70);
+        lastKey.clear();
+    };
     log.line("equipment " + hex4(platform.equipmentWord()));
     platform.setKeyboardHook([&](KeyCode key) {
         if (key != 0x2C7A) return false;
@@ -114,9 +122,7 @@ int main(int argc, char** argv) {
         platform.waitForEvent();
         while (auto key = platform.takeKey()) {
             log.line("key " + hex4(*key));
-            std::string text = hex4(*key);
-            for (int i = 0; i < 4; ++i)
-                put(video, 1 + i, 25, static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]), 0x70);
+            lastKey = hex4(*key);
             if (*key == 0x1071) running = false;
             if (*key == 0x2368) video.cursorStart |= 0x20;
             if (*key == 0x3062) runBusy(platform, log);

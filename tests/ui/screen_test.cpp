@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace molven::ui {
 namespace {
 
@@ -202,6 +205,73 @@ TEST_F(ScreenTest, SaveAndRestoreLeaveThePointerShown) {
         EXPECT_TRUE(screen.mouseCursorShown());
         EXPECT_TRUE(fake.mousePointerShown());
     }
+}
+
+// --- late painting ---
+
+// The late part ("LATE" at the start of row 5) is painted once, before the
+// first use of the cells after paintLate, whatever that use is; what the
+// use itself does comes after it, as if the part had been painted at once.
+TEST_F(ScreenTest, TheLatePartIsPaintedOnceBeforeTheNextUseOfTheCells) {
+    struct Case {
+        const char* use;
+        std::function<void(Screen&)> act;
+        const char* row5;
+    };
+    const Case cases[] = {
+        {"a read", [](Screen& s) { (void)std::as_const(s).screenCells(); }, "LATE"},
+        {"a write over it",
+         [](Screen& s) {
+             s.moveCursor(1, 5);
+             s.writeText("x");
+         },
+         "xATE"},
+        {"a scroll of the window",
+         [](Screen& s) {
+             s.moveCursor(1, 25);
+             s.writeText("\n");
+         },
+         "    "},
+        {"a save, then a clear and the restore",
+         [](Screen& s) {
+             s.saveScreen(2);
+             s.clearWindow();
+             s.restoreScreen(2);
+         },
+         "LATE"},
+        {"a restore of an image saved before", [](Screen& s) { s.restoreScreen(1); }, "    "},
+        {"the platform about to show it", [](Screen& s) { s.video().finishDrawing(); }, "LATE"},
+    };
+    screen.allocateImages();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.use);
+        screen.clearWindow();
+        screen.saveScreen(1);
+        int paints = 0;
+        bool pointerHidden = false;
+        screen.setLatePainter([&](Screen::Cells cells) {
+            ++paints;
+            pointerHidden = !fake.mousePointerShown();
+            for (int i = 0; i < 4; ++i) cells[static_cast<std::size_t>(cellOffset(1 + i, 5))] = "LATE"[i];
+        });
+        screen.paintLate();
+        screen.paintLate();
+        screen.moveCursor(3, 3);  // the cursor is no use of the cells
+        EXPECT_EQ(paints, 0);
+        c.act(screen);
+        EXPECT_EQ(paints, 1);
+        EXPECT_TRUE(pointerHidden);
+        EXPECT_TRUE(fake.mousePointerShown());
+        EXPECT_EQ(rowText(screen.screenCells(), 5, 1, 4), c.row5);
+        EXPECT_EQ(paints, 1);
+        screen.setLatePainter({});
+    }
+}
+
+TEST_F(ScreenTest, WithoutAPainterPaintLateChangesNoCell) {
+    screen.writeText("kept");
+    screen.paintLate();
+    EXPECT_EQ(rowText(screen.screenCells(), 1, 1, 4), "kept");
 }
 
 }  // namespace

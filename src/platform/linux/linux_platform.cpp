@@ -173,6 +173,7 @@ void LinuxPlatform::lendTerminal() {
     if (!terminal_.started()) return;
     terminal_.suspend();
     if (!video_) return;
+    video_->finishDrawing();
     terminal_.clearLentScreen(video_->cells[VideoMemory::bytes - 1]);
     writeRowsAboveCursor(*video_);
 }
@@ -318,6 +319,7 @@ void LinuxPlatform::deliver(Poll at) {
 void LinuxPlatform::show(bool now, Clock::time_point time) {
     if (!video_) return;
     if (!now && time - lastFrame_ < framePeriod) return;
+    video_->finishDrawing();
     terminal_.render(*video_);
     lastFrame_ = time;
 }
