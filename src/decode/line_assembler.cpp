@@ -63,8 +63,10 @@ constexpr ByteSet<5> lineOrMarkerEndBytes{'\r', '\n', ' ', '^', 'e'};
 // bell WWV line counts ","; "~" is only kept in one. The other end-rule
 // bytes leave testEndRule at once, so copying them with the run is what
 // feedByte does with them.
-constexpr ByteSet<2> frameEndBytes{'\r', '~'};
-constexpr ByteSet<2> userLineEndBytes{'\r', '\n'};
+// (Three bytes each, a set of two naming one of them twice, so that every
+// run is looked for in the same steps.)
+constexpr ByteSet<3> frameEndBytes{'\r', '~', '~'};
+constexpr ByteSet<3> userLineEndBytes{'\r', '\n', '\n'};
 constexpr ByteSet<3> bellWwvLineEndBytes{'\r', '\n', ','};
 
 template <std::size_t n>
@@ -94,13 +96,28 @@ constexpr StopTable tableOf(const ByteSet<n>& bytes) {
     return table;
 }
 constexpr StopTable unmarkedStops = tableOf(lineOrMarkerEndBytes);
-constexpr StopTable frameStops = tableOf(frameEndBytes);
-constexpr StopTable userLineStops = tableOf(userLineEndBytes);
-constexpr StopTable bellWwvLineStops = tableOf(bellWwvLineEndBytes);
 
-constexpr const StopTable& stopsOf(RecordKind kind) {
+// A run with a kind is looked at a block at a time: its stop bytes as
+// blocks to compare with.
+struct RecordStops {
+    ByteSet<3> bytes;
+    std::array<base::ByteBlock, 3> blocks;
+
+    constexpr explicit RecordStops(const ByteSet<3>& stops)
+        : bytes(stops), blocks{base::blockOf(stops[0]), base::blockOf(stops[1]), base::blockOf(stops[2])} {}
+    bool stopsAt(std::uint8_t b) const { return b == bytes[0] || b == bytes[1] || b == bytes[2]; }
+    // Bit i for each byte i of the block from `at` that stops the run.
+    std::uint32_t stopsIn(const std::uint8_t* at) const {
+        const base::ByteBlock block = base::blockAt(at);
+        return base::passedBytes((block == blocks[0]) | (block == blocks[1]) | (block == blocks[2]));
+    }
+};
+constexpr RecordStops frameStops{frameEndBytes};
+constexpr RecordStops userLineStops{userLineEndBytes};
+constexpr RecordStops bellWwvLineStops{bellWwvLineEndBytes};
+
+constexpr const RecordStops& stopsOf(RecordKind kind) {
     switch (kind) {
-    case RecordKind::None: return unmarkedStops;
     case RecordKind::DxFrame:
     case RecordKind::WwvFrame:
     case RecordKind::AnnFrame: return frameStops;
@@ -125,7 +142,7 @@ void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
         const std::uint8_t* const last = at + std::min(lineLimit - length_, static_cast<std::size_t>(end - at));
         const std::uint8_t* const from = at;
         char* out = buffer_.data() + length_;
-        at = kind_ == RecordKind::None ? copyUnmarkedRun(at, last, out) : copyRecordRun(at, last, out);
+        at = kind_ == RecordKind::None ? copyUnmarkedRun(at, last, out) : copyRecordRun(at, last, bytes.data(), out);
         length_ += static_cast<std::size_t>(at - from);
         if (at == end) return;
         feedByte(*at++);
@@ -135,7 +152,7 @@ void LineAssembler::feedBytes(std::span<const std::uint8_t> bytes) {
 // Without a kind, a byte that ends some marker acts only after the right
 // byte before it (feedByte's test, as it is).
 const std::uint8_t* LineAssembler::copyUnmarkedRun(const std::uint8_t* at, const std::uint8_t* last, char* out) {
-    const StopTable& stops = stopsOf(RecordKind::None);
+    const StopTable& stops = unmarkedStops;
     auto before = static_cast<std::uint8_t>(out == buffer_.data() ? 0 : out[-1]);
     for (; at < last; ++at) {
         const std::uint8_t b = *at;
@@ -146,15 +163,34 @@ const std::uint8_t* LineAssembler::copyUnmarkedRun(const std::uint8_t* at, const
     return at;
 }
 
-// Four bytes at a time while none of them stops the run (most of a
-// record's bytes), then a byte at a time.
-const std::uint8_t* LineAssembler::copyRecordRun(const std::uint8_t* at, const std::uint8_t* last, char* out) {
-    const StopTable& stops = stopsOf(kind_);
-    for (; last - at >= 4 && !(stops[at[0]] | stops[at[1]] | stops[at[2]] | stops[at[3]]); at += 4, out += 4) {
-        std::memcpy(out, at, 4);
+// The stop is looked for a block at a time, in the bytes as they came
+// (not in the buffer, just written): blocks from `at` while a block is
+// left, then the last block of the drain up to `last`, whose bytes before
+// `at` were looked at already; a byte at a time only in a drain shorter
+// than a block. The run is then copied at once.
+const std::uint8_t* LineAssembler::copyRecordRun(const std::uint8_t* at, const std::uint8_t* last,
+                                                 const std::uint8_t* drain, char* out) {
+    const RecordStops& stops = stopsOf(kind_);
+    const std::uint8_t* const from = at;
+    const std::uint8_t* stop = last;
+    constexpr auto block = static_cast<std::ptrdiff_t>(base::blockBytes);
+    for (; last - at >= block; at += block) {
+        if (const std::uint32_t found = stops.stopsIn(at)) {
+            stop = at + std::countr_zero(found);
+            break;
+        }
     }
-    for (; at < last && !stops[*at]; ++at) *out++ = static_cast<char>(*at);
-    return at;
+    if (stop == last && at < last) {
+        if (last - drain >= block) {
+            const auto before = static_cast<int>(block - (last - at));
+            if (const std::uint32_t found = stops.stopsIn(last - block) >> before) stop = at + std::countr_zero(found);
+        } else {
+            while (at < last && !stops.stopsAt(*at)) ++at;
+            stop = at;
+        }
+    }
+    std::memcpy(out, from, static_cast<std::size_t>(stop - from));
+    return stop;
 }
 
 // With RecordKind none the buffer holds no marker: every earlier byte was

@@ -39,6 +39,7 @@
 // that can (see `ByteRole`) reach the marker search or the end rule.
 #pragma once
 
+#include "base/byte_block.h"
 #include "base/log_record.h"
 #include "base/record_layout.h"
 #include "base/records.h"
@@ -188,7 +189,10 @@ private:
     // stopped. Without a kind: a line end or the end of a marker's last
     // two bytes; with one, a byte that can end, drop or count toward it.
     const std::uint8_t* copyUnmarkedRun(const std::uint8_t* at, const std::uint8_t* last, char* out);
-    const std::uint8_t* copyRecordRun(const std::uint8_t* at, const std::uint8_t* last, char* out);
+    // `drain` is where the bytes that feedBytes was given begin: a block
+    // may be read from there on, up to `last`.
+    const std::uint8_t* copyRecordRun(const std::uint8_t* at, const std::uint8_t* last, const std::uint8_t* drain,
+                                      char* out);
     // For a byte `last` that ends some marker, just appended.
     void lookForMarker(std::uint8_t last);
     bool kindIsGatedOff() const;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace molven::decode {
 namespace {
@@ -225,7 +226,8 @@ TEST(LineAssemblerAgainstReference, SameStateAfterEveryByteAndSameRecords) {
 // feedBytes against the reference fed a byte at a time, in runs of every
 // length from one byte to past the 140-byte limit: the same state after
 // every run and the same records, with runs that begin and end anywhere
-// in a line, on the bytes that act too.
+// in a line, on the bytes that act too. Each run is a block of its own,
+// so that a read past either end is caught under AddressSanitizer.
 TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte) {
     for (unsigned seed = 500; seed < 700; ++seed) {
         SCOPED_TRACE("stream " + std::to_string(seed));
@@ -241,7 +243,9 @@ TEST(LineAssemblerAgainstReference, FeedBytesInRunsLeavesTheSameStateAsEveryByte
         for (std::size_t at = 0; at < stream.size();) {
             const std::size_t run =
                 std::min<std::size_t>(random() % (seed % 3 == 0 ? 17 : 300) + 1, stream.size() - at);
-            fast.feedBytes({reinterpret_cast<const std::uint8_t*>(stream.data() + at), run});
+            const std::vector<std::uint8_t> drain(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                                  stream.begin() + static_cast<std::ptrdiff_t>(at + run));
+            fast.feedBytes(drain);
             for (std::size_t i = at; i < at + run; ++i) reference.feedByte(static_cast<std::uint8_t>(stream[i]));
             at += run;
             ASSERT_EQ(fast.recordKind(), reference.recordKind()) << "after byte " << at;

@@ -1,0 +1,49 @@
+// Sixteen bytes as one block, for the scans that look for a few byte
+// values among many others: which bytes of a block are one of them comes
+// out as a mask of 16 bits, in a few steps and without a branch per byte.
+// The compilers' vector extensions (GCC, Clang) make each step one
+// instruction of the machine (SSE2 on x86-64), and the same code runs,
+// lane by lane, where there is no such instruction.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace molven::base {
+
+inline constexpr std::size_t blockBytes = 16;
+
+using ByteBlock = std::uint8_t __attribute__((vector_size(blockBytes)));
+// A test of each byte of a block: all ones in the bytes that pass, zero
+// in the others (what comparing a block gives); tests are joined with |
+// and &.
+using BlockTest = std::int8_t __attribute__((vector_size(blockBytes)));
+
+// A block of 16 bytes `b`, to compare blocks with.
+constexpr ByteBlock blockOf(std::uint8_t b) { return ByteBlock{b, b, b, b, b, b, b, b, b, b, b, b, b, b, b, b}; }
+
+// The 16 bytes from `at`, wherever it stands.
+inline ByteBlock blockAt(const void* at) {
+    ByteBlock block;
+    std::memcpy(&block, at, sizeof block);
+    return block;
+}
+
+// Bit i for byte i of the block that passed.
+inline std::uint32_t passedBytes(BlockTest test) {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(std::bit_cast<__m128i>(test)));
+#else
+    std::uint32_t mask = 0;
+    for (std::size_t i = 0; i < blockBytes; ++i) mask |= static_cast<std::uint32_t>(test[i] != 0) << i;
+    return mask;
+#endif
+}
+
+}  // namespace molven::base
