@@ -46,4 +46,29 @@ inline std::uint32_t passedBytes(BlockTest test) {
 #endif
 }
 
+// The place (0 to n) of the first of the `n` bytes from `at` that passes,
+// n when none does; `inBlock` gives the mask of passing bytes of the block
+// from a place, `passes` tells one byte. Blocks are taken from `at` while
+// a whole one is left; then, when the `behind` bytes before `at` may be
+// read too, the block that ends with the n-th byte (its bytes before the
+// rest were looked at already); else the rest goes a byte at a time.
+// Nothing outside the n bytes and the `behind` bytes is read.
+template <typename InBlock, typename Passes>
+std::size_t firstPassing(const std::uint8_t* at, std::size_t n, std::size_t behind, InBlock inBlock, Passes passes) {
+    std::size_t done = 0;
+    for (; n - done >= blockBytes; done += blockBytes) {
+        if (const std::uint32_t found = inBlock(at + done))
+            return done + static_cast<std::size_t>(std::countr_zero(found));
+    }
+    if (done == n) return n;
+    if (n + behind >= blockBytes) {
+        const std::uint32_t found = inBlock(at + n - blockBytes) >> (blockBytes - (n - done));
+        return found != 0 ? done + static_cast<std::size_t>(std::countr_zero(found)) : n;
+    }
+    for (; done < n; ++done) {
+        if (passes(at[done])) return done;
+    }
+    return n;
+}
+
 }  // namespace molven::base

@@ -171,26 +171,12 @@ const std::uint8_t* LineAssembler::copyUnmarkedRun(const std::uint8_t* at, const
 const std::uint8_t* LineAssembler::copyRecordRun(const std::uint8_t* at, const std::uint8_t* last,
                                                  const std::uint8_t* drain, char* out) {
     const RecordStops& stops = stopsOf(kind_);
-    const std::uint8_t* const from = at;
-    const std::uint8_t* stop = last;
-    constexpr auto block = static_cast<std::ptrdiff_t>(base::blockBytes);
-    for (; last - at >= block; at += block) {
-        if (const std::uint32_t found = stops.stopsIn(at)) {
-            stop = at + std::countr_zero(found);
-            break;
-        }
-    }
-    if (stop == last && at < last) {
-        if (last - drain >= block) {
-            const auto before = static_cast<int>(block - (last - at));
-            if (const std::uint32_t found = stops.stopsIn(last - block) >> before) stop = at + std::countr_zero(found);
-        } else {
-            while (at < last && !stops.stopsAt(*at)) ++at;
-            stop = at;
-        }
-    }
-    std::memcpy(out, from, static_cast<std::size_t>(stop - from));
-    return stop;
+    const std::size_t run = base::firstPassing(
+        at, static_cast<std::size_t>(last - at), static_cast<std::size_t>(at - drain),
+        [&stops](const std::uint8_t* block) { return stops.stopsIn(block); },
+        [&stops](std::uint8_t b) { return stops.stopsAt(b); });
+    std::memcpy(out, at, run);
+    return at + run;
 }
 
 // With RecordKind none the buffer holds no marker: every earlier byte was

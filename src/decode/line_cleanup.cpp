@@ -1,5 +1,6 @@
 #include "decode/line_cleanup.h"
 
+#include "base/byte_block.h"
 #include "base/control_chars.h"
 
 #include <algorithm>
@@ -47,36 +48,28 @@ bool beginsSpotLine(std::string_view text) {
     return at < text.size() && isDigit(text[at]);
 }
 
-constexpr std::uint64_t ones = 0x0101010101010101u;
-constexpr std::uint64_t highs = 0x8080808080808080u;
-
-// Whether one of the eight bytes of `word` is below `limit` (at most 128):
-// the classic word-at-a-time test, exact for the word as a whole.
-constexpr bool holdsByteBelow(std::uint64_t word, std::uint8_t limit) {
-    return ((word - ones * limit) & ~word & highs) != 0;
-}
-static_assert(ascii::BEL < 14 && ascii::LF < 14 && ascii::CR < 14);
-
-// Whether the record holds a BEL, LF or CR, eight bytes at a time: a word
-// with no byte below 14 holds none (and text seldom holds such a byte), a
-// word with one is looked at a byte at a time.
-bool holdsControl(std::string_view record) {
-    std::size_t at = 0;
-    for (; at + 8 <= record.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, record.data() + at, 8);
-        if (holdsByteBelow(word, 14) && std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    record.begin() + static_cast<std::ptrdiff_t>(at + 8), isControl)) {
-            return true;
-        }
-    }
-    return std::any_of(record.begin() + static_cast<std::ptrdiff_t>(at), record.end(), isControl);
+// The place of the record's first BEL, LF or CR (its size when it holds
+// none), a block at a time: most records hold none, or one at the end.
+std::size_t firstControl(std::string_view record) {
+    constexpr base::ByteBlock bel = base::blockOf(ascii::BEL);
+    constexpr base::ByteBlock lf = base::blockOf(ascii::LF);
+    constexpr base::ByteBlock cr = base::blockOf(ascii::CR);
+    return base::firstPassing(
+        reinterpret_cast<const std::uint8_t*>(record.data()), record.size(), 0,
+        [&](const std::uint8_t* at) {
+            const base::ByteBlock bytes = base::blockAt(at);
+            return base::passedBytes((bytes == bel) | (bytes == lf) | (bytes == cr));
+        },
+        [](std::uint8_t b) { return isControl(static_cast<char>(b)); });
 }
 
 }  // namespace
 
 void stripControls(std::string& currentRecord) {
-    if (holdsControl(currentRecord)) std::erase_if(currentRecord, isControl);
+    const std::size_t first = firstControl(currentRecord);
+    if (first == currentRecord.size()) return;
+    const auto from = currentRecord.begin() + static_cast<std::ptrdiff_t>(first);
+    currentRecord.erase(std::remove_if(from, currentRecord.end(), isControl), currentRecord.end());
 }
 
 void stripEscapes(std::string& currentRecord) {

@@ -90,7 +90,7 @@ TEST(LineCleanup, FitRecordMakesEightyCharacters) {
     }
 }
 
-// The controls are looked for eight bytes at a time: one at every place of
+// The controls are looked for a block at a time: one at every place of
 // records of every length must go, and its neighbours in value (and the
 // same values with the high bit set) must stay.
 TEST(LineCleanup, StripControlsFindsAControlAtAnyPlace) {
