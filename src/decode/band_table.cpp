@@ -103,12 +103,44 @@ bool khzBandNear(int mhz) {
     });
 }
 
+// The whole-MHz band of `mhz`; 0 for none.
+int wholeMhzBandOf(int mhz) {
+    for (std::size_t i = 0; i < wholeMhzBands; ++i) {
+        if (mhz >= bandTable[i].lowMhz && mhz <= bandTable[i].highMhz) return bandTable[i].flag;
+    }
+    return 0;
+}
+
+// The whole MHz of a field that is a plain frequency between blanks, as
+// plainWholeMhz reads the field without its blanks, in one pass; none for
+// any other field (blanks inside it, another character), which is read the
+// long way.
+std::optional<int> wholeMhzBetweenBlanks(std::string_view field) {
+    constexpr std::size_t wholeDigits = 9;
+    constexpr std::size_t fractionDigits = 6;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 0;
+    while (at < field.size() && field[at] == ' ') ++at;
+    const std::size_t whole = at;
+    int kilohertz = 0;
+    for (; at < field.size() && digit(field[at]) && at - whole < wholeDigits; ++at) {
+        kilohertz = kilohertz * 10 + (field[at] - '0');
+    }
+    if (at == whole || (at < field.size() && digit(field[at]))) return std::nullopt;
+    if (at < field.size() && field[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < field.size() && digit(field[at]) && at - fraction <= fractionDigits) ++at;
+        if (at == fraction || at - fraction > fractionDigits) return std::nullopt;
+    }
+    while (at < field.size() && field[at] == ' ') ++at;
+    if (at != field.size()) return std::nullopt;
+    return kilohertz / 1000;
+}
+
 int bandNumberOfText(std::string_view text) {
     const std::optional<int> mhz = wholeMhzOfText(text);
     if (!mhz) return 0;
-    for (std::size_t i = 0; i < wholeMhzBands; ++i) {
-        if (*mhz >= bandTable[i].lowMhz && *mhz <= bandTable[i].highMhz) return bandTable[i].flag;
-    }
+    if (const int band = wholeMhzBandOf(*mhz)) return band;
     if (!khzBandNear(*mhz)) return 0;
     // As the whole MHz: a text that is no number is 0 kHz, in no band.
     const double khz = base::decimalNumber(text).value_or(0);
@@ -121,6 +153,10 @@ int bandNumberOfText(std::string_view text) {
 }  // namespace
 
 int bandNumberOfFrequency(std::string_view field, std::size_t width) {
+    if (const std::optional<int> mhz = wholeMhzBetweenBlanks(base::cutTo(field, std::min(width, widestFrequency)))) {
+        if (const int band = wholeMhzBandOf(*mhz)) return band;
+        if (*mhz > wholeMhzLimit || !khzBandNear(*mhz)) return 0;
+    }
     return bandNumberOfText(packed(field, width).text());
 }
 

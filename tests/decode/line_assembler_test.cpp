@@ -411,6 +411,47 @@ TEST(LineAssembler, WholeMhzIsTheTruncatedDecimalReading) {
     for (const auto& field : fields) EXPECT_EQ(wholeMhzOf(field), reading(field)) << '"' << field << '"';
 }
 
+// A frequency field's band is the band of its decimal reading without its
+// blanks: of its whole MHz for the whole-MHz bands, of its kHz for the kHz
+// bands; fields with blanks around, inside or none, of every length, with
+// points, signs and other characters, cut to a display line's 10 columns or
+// a frame field's 80.
+TEST(LineAssembler, TheBandIsThatOfTheFieldsDecimalReading) {
+    const auto reading = [](std::string_view field, std::size_t width) {
+        std::string packed;
+        for (char c : field.substr(0, std::min<std::size_t>(width, 80))) {
+            if (c != ' ') packed += c;
+        }
+        const double khz = base::decimalNumber(packed).value_or(0);
+        const double mhz = std::trunc(khz / 1000.0);
+        if (!(std::fabs(mhz) <= 32767)) return 0;
+        for (const Band& band : bandTable) {
+            const bool in =
+                isKhzBand(band) ? khz >= band.lowKhz && khz <= band.highKhz : mhz >= band.lowMhz && mhz <= band.highMhz;
+            if (in) return band.flag;
+        }
+        return 0;
+    };
+    std::mt19937 random(7);
+    const auto pick = [&random](unsigned n) { return static_cast<unsigned>(random() % n); };
+    static constexpr std::string_view others = " .-+E,x";
+    for (int n = 0; n < 50000; ++n) {
+        std::string field(pick(4), ' ');
+        if (pick(3) == 0) field += std::to_string(1800 + pick(3) * 12225 + pick(5) * 1000);
+        for (auto k = pick(12); k > 0; --k) field += static_cast<char>('0' + pick(10));
+        if (pick(3) > 0) {
+            field += '.';
+            for (auto k = pick(9); k > 0; --k) field += static_cast<char>('0' + pick(10));
+        }
+        if (pick(8) == 0) field.insert(pick(static_cast<unsigned>(field.size()) + 1), 1, others[pick(others.size())]);
+        field += std::string(pick(4), ' ');
+        for (const std::size_t width : {std::size_t{10}, std::size_t{80}}) {
+            ASSERT_EQ(bandNumberOfFrequency(field, width), reading(field, width))
+                << '"' << field << "\" in " << width << " columns";
+        }
+    }
+}
+
 TEST(LineAssembler, ASpotRejectedByBandIsNotInTheHistory) {
     auto settings = testing::everythingOn();
     settings.bandEnabled[5] = false;
