@@ -46,19 +46,34 @@ inline std::uint32_t passedBytes(BlockTest test) {
 #endif
 }
 
-// The place (0 to n) of the first of the `n` bytes from `at` that passes,
-// n when none does; `inBlock` gives the mask of passing bytes of the block
-// from a place, `passes` tells one byte. Blocks are taken from `at` while
-// a whole one is left; then, when the `behind` bytes before `at` may be
-// read too, the block that ends with the n-th byte (its bytes before the
-// rest were looked at already); else the rest goes a byte at a time.
-// Nothing outside the n bytes and the `behind` bytes is read.
+// Of the `n` bytes from `at`, those that pass a test, a block at a time:
+// `inBlock` gives the mask of the passing bytes of the block from a place,
+// `passes` tells one byte. `passingInBlock` gives the mask for the block
+// of bytes `done` to `done` + 15 (of those that are there): the block
+// itself while a whole one is left; then, when the `behind` bytes before
+// `at` may be read too, the block that ends with the n-th byte, shifted
+// past the bytes before `done`; else a byte at a time. Nothing outside the
+// n bytes and the `behind` bytes is read.
+//
+// `firstPassing` gives the place (0 to n) of the first that passes, n when
+// none does.
+template <typename InBlock, typename Passes>
+std::uint32_t passingInBlock(const std::uint8_t* at, std::size_t n, std::size_t done, std::size_t behind,
+                             InBlock inBlock, Passes passes) {
+    if (n - done >= blockBytes) return inBlock(at + done);
+    if (n + behind >= blockBytes) return inBlock(at + n - blockBytes) >> (blockBytes - (n - done));
+    std::uint32_t passed = 0;
+    for (std::size_t i = done; i < n; ++i) passed |= static_cast<std::uint32_t>(passes(at[i])) << (i - done);
+    return passed;
+}
+
 template <typename InBlock, typename Passes>
 std::size_t firstPassing(const std::uint8_t* at, std::size_t n, std::size_t behind, InBlock inBlock, Passes passes) {
     std::size_t done = 0;
     for (; n - done >= blockBytes; done += blockBytes) {
-        if (const std::uint32_t found = inBlock(at + done))
+        if (const std::uint32_t found = inBlock(at + done)) {
             return done + static_cast<std::size_t>(std::countr_zero(found));
+        }
     }
     if (done == n) return n;
     if (n + behind >= blockBytes) {
