@@ -17,25 +17,34 @@ namespace molven::decode {
 // FixedText would have. The longest lines the frame parsers make (fields
 // cut to at most 80, fillers of at most 38) stay well within `room`; what
 // would pass it is cut there.
+//
+// Most pieces are short (a call, a time, a run of a few blanks): up to 16
+// bytes are moved in two copies of a fixed size that overlap as needed,
+// reading nothing outside the piece, and blanks are written 16 at a time
+// into the room after the line, where the next piece goes over them.
 class Pieces {
 public:
     static constexpr std::size_t room = 512;
 
     Pieces& put(std::string_view text) {
         const std::size_t n = std::min(text.size(), room - size_);
-        // An empty field may have no data pointer at all, which memcpy
-        // must not be given even for no bytes.
-        if (n == 0) return *this;
-        std::memcpy(chars_.data() + size_, text.data(), n);
+        copyBytes(chars_.data() + size_, text.data(), n);
         size_ += n;
         return *this;
     }
-    Pieces& put(char c) { return put(std::string_view(&c, 1)); }
+    Pieces& put(char c) {
+        if (size_ < room) chars_[size_++] = c;
+        return *this;
+    }
     // A count of zero or less adds nothing.
     Pieces& blanks(long count) {
         if (count <= 0) return *this;
         const std::size_t n = std::min(static_cast<std::size_t>(count), room - size_);
-        std::memset(chars_.data() + size_, ' ', n);
+        if (n <= blankRun.size() && room - size_ >= blankRun.size()) {
+            std::memcpy(chars_.data() + size_, blankRun.data(), blankRun.size());
+        } else {
+            std::memset(chars_.data() + size_, ' ', n);
+        }
         size_ += n;
         return *this;
     }
@@ -43,6 +52,33 @@ public:
     std::string_view view() const { return base::cutTo({chars_.data(), size_}, base::FixedText::capacity); }
 
 private:
+    static constexpr std::array<char, 16> blankRun = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                                      ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+    // n bytes, without a call for the short ones. (An empty field may have
+    // no data pointer at all, which memcpy must not be given.)
+    static void copyBytes(char* to, const char* from, std::size_t n) {
+        if (n > 16) {
+            std::memcpy(to, from, n);
+        } else if (n >= 8) {
+            copyFixed<8>(to, from);
+            copyFixed<8>(to + n - 8, from + n - 8);
+        } else if (n >= 4) {
+            copyFixed<4>(to, from);
+            copyFixed<4>(to + n - 4, from + n - 4);
+        } else if (n > 0) {
+            to[0] = from[0];
+            to[n / 2] = from[n / 2];
+            to[n - 1] = from[n - 1];
+        }
+    }
+    template <std::size_t size>
+    static void copyFixed(char* to, const char* from) {
+        std::array<char, size> bytes;
+        std::memcpy(bytes.data(), from, size);
+        std::memcpy(to, bytes.data(), size);
+    }
+
     std::array<char, room> chars_;
     std::size_t size_ = 0;
 };
