@@ -35,6 +35,15 @@ inline ByteBlock blockAt(const void* at) {
     return block;
 }
 
+// The bytes of the first halves of `a` and `b` in turn (a0 b0 a1 b1 ...),
+// and of the second halves.
+inline ByteBlock firstHalvesInTurn(ByteBlock a, ByteBlock b) {
+    return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+}
+inline ByteBlock secondHalvesInTurn(ByteBlock a, ByteBlock b) {
+    return __builtin_shufflevector(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+
 // Bit i for byte i of the block that passed.
 inline std::uint32_t passedBytes(BlockTest test) {
 #if defined(__SSE2__)

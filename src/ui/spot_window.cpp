@@ -1,5 +1,6 @@
 #include "ui/spot_window.h"
 
+#include "base/byte_block.h"
 #include "base/utf8_text.h"
 #include "platform/key_codes.h"
 
@@ -121,6 +122,7 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
 // length that builds many cells at a time. Text with bytes above ASCII
 // may hold UTF-8, shown as its characters in the columns the node meant.
 void SpotList::fillLine(std::size_t at, std::string_view text, config::ColourRole role) {
+    if (text.size() == cellsPerLine && fillAsciiLine(at, text, pairAttribute(role))) return;
     std::string decoded;
     if (!base::allAscii(text)) {
         decoded = base::displayCells(text);
@@ -136,6 +138,25 @@ void SpotList::fillLine(std::size_t at, std::string_view text, config::ColourRol
     for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = high | characters[k];
     static_assert(std::endian::native == std::endian::little && sizeof cells == sizeof(Line));
     std::memcpy((*lines_)[at].data(), cells.data(), sizeof cells);
+}
+
+// A record's line (80 characters, most often all ASCII) a block of 16
+// characters at a time, each interleaved with the attribute; false, with
+// the line half made, when a byte above ASCII turns up.
+bool SpotList::fillAsciiLine(std::size_t at, std::string_view text, std::uint8_t attribute) {
+    static_assert(cellsPerLine % base::blockBytes == 0);
+    const base::ByteBlock attributes = base::blockOf(attribute);
+    base::ByteBlock seen{};
+    std::uint8_t* cells = (*lines_)[at].data();
+    for (std::size_t k = 0; k < cellsPerLine; k += base::blockBytes, cells += 2 * base::blockBytes) {
+        const base::ByteBlock characters = base::blockAt(text.data() + k);
+        seen |= characters;
+        const base::ByteBlock first = base::firstHalvesInTurn(characters, attributes);
+        const base::ByteBlock second = base::secondHalvesInTurn(characters, attributes);
+        std::memcpy(cells, &first, sizeof first);
+        std::memcpy(cells + base::blockBytes, &second, sizeof second);
+    }
+    return base::passedBytes(seen >= base::blockOf(0x80)) == 0;
 }
 
 void SpotList::replaceLastLine(std::string_view text, config::ColourRole role) {

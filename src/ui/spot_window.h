@@ -84,6 +84,7 @@ private:
     // first line, not by copying every line.
     std::size_t slot(int i) const { return (first_ + static_cast<std::size_t>(i - 1)) % maxSpotLines; }
     void fillLine(std::size_t at, std::string_view text, config::ColourRole role);
+    bool fillAsciiLine(std::size_t at, std::string_view text, std::uint8_t attribute);
 
     const config::Settings& settings_;
     // The storage of all 400 lines in one block, a ring from `first_`: the
