@@ -8,9 +8,11 @@
 // delivers per pass of the loop while it keeps up (serial/uart16550.h's
 // pacing: four fills of the FIFO between two drain points); 16, one fill,
 // what it delivers while a screen holds the loop; or 4096, a ring buffer
-// full (a backlog after the loop was held).
+// full (a backlog after the loop was held). The operator's call is given,
+// as operators run the program (operator_call.h).
 #include "../tests/support/decode_rig.h"
 #include "node_stream.h"
+#include "operator_call.h"
 #include "paired_runs.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +28,7 @@ double decodeSeconds(const std::string& stream, std::size_t drainBytes, std::int
     auto settings = testing::everythingOn();
     settings.diskOn = false;
     testing::DecodeRig rig(settings);
+    if (!bench::giveOperatorCall(rig)) return -1;
     const double start = bench::threadSeconds();
     rig.feedInDrains(stream, drainBytes);
     const double used = bench::threadSeconds() - start;
@@ -61,6 +64,10 @@ void BM_DecodeAgainstGrep(benchmark::State& state) {
         double grepSeconds = grepFirst ? grep() : 0;
         const double decode = decodeSeconds(stream, drainBytes, records);
         if (!grepFirst) grepSeconds = grep();
+        if (decode < 0) {
+            state.SkipWithError("the operator's call was refused");
+            break;
+        }
         if (grepSeconds < 0 || testing::fileBytes(countPath) != expectedCount) {
             state.SkipWithError("grep did not run or counted otherwise");
             break;

@@ -4,10 +4,12 @@
 // load:
 //   valgrind --tool=callgrind --toggle-collect='*decodeOnce*' molven_decode_once [drain bytes [watch list]]
 // The watch list, when given, is the benchmarks' 1000 entries: "all" of
-// every kind, "calls" of call patterns alone.
+// every kind, "calls" of call patterns alone. The operator's call is given
+// (operator_call.h).
 #include "../tests/support/data_files.h"
 #include "../tests/support/decode_rig.h"
 #include "node_stream.h"
+#include "operator_call.h"
 #include "watch_entries.h"
 
 #include <algorithm>
@@ -36,10 +38,10 @@ int main(int argc, char** argv) {
         const std::string_view kind = argv[2];
         rig.folder.write("WATCH.TXT", molven::bench::thousandWatchEntries(kind == "calls"));
         rig.folder.write("COUNTRY.DAT", molven::testing::shippedFile("COUNTRY.DAT"));
-        if (rig.alerts.readWatchFiles(rig.folder.path(), "", false, rig.messages)) {
-            std::fprintf(stderr, "the watch list was refused\n");
-            return 1;
-        }
+    }
+    if (!molven::bench::giveOperatorCall(rig)) {
+        std::fprintf(stderr, "the watch list was refused\n");
+        return 1;
     }
     const std::uint64_t accepted = decodeOnce(rig, stream, std::max<std::size_t>(1, drainBytes));
     std::printf("%zu bytes, %llu records accepted\n", stream.size(), static_cast<unsigned long long>(accepted));

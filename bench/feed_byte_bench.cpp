@@ -1,8 +1,10 @@
 // feedByte over a busy node's stream: spots, WWV reports, announcements,
 // node frames with both endings, prompts, chat and other node traffic;
-// with the logs off, and on in a temporary folder.
+// with the logs off, and on in a temporary folder; with the operator's
+// call (operator_call.h).
 #include "../tests/support/decode_rig.h"
 #include "node_stream.h"
+#include "operator_call.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,7 @@ void feedStream(benchmark::State& state, bool diskOn) {
         rig.reset();
         rig = std::make_unique<DecodeRig>(settings);
         if (diskOn && rig->prepare()) state.SkipWithError("log files");
+        if (!molven::bench::giveOperatorCall(*rig)) state.SkipWithError("the operator's call");
         state.ResumeTiming();
         rig->feedInDrains(stream, 16);
         benchmark::DoNotOptimize(rig->spots.spotLineCount());

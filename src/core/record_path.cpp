@@ -73,7 +73,7 @@ void RecordPath::dispatchRecord(base::RecordKind kind, std::string& currentRecor
 }
 
 bool RecordPath::spotAlerts(RecordKind kind, const std::string& currentRecord, int band) const {
-    if (!isSpot(kind) || !m_.alerts.active()) return false;
+    if (!isSpot(kind) || !m_.alerts.active() || !m_.alerts.mayAlert(currentRecord)) return false;
     return m_.alerts.alertFor(watch::spotFieldsForMatching(currentRecord, band)) != watch::AlertReason::none;
 }
 

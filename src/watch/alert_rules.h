@@ -30,6 +30,12 @@ public:
     bool active() const { return !list_.empty() || !ownCall_.empty(); }
 
     AlertReason alertFor(const SpotFields& spot) const;
+    // False only when no spot read from the spot-list line `line` can
+    // alert: the list is empty and the line does not hold the own call in
+    // any letter case (a call or spotter that is the own call is a piece
+    // of the line). Most spots need not be read into fields for the own
+    // call alone.
+    bool mayAlert(std::string_view line) const;
 
 private:
     WatchList list_;

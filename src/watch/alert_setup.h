@@ -33,6 +33,7 @@ public:
     bool active() const { return rules_.active(); }
     const AlertRules& rules() const { return rules_; }
     AlertReason alertFor(const SpotFields& spot) const { return rules_.alertFor(spot); }
+    bool mayAlert(std::string_view line) const { return rules_.mayAlert(line); }
     // The name of the call's country; empty when there is no table or no
     // country has the call.
     std::string countryOf(std::string_view call) const;

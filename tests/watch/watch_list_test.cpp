@@ -266,6 +266,37 @@ TEST(AlertRules, OwnCallAlertsAsDxCallOrSpotter) {
     EXPECT_EQ(rules.alertFor(spot("VP8PJ")), AlertReason::watchEntry);
 }
 
+// Without a list a line may alert only when it holds the own call in some
+// letter case: found at every place of lines of every length, missed when
+// one character differs; and every spot line whose fields alert is one
+// that may.
+TEST(AlertRules, WithoutAListOnlyALineHoldingTheOwnCallMayAlert) {
+    AlertRules rules;
+    rules.setOwnCall("N0CALL");
+    for (std::size_t length = 1; length <= 100; ++length) {
+        for (std::size_t at = 0; at + 6 <= length; ++at) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", place " + std::to_string(at));
+            std::string line(length, at % 2 == 0 ? 'n' : 'x');
+            line.replace(at, 6, at % 3 == 0 ? "n0CaLl" : "N0CALL");
+            EXPECT_TRUE(rules.mayAlert(line));
+            line[at + 5 - at % 6] = '9';
+            EXPECT_FALSE(rules.mayAlert(line));
+        }
+    }
+    const std::string calls[] = {"N0CALL", "n0call-2", "N0CALL/P", "PA/N0CALL", "N0CAL", "XN0CALL", "K1ABC", "N0CALLS"};
+    for (const std::string& call : calls) {
+        for (const std::string& spotter : calls) {
+            const std::string line = "DX de " + spotter + ":     14025.0  " + call + "  up 2";
+            const SpotFields fields = spotFieldsOfLine(line);
+            SCOPED_TRACE(line);
+            EXPECT_TRUE(rules.alertFor(fields) == AlertReason::none || rules.mayAlert(line));
+        }
+    }
+    EXPECT_FALSE(rules.mayAlert("DX de K1ABC:     14025.0  K2XYZ  up 2"));
+    rules.setWatchList(listOf({"VP8PJ"}, nullptr));
+    EXPECT_TRUE(rules.mayAlert("DX de K1ABC:     14025.0  K2XYZ  up 2"));
+}
+
 TEST(WatchFile, ReadWholeOrRefusedWithItsLine) {
     TempFolder folder;
     const std::string path = folder.file("WATCH.TXT");
