@@ -6,6 +6,7 @@
 // lane by lane, where there is no such instruction.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,32 @@ inline std::uint32_t passedBytes(BlockTest test) {
     for (std::size_t i = 0; i < blockBytes; ++i) mask |= static_cast<std::uint32_t>(test[i] != 0) << i;
     return mask;
 #endif
+}
+
+// Copies `n` bytes, the short ones (most runs and fields) without a call:
+// up to 16 bytes in two copies of a fixed size that overlap as needed,
+// reading and writing nothing outside the n bytes. (An empty piece may
+// have no data pointer at all, which memcpy must not be given.)
+template <std::size_t size>
+void copyFixed(char* to, const char* from) {
+    std::array<char, size> bytes;
+    std::memcpy(bytes.data(), from, size);
+    std::memcpy(to, bytes.data(), size);
+}
+inline void copyBytes(char* to, const char* from, std::size_t n) {
+    if (n > blockBytes) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        copyFixed<8>(to, from);
+        copyFixed<8>(to + n - 8, from + n - 8);
+    } else if (n >= 4) {
+        copyFixed<4>(to, from);
+        copyFixed<4>(to + n - 4, from + n - 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
 }
 
 // Of the `n` bytes from `at`, those that pass a test, a block at a time:

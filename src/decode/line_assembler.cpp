@@ -175,7 +175,7 @@ const std::uint8_t* LineAssembler::copyRecordRun(const std::uint8_t* at, const s
         at, static_cast<std::size_t>(last - at), static_cast<std::size_t>(at - drain),
         [&stops](const std::uint8_t* block) { return stops.stopsIn(block); },
         [&stops](std::uint8_t b) { return stops.stopsAt(b); });
-    std::memcpy(out, at, run);
+    base::copyBytes(out, reinterpret_cast<const char*>(at), run);
     return at + run;
 }
 

@@ -2,6 +2,7 @@
 // frame parsers put its fields and runs of blanks one after the other.
 #pragma once
 
+#include "base/byte_block.h"
 #include "base/fixed_text.h"
 
 #include <algorithm>
@@ -19,7 +20,8 @@ namespace molven::decode {
 // would pass it is cut there.
 //
 // Most pieces are short (a call, a time, a run of a few blanks): up to 16
-// bytes are moved in two copies of a fixed size that overlap as needed,
+// bytes are moved in two copies of a fixed size that overlap as needed
+// (base::copyBytes),
 // reading nothing outside the piece, and blanks are written 16 at a time
 // into the room after the line, where the next piece goes over them.
 class Pieces {
@@ -28,7 +30,7 @@ public:
 
     Pieces& put(std::string_view text) {
         const std::size_t n = std::min(text.size(), room - size_);
-        copyBytes(chars_.data() + size_, text.data(), n);
+        base::copyBytes(chars_.data() + size_, text.data(), n);
         size_ += n;
         return *this;
     }
@@ -54,30 +56,6 @@ public:
 private:
     static constexpr std::array<char, 16> blankRun = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
                                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-
-    // n bytes, without a call for the short ones. (An empty field may have
-    // no data pointer at all, which memcpy must not be given.)
-    static void copyBytes(char* to, const char* from, std::size_t n) {
-        if (n > 16) {
-            std::memcpy(to, from, n);
-        } else if (n >= 8) {
-            copyFixed<8>(to, from);
-            copyFixed<8>(to + n - 8, from + n - 8);
-        } else if (n >= 4) {
-            copyFixed<4>(to, from);
-            copyFixed<4>(to + n - 4, from + n - 4);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
-    template <std::size_t size>
-    static void copyFixed(char* to, const char* from) {
-        std::array<char, size> bytes;
-        std::memcpy(bytes.data(), from, size);
-        std::memcpy(to, bytes.data(), size);
-    }
 
     std::array<char, room> chars_;
     std::size_t size_ = 0;
