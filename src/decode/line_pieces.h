@@ -20,10 +20,10 @@ namespace molven::decode {
 // would pass it is cut there.
 //
 // Most pieces are short (a call, a time, a run of a few blanks): up to 16
-// bytes are moved in two copies of a fixed size that overlap as needed
-// (base::copyBytes),
-// reading nothing outside the piece, and blanks are written 16 at a time
-// into the room after the line, where the next piece goes over them.
+// bytes move in two copies of a fixed size that overlap as needed
+// (base::copyBytes), reading nothing outside the piece, and blanks are
+// written 16 at a time into the room after the line, where the next piece
+// goes over them.
 class Pieces {
 public:
     static constexpr std::size_t room = 512;
