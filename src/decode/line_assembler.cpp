@@ -46,10 +46,12 @@ bool endsWithTail(std::string_view buffer, std::string_view tail) {
 }
 
 // feedBytes copies the bytes that change nothing but the buffer as they
-// come, and stops, by the kind of the line, at those that can do more. A
-// byte is looked at once, through a table of 256: the runs the main loop
-// hands on are short (a receive FIFO's worth while it keeps up), so wider
-// scans win nothing.
+// come, and stops, by the kind of the line, at those that can do more.
+// Inside a record (most of the bytes) the stops are looked for sixteen
+// bytes at a time. Without a kind a byte is looked at once, through a
+// table of 256, with the byte before it: those runs are short (a line's
+// head up to its marker, or a line that is no record), and a block scan
+// costs more than it saves on them.
 template <std::size_t n>
 using ByteSet = std::array<std::uint8_t, n>;
 
