@@ -18,6 +18,22 @@ Screen::Screen(platform::Platform& platform, const config::Settings& settings)
     video_.beforeRead = [this] { cells(); };
 }
 
+void Screen::paintLate(const void* owner, const LatePainter& painter) {
+    if (owner != lateOwner_) {
+        cells();
+        latePainter_ = painter;
+        lateOwner_ = owner;
+    }
+    paintOwed_ = true;
+}
+
+void Screen::releaseLatePainter(const void* owner) {
+    if (owner != lateOwner_) return;
+    cells();
+    latePainter_ = {};
+    lateOwner_ = nullptr;
+}
+
 // The pointer is hidden while the part is copied, as for every copy.
 void Screen::paintOwedPart() const {
     paintOwed_ = false;

@@ -17,12 +17,14 @@
 // shows whatever it holds, and the hardware cursor where the output
 // window's cursor is.
 //
-// One part of the screen may be painted late: its painter is set once, and
-// `paintLate` says the part must be painted again. It is painted once, just
-// before the cells are next read or written, here or by the platform as it
-// shows them; so a part that changes many times between two frames (the
-// spot window in a burst of spots) is copied once a frame, and whoever
-// looks at the cells sees them as if it had been painted at once.
+// One part of the screen may be painted late: `paintLate` names its owner
+// and painter and says the part must be painted again. It is painted once,
+// just before the cells are next read or written, here or by the platform
+// as it shows them; so a part that changes many times between two frames
+// (the spot window in a burst of spots) is copied once a frame, and
+// whoever looks at the cells sees them as if it had been painted at once.
+// What one owner left owed is painted before another owner's part, and
+// before its owner lets go of the painter.
 //
 // The output window is absolute (left, top, right, bottom, from 1); the
 // cursor inside it is window-relative. Writing follows the console rules:
@@ -89,10 +91,12 @@ public:
 
     // --- late painting ---
     using Cells = std::span<std::uint8_t, screenBytes>;
-    // What paints the late part into the cells (empty: none).
-    void setLatePainter(std::function<void(Cells)> painter) { latePainter_ = std::move(painter); }
-    // The late part is to be painted before the cells are next used.
-    void paintLate() { paintOwed_ = true; }
+    using LatePainter = std::function<void(Cells)>;
+    // `owner`'s part is to be painted by `painter` before the cells are
+    // next used; the painter is kept until `owner` lets it go.
+    void paintLate(const void* owner, const LatePainter& painter);
+    // The owner's part painted if it is owed, and its painter dropped.
+    void releaseLatePainter(const void* owner);
 
     // --- output window ---
     void setWindow(int left, int top, int right, int bottom);
@@ -164,7 +168,8 @@ private:
     // at, also through a const screen.
     mutable platform::VideoMemory video_;
     std::uint16_t videoSegment_ = colourSegment;
-    std::function<void(Cells)> latePainter_;
+    LatePainter latePainter_;
+    const void* lateOwner_ = nullptr;
     mutable bool paintOwed_ = false;
 
     int left_ = 1, top_ = 1, right_ = screenColumns, bottom_ = screenRows;

@@ -203,11 +203,10 @@ SpotWindow::SpotWindow(platform::Platform& platform, Screen& screen, const SpotL
       spotList_(spotList),
       saver_(saver),
       terminal_(terminal),
-      messages_(messages) {
-    screen_.setLatePainter([this](Screen::Cells cells) { copyNewestLines(cells); });
-}
+      messages_(messages),
+      painter_([this](Screen::Cells cells) { copyNewestLines(cells); }) {}
 
-SpotWindow::~SpotWindow() { screen_.setLatePainter({}); }
+SpotWindow::~SpotWindow() { screen_.releaseLatePainter(this); }
 
 // Line `line` of the list, or a blank line in the spot window's colours
 // where the list has none yet (the first 24 lines always exist).
@@ -230,7 +229,7 @@ void SpotWindow::redrawSpotWindow() {
     screen_.hideMouse();
     if (saver_.saverActive()) saver_.wakeScreen(screen_, terminal_.isOn());
     saver_.noteActivity();
-    screen_.paintLate();
+    screen_.paintLate(this, painter_);
     screen_.moveCursor(1, std::min(spotList_.spotLineCount(), windowLines) + 1);
     screen_.showMouse();
 }

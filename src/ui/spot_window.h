@@ -118,7 +118,8 @@ class SpotWindow {
 public:
     SpotWindow(platform::Platform& platform, Screen& screen, const SpotList& spotList, ScreenSaver& saver,
                const TerminalMode& terminal, const config::MessageTable& messages);
-    // The screen's late painter is this window's while it lives.
+    // Its painter is the screen's late painter from the window's first
+    // redraw on, as long as the window lives.
     SpotWindow(const SpotWindow&) = delete;
     SpotWindow& operator=(const SpotWindow&) = delete;
     ~SpotWindow();
@@ -161,6 +162,7 @@ private:
     const TerminalMode& terminal_;
     const config::MessageTable& messages_;
     SpotPicker picker_;
+    const Screen::LatePainter painter_;
 };
 
 }  // namespace molven::ui

@@ -249,13 +249,13 @@ TEST_F(ScreenTest, TheLatePartIsPaintedOnceBeforeTheNextUseOfTheCells) {
         screen.saveScreen(1);
         int paints = 0;
         bool pointerHidden = false;
-        screen.setLatePainter([&](Screen::Cells cells) {
+        const Screen::LatePainter painter = [&](Screen::Cells cells) {
             ++paints;
             pointerHidden = !fake.mousePointerShown();
             for (int i = 0; i < 4; ++i) cells[static_cast<std::size_t>(cellOffset(1 + i, 5))] = "LATE"[i];
-        });
-        screen.paintLate();
-        screen.paintLate();
+        };
+        screen.paintLate(&c, painter);
+        screen.paintLate(&c, painter);
         screen.moveCursor(3, 3);  // the cursor is no use of the cells
         EXPECT_EQ(paints, 0);
         c.act(screen);
@@ -264,14 +264,37 @@ TEST_F(ScreenTest, TheLatePartIsPaintedOnceBeforeTheNextUseOfTheCells) {
         EXPECT_TRUE(fake.mousePointerShown());
         EXPECT_EQ(rowText(screen.screenCells(), 5, 1, 4), c.row5);
         EXPECT_EQ(paints, 1);
-        screen.setLatePainter({});
+        screen.releaseLatePainter(&c);
     }
 }
 
-TEST_F(ScreenTest, WithoutAPainterPaintLateChangesNoCell) {
-    screen.writeText("kept");
-    screen.paintLate();
-    EXPECT_EQ(rowText(screen.screenCells(), 1, 1, 4), "kept");
+// Two owners of late parts, as two spot windows over one screen: what the
+// first left owed is painted before the second's part, and before the
+// owner lets go; an owner that has no painter any more lets go of nothing.
+TEST_F(ScreenTest, ALatePartOwedIsPaintedBeforeAnotherOwnersAndBeforeItsOwnerLetsGo) {
+    std::string painted;
+    const auto painterOf = [&](char mark) {
+        return [&painted, mark](Screen::Cells cells) {
+            painted += mark;
+            cells[static_cast<std::size_t>(cellOffset(1, 5))] = static_cast<std::uint8_t>(mark);
+        };
+    };
+    const Screen::LatePainter first = painterOf('1');
+    const Screen::LatePainter second = painterOf('2');
+    const int owners[2] = {};
+    screen.paintLate(&owners[0], first);
+    screen.paintLate(&owners[1], second);
+    EXPECT_EQ(painted, "1");
+    screen.releaseLatePainter(&owners[0]);
+    EXPECT_EQ(painted, "1");
+    screen.releaseLatePainter(&owners[1]);
+    EXPECT_EQ(painted, "12");
+    EXPECT_EQ(rowText(screen.screenCells(), 5, 1, 1), "2");
+    screen.paintLate(&owners[0], first);
+    screen.releaseLatePainter(&owners[0]);
+    EXPECT_EQ(painted, "121");
+    screen.writeText("x");
+    EXPECT_EQ(painted, "121");
 }
 
 }  // namespace
