@@ -47,26 +47,31 @@ static_assert([] {
 }());
 
 // The whole MHz of a plain frequency in kHz, digits with at most one
-// point and one to six digits after it, counted without a double: the
-// thousands of its whole part. With at most nine digits before the point
-// and six after it, the value over 1000 stays far enough from the next
-// whole number that reading it as a double truncates to the same. None
-// for any other text.
+// point and one to six digits after it, counted without a double and in
+// one pass: the thousands of its whole part. With at most nine digits
+// before the point and six after it, the value over 1000 stays far enough
+// from the next whole number that reading it as a double truncates to the
+// same. Blanks may stand around it, not inside it (a field is read without
+// them the long way). None for any other text.
 std::optional<int> plainWholeMhz(std::string_view text) {
     constexpr std::size_t wholeDigits = 9;
     constexpr std::size_t fractionDigits = 6;
-    const std::size_t point = std::min(text.find('.'), text.size());
-    const std::string_view whole = text.substr(0, point);
-    const std::string_view fraction = point < text.size() ? text.substr(point + 1) : std::string_view{};
-    const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (whole.empty() || whole.size() > wholeDigits || !digits(whole)) return std::nullopt;
-    if (point < text.size() && (fraction.empty() || fraction.size() > fractionDigits || !digits(fraction))) {
-        return std::nullopt;
-    }
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    std::size_t at = 0;
+    while (at < text.size() && text[at] == ' ') ++at;
+    const std::size_t whole = at;
     int kilohertz = 0;
-    for (char c : whole) kilohertz = kilohertz * 10 + (c - '0');
+    for (; at < text.size() && digit(text[at]) && at - whole < wholeDigits; ++at) {
+        kilohertz = kilohertz * 10 + (text[at] - '0');
+    }
+    if (at == whole || (at < text.size() && digit(text[at]))) return std::nullopt;
+    if (at < text.size() && text[at] == '.') {
+        const std::size_t fraction = ++at;
+        while (at < text.size() && digit(text[at]) && at - fraction <= fractionDigits) ++at;
+        if (at == fraction || at - fraction > fractionDigits) return std::nullopt;
+    }
+    while (at < text.size() && text[at] == ' ') ++at;
+    if (at != text.size()) return std::nullopt;
     return kilohertz / 1000;
 }
 
@@ -111,32 +116,6 @@ int wholeMhzBandOf(int mhz) {
     return 0;
 }
 
-// The whole MHz of a field that is a plain frequency between blanks, as
-// plainWholeMhz reads the field without its blanks, in one pass; none for
-// any other field (blanks inside it, another character), which is read the
-// long way.
-std::optional<int> wholeMhzBetweenBlanks(std::string_view field) {
-    constexpr std::size_t wholeDigits = 9;
-    constexpr std::size_t fractionDigits = 6;
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    std::size_t at = 0;
-    while (at < field.size() && field[at] == ' ') ++at;
-    const std::size_t whole = at;
-    int kilohertz = 0;
-    for (; at < field.size() && digit(field[at]) && at - whole < wholeDigits; ++at) {
-        kilohertz = kilohertz * 10 + (field[at] - '0');
-    }
-    if (at == whole || (at < field.size() && digit(field[at]))) return std::nullopt;
-    if (at < field.size() && field[at] == '.') {
-        const std::size_t fraction = ++at;
-        while (at < field.size() && digit(field[at]) && at - fraction <= fractionDigits) ++at;
-        if (at == fraction || at - fraction > fractionDigits) return std::nullopt;
-    }
-    while (at < field.size() && field[at] == ' ') ++at;
-    if (at != field.size()) return std::nullopt;
-    return kilohertz / 1000;
-}
-
 int bandNumberOfText(std::string_view text) {
     const std::optional<int> mhz = wholeMhzOfText(text);
     if (!mhz) return 0;
@@ -152,8 +131,9 @@ int bandNumberOfText(std::string_view text) {
 
 }  // namespace
 
+// A plain field is read as it stands, any other without its blanks.
 int bandNumberOfFrequency(std::string_view field, std::size_t width) {
-    if (const std::optional<int> mhz = wholeMhzBetweenBlanks(base::cutTo(field, std::min(width, widestFrequency)))) {
+    if (const std::optional<int> mhz = plainWholeMhz(base::cutTo(field, std::min(width, widestFrequency)))) {
         if (const int band = wholeMhzBandOf(*mhz)) return band;
         if (*mhz > wholeMhzLimit || !khzBandNear(*mhz)) return 0;
     }
