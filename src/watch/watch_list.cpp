@@ -1,7 +1,7 @@
 #include "watch/watch_list.h"
 
 #include "base/ascii.h"
-#include "base/byte_words.h"
+#include "base/caseless_search.h"
 #include "config/text_file.h"
 #include "decode/band_table.h"
 
@@ -182,41 +182,12 @@ WatchLine parseWatchLine(std::string_view line, const CountryFinder* countries, 
     return result;
 }
 
-namespace {
-
-// Whether `word` (upper case) stands at `from` of `remark` as a word of its
-// own; its first character is known to be there.
-bool holdsWordAt(std::string_view remark, std::string_view word, std::size_t from) {
-    if (from > 0 && wordCharacter(remark[from - 1])) return false;
-    const std::size_t end = from + word.size();
-    if (end > remark.size() || (end < remark.size() && wordCharacter(remark[end]))) return false;
-    for (std::size_t k = 1; k < word.size(); ++k) {
-        if (base::upperAscii(remark[from + k]) != word[k]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-// The places where the word's first character stands (in either case),
-// eight bytes at a time; each is then held against the word and the
-// characters around it.
+// Each place where the word stands is held against the characters around it.
 bool remarkHoldsWord(std::string_view remark, std::string_view word) {
-    if (word.empty() || word.size() > remark.size()) return false;
-    const auto upper = static_cast<std::uint8_t>(word.front());
-    const auto lower = static_cast<std::uint8_t>(upper >= 'A' && upper <= 'Z' ? upper + 32 : upper);
-    std::size_t at = 0;
-    for (; at + 8 <= remark.size(); at += 8) {
-        const std::uint64_t bytes = base::wordAt(remark.data() + at);
-        for (std::uint64_t found = base::bytesEqualTo(bytes, upper) | base::bytesEqualTo(bytes, lower); found != 0;
-             found &= found - 1) {
-            if (holdsWordAt(remark, word, at + base::firstByteOf(found))) return true;
-        }
-    }
-    for (; at < remark.size(); ++at) {
-        if (base::upperAscii(remark[at]) == word.front() && holdsWordAt(remark, word, at)) return true;
-    }
-    return false;
+    return base::holdsInAnyCase(remark, word, [&](std::size_t from) {
+        const std::size_t end = from + word.size();
+        return (from == 0 || !wordCharacter(remark[from - 1])) && (end == remark.size() || !wordCharacter(remark[end]));
+    });
 }
 
 WatchList::WatchList(std::vector<WatchEntry> entries, const CountryFinder* countries)
