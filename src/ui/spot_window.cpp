@@ -5,7 +5,6 @@
 #include "platform/key_codes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cassert>
 #include <cstring>
 
@@ -117,42 +116,37 @@ void SpotList::appendSpotLine(std::string_view text, config::ColourRole role) {
     fillLine(slot(spotLineCount_), text, role);
 }
 
-// The text blank-padded to the full line, then each cell made as one
-// 16-bit word (character, then attribute in memory): a loop of fixed
-// length that builds many cells at a time. Text with bytes above ASCII
-// may hold UTF-8, shown as its characters in the columns the node meant.
+// A record's line of 80 ASCII characters (the common case) is made as it
+// stands. Any other text is blank-padded to the full line first; text with
+// bytes above ASCII may hold UTF-8, shown as its characters in the columns
+// the node meant.
 void SpotList::fillLine(std::size_t at, std::string_view text, config::ColourRole role) {
-    if (text.size() == cellsPerLine && fillAsciiLine(at, text, pairAttribute(role))) return;
+    const std::uint8_t attribute = pairAttribute(role);
+    if (text.size() == cellsPerLine && fillCells(at, text.data(), attribute)) return;
     std::string decoded;
     if (!base::allAscii(text)) {
         decoded = base::displayCells(text);
         text = decoded;
     }
-    const std::uint8_t attribute = pairAttribute(role);
-    std::array<std::uint8_t, cellsPerLine> characters;
+    std::array<char, cellsPerLine> characters;
     const std::size_t shown = std::min(text.size(), characters.size());
     std::memcpy(characters.data(), text.data(), shown);
     std::memset(characters.data() + shown, ' ', characters.size() - shown);
-    std::array<std::uint16_t, cellsPerLine> cells;
-    const auto high = static_cast<std::uint16_t>(attribute << 8);
-    for (std::size_t k = 0; k < cells.size(); ++k) cells[k] = high | characters[k];
-    static_assert(std::endian::native == std::endian::little && sizeof cells == sizeof(Line));
-    std::memcpy((*lines_)[at].data(), cells.data(), sizeof cells);
+    fillCells(at, characters.data(), attribute);
 }
 
-// A record's line (80 characters, most often all ASCII) a block of 16
-// characters at a time, each interleaved with the attribute; false, with
-// the line half made, when a byte above ASCII turns up.
-bool SpotList::fillAsciiLine(std::size_t at, std::string_view text, std::uint8_t attribute) {
+// A block of 16 characters at a time, each interleaved with the attribute;
+// whether all of them were ASCII.
+bool SpotList::fillCells(std::size_t at, const char* characters, std::uint8_t attribute) {
     static_assert(cellsPerLine % base::blockBytes == 0);
     const base::ByteBlock attributes = base::blockOf(attribute);
     base::ByteBlock seen{};
     std::uint8_t* cells = (*lines_)[at].data();
     for (std::size_t k = 0; k < cellsPerLine; k += base::blockBytes, cells += 2 * base::blockBytes) {
-        const base::ByteBlock characters = base::blockAt(text.data() + k);
-        seen |= characters;
-        const base::ByteBlock first = base::firstHalvesInTurn(characters, attributes);
-        const base::ByteBlock second = base::secondHalvesInTurn(characters, attributes);
+        const base::ByteBlock block = base::blockAt(characters + k);
+        seen |= block;
+        const base::ByteBlock first = base::firstHalvesInTurn(block, attributes);
+        const base::ByteBlock second = base::secondHalvesInTurn(block, attributes);
         std::memcpy(cells, &first, sizeof first);
         std::memcpy(cells + base::blockBytes, &second, sizeof second);
     }

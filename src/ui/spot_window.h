@@ -84,7 +84,8 @@ private:
     // first line, not by copying every line.
     std::size_t slot(int i) const { return (first_ + static_cast<std::size_t>(i - 1)) % maxSpotLines; }
     void fillLine(std::size_t at, std::string_view text, config::ColourRole role);
-    bool fillAsciiLine(std::size_t at, std::string_view text, std::uint8_t attribute);
+    // The 80 cells of line slot `at` from 80 characters in one attribute.
+    bool fillCells(std::size_t at, const char* characters, std::uint8_t attribute);
 
     const config::Settings& settings_;
     // The storage of all 400 lines in one block, a ring from `first_`: the
