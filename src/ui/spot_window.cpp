@@ -224,23 +224,22 @@ void SpotWindow::redrawSpotWindow() {
     if (saver_.saverActive()) saver_.wakeScreen(screen_, terminal_.isOn());
     saver_.noteActivity();
     screen_.paintLate(this, painter_);
-    screen_.moveCursor(1, std::min(spotList_.spotLineCount(), windowLines) + 1);
+    screen_.moveCursor(1, shownLines() + 1);
     screen_.showMouse();
 }
 
+int SpotWindow::shownLines() const { return std::min(spotList_.spotLineCount(), windowLines); }
+
+int SpotWindow::firstShownLine() const { return spotList_.spotLineCount() - shownLines() + 1; }
+
 void SpotWindow::copyNewestLines(Screen::Cells cells) const {
-    const int count = spotList_.spotLineCount();
-    const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
-    const int shown = count < windowLines + 1 ? count : windowLines;
-    spotList_.copyLines(first, shown, rowStart(cells, spotWindowTop));
+    spotList_.copyLines(firstShownLine(), shownLines(), rowStart(cells, spotWindowTop));
 }
 
 int SpotWindow::lineAtRow(int row) const {
-    const int count = spotList_.spotLineCount();
-    const int first = count < windowLines + 1 ? 1 : count - windowLines + 1;
     if (row < spotWindowTop || row >= spotWindowTop + windowLines) return 0;
-    const int line = first + (row - spotWindowTop);
-    return line <= count ? line : 0;
+    const int line = firstShownLine() + (row - spotWindowTop);
+    return line <= spotList_.spotLineCount() ? line : 0;
 }
 
 // The highlighted row (0: none) in its colours reversed: foreground and

@@ -153,6 +153,10 @@ private:
     // What a left press on the page (rows 1 to 24) or Enter does with a picker.
     Reaction pick(int viewTop, int row) const;
     void copyLineToRow(int line, std::uint8_t* row) const;
+    // The lines the window shows: at most as many as it has rows, the
+    // newest; the first of them (1 also when there are none).
+    int shownLines() const;
+    int firstShownLine() const;
     // The late painter: the newest lines into the window's rows.
     void copyNewestLines(Screen::Cells cells) const;
 
