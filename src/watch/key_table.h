@@ -23,10 +23,6 @@ class KeyTable {
 public:
     using Indexes = std::vector<std::uint32_t>;
 
-    static constexpr std::uint64_t emptyHash = base::emptyKeyHash;
-    static constexpr std::uint64_t hashStep(std::uint64_t hash, char c) { return base::keyHashStep(hash, c); }
-    static constexpr std::uint64_t hashOf(std::string_view text) { return base::keyHash(text); }
-
     // `index` is listed under `key` (after those listed before).
     void add(std::string_view key, std::uint32_t index) {
         table_.valueFor(key).push_back(index);

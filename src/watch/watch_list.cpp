@@ -2,6 +2,7 @@
 
 #include "base/ascii.h"
 #include "base/caseless_search.h"
+#include "base/text_table.h"
 #include "config/text_file.h"
 #include "decode/band_table.h"
 
@@ -229,9 +230,9 @@ void WatchList::indexBeginnings() {
         const bool beginsCalls =
             e.pattern.shape == CallPattern::Shape::whole || e.pattern.shape == CallPattern::Shape::prefix;
         if (e.subject != WatchEntry::Subject::call || !beginsCalls) continue;
-        std::uint64_t hash = KeyTable::emptyHash;
+        std::uint64_t hash = base::emptyKeyHash;
         for (std::size_t length = 1; length < e.pattern.text.size(); ++length) {
-            hash = KeyTable::hashStep(hash, e.pattern.text[length - 1]);
+            hash = base::keyHashStep(hash, e.pattern.text[length - 1]);
             hashes.push_back(hash);
         }
     }
@@ -317,9 +318,9 @@ bool WatchList::matchesCall(std::string_view call, const SpotFields& spot) const
 
 bool WatchList::matchesPrefixOrWhole(std::string_view call, const SpotFields& spot) const {
     if (!wholeCalls_.mayBegin(call) && !prefixes_.mayBegin(call)) return false;
-    std::uint64_t hash = KeyTable::emptyHash;
+    std::uint64_t hash = base::emptyKeyHash;
     for (std::size_t length = 1; length <= call.size(); ++length) {
-        hash = KeyTable::hashStep(hash, call[length - 1]);
+        hash = base::keyHashStep(hash, call[length - 1]);
         if ((prefixLengths_ >> length & 1) != 0 && anyTakes(prefixes_.find(call.substr(0, length), hash), spot)) {
             return true;
         }
@@ -335,9 +336,9 @@ bool WatchList::matchesSuffix(std::string_view call, const SpotFields& spot) con
     std::reverse_copy(call.begin(), call.end(), backwards.begin());
     const std::string_view reversed(backwards.data(), call.size());
     if (!suffixes_.mayBegin(reversed)) return false;
-    std::uint64_t hash = KeyTable::emptyHash;
+    std::uint64_t hash = base::emptyKeyHash;
     for (std::size_t length = 1; length <= reversed.size(); ++length) {
-        hash = KeyTable::hashStep(hash, reversed[length - 1]);
+        hash = base::keyHashStep(hash, reversed[length - 1]);
         if ((suffixLengths_ >> length & 1) != 0 && anyTakes(suffixes_.find(reversed.substr(0, length), hash), spot)) {
             return true;
         }
@@ -353,9 +354,9 @@ bool WatchList::matchesInside(std::string_view call, const SpotFields& spot) con
         const std::string_view rest = call.substr(from);
         if (!insides_.mayBegin(rest)) continue;
         const std::size_t reach = std::min(longest, rest.size());
-        std::uint64_t hash = KeyTable::emptyHash;
+        std::uint64_t hash = base::emptyKeyHash;
         for (std::size_t length = 1; length <= reach; ++length) {
-            hash = KeyTable::hashStep(hash, rest[length - 1]);
+            hash = base::keyHashStep(hash, rest[length - 1]);
             if ((insideLengths_ >> length & 1) != 0 && anyTakes(insides_.find(rest.substr(0, length), hash), spot)) {
                 return true;
             }

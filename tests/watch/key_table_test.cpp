@@ -5,6 +5,8 @@
 // begins with them.
 #include "watch/key_table.h"
 
+#include "base/text_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,9 +32,9 @@ TEST(KeyTable, KeysFoundThroughGrowthOthersNot) {
         EXPECT_EQ(table.find(key(n).substr(0, key(n).size() - 1)), nullptr);
     }
     // The hash made a character at a time is the table's.
-    std::uint64_t hash = KeyTable::emptyHash;
-    for (char c : key(42)) hash = KeyTable::hashStep(hash, c);
-    EXPECT_EQ(hash, KeyTable::hashOf(key(42)));
+    std::uint64_t hash = base::emptyKeyHash;
+    for (char c : key(42)) hash = base::keyHashStep(hash, c);
+    EXPECT_EQ(hash, base::keyHash(key(42)));
     EXPECT_NE(table.find(key(42), hash), nullptr);
 }
 
