@@ -29,12 +29,10 @@ std::string_view columnSpan(std::string_view text, std::size_t first, std::size_
 }
 
 std::string_view columnsOf(std::string_view text, std::size_t first, std::size_t width) {
-    return trimmed(columnSpan(text, first, width));
+    return base::trimBlanks(columnSpan(text, first, width));
 }
 
 }  // namespace
-
-std::string_view trimmed(std::string_view text) { return base::trimBlanks(text); }
 
 SpotFields spotFieldsOfLine(std::string_view line) { return spotFieldsOfLine(line, decode::bandNumberOfLine(line)); }
 
@@ -48,7 +46,7 @@ SpotFields fieldsOfLine(std::string_view line, int band, bool whole) {
     if (!line.starts_with(lineHead)) return fields;
     const std::size_t colon = line.find(':', lineHead.size());
     if (colon == std::string_view::npos) return fields;
-    fields.spotter = trimmed(line.substr(lineHead.size(), colon - lineHead.size()));
+    fields.spotter = base::trimBlanks(line.substr(lineHead.size(), colon - lineHead.size()));
     std::size_t at = colon + 1;
     fields.frequency = wordFrom(line, at);
     fields.call = wordFrom(line, at);
@@ -61,7 +59,7 @@ SpotFields fieldsOfLine(std::string_view line, int band, bool whole) {
     fields.band = band;
     if (timeColumn > remarkColumn) {
         fields.remark = columnSpan(line, remarkColumn, timeColumn - remarkColumn);
-        if (whole) fields.remark = trimmed(fields.remark);
+        if (whole) fields.remark = base::trimBlanks(fields.remark);
     }
     if (whole) fields.time = columnsOf(line, timeColumn, timeWidth);
     return fields;
@@ -84,10 +82,10 @@ SpotFields spotFieldsOfLogRecord(std::string_view text) {
     if (opening != std::string_view::npos) {
         std::string_view spotter = rest.substr(opening + 1);
         if (spotter.ends_with('>')) spotter.remove_suffix(1);
-        fields.spotter = trimmed(spotter);
+        fields.spotter = base::trimBlanks(spotter);
         rest = rest.substr(0, opening);
     }
-    fields.remark = trimmed(rest);
+    fields.remark = base::trimBlanks(rest);
     fields.band = decode::bandNumberOfFrequency(fields.frequency);
     return fields;
 }

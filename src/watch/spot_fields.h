@@ -36,7 +36,4 @@ SpotFields spotFieldsForMatching(std::string_view line, int band);
 // The fields of a spot log record's text (at most 79 characters).
 SpotFields spotFieldsOfLogRecord(std::string_view text);
 
-// `text` without blanks at either end.
-std::string_view trimmed(std::string_view text);
-
 }  // namespace molven::watch

@@ -2,6 +2,7 @@
 // wrote it, or as a frame became it) and from a spot log record.
 #include "watch/spot_fields.h"
 
+#include "base/blanks.h"
 #include "support/decode_rig.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(SpotFields, OfDisplayLines) {
         const SpotFields matching = spotFieldsForMatching(c.line, c.fields.band);
         EXPECT_EQ(matching.call, c.fields.call);
         EXPECT_EQ(matching.spotter, c.fields.spotter);
-        EXPECT_EQ(trimmed(matching.remark), c.fields.remark);
+        EXPECT_EQ(base::trimBlanks(matching.remark), c.fields.remark);
         EXPECT_EQ(matching.band, c.fields.band);
         EXPECT_EQ(matching.time, "");
     }
