@@ -100,8 +100,7 @@ bool isAwaySign(std::string_view part) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The signs of a call (base::charPairOf tells them apart).
-constexpr std::string_view callSigns = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
+// One of `callSigns` (base::charPairOf tells them apart).
 bool isCallSign(char c) { return (c >= 'A' && c <= 'Z') || isDigit(c) || c == '/'; }
 
 }  // namespace

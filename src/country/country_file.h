@@ -34,6 +34,8 @@ namespace molven::country {
 inline constexpr std::string_view countryFileName = "COUNTRY.DAT";
 inline constexpr std::size_t countryLineLength = 80;  // characters read of a line
 inline constexpr std::size_t countryNameLength = 40;  // characters kept of a name
+// The characters of a call sign and of its prefixes: letters, digits, "/".
+inline constexpr std::string_view callSigns = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 
 // One country's data line.
 struct CountryEntry {

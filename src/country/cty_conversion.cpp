@@ -62,7 +62,6 @@ struct Country {
 
 constexpr std::string_view blanks = " \t\r\n";
 constexpr std::string_view callCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr std::string_view callSigns = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/";
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(blanks);
